@@ -37,8 +37,8 @@ void Destinations_Out::notes_on()
                 continue;
             }
             // A result below 0 is as quiet as 0, which plays nothing.
-            const int velocity = voice->velocityModline->hasResult() ? qBound(0, truncToInt(result), 127)
-                                                                      : kUnsensedVelocity;
+            const int velocity =
+                voice->velocityModline->hasResult() ? qBound(0, truncToInt(result), 127) : kUnsensedVelocity;
             borax.noteIn(int(pitch), velocity);
         }
     }

@@ -3,9 +3,7 @@
 #include "host.h"
 #include "mode_switching_notesandleds.h"
 
-HostKey::HostKey(Host* host, int index) : keyIndex(index), host(host)
-{
-}
+HostKey::HostKey(Host* host, int index) : keyIndex(index), host(host) {}
 
 void HostKey::keyOn()
 {

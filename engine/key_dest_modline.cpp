@@ -3,9 +3,7 @@
 #include "curvetables.h"
 #include "enginelog.h"
 
-Key_Dest_Modline::Key_Dest_Modline(HMODLINE* modline) : modline(modline)
-{
-}
+Key_Dest_Modline::Key_Dest_Modline(HMODLINE* modline) : modline(modline) {}
 
 void Key_Dest_Modline::init(QObject* form, int voiceIndex)
 {

@@ -4,9 +4,7 @@
 #include "host.h"
 #include "voice.h"
 
-Mode_Switching_NotesAndLeds::Mode_Switching_NotesAndLeds(Host* host) : host(host)
-{
-}
+Mode_Switching_NotesAndLeds::Mode_Switching_NotesAndLeds(Host* host) : host(host) {}
 
 void Mode_Switching_NotesAndLeds::keyOn()
 {

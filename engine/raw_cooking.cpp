@@ -6,9 +6,7 @@
 #include "mode_switching_notesandleds.h"
 #include "source_cooking.h"
 
-Raw_Cooking::Raw_Cooking(Host* host) : host(host)
-{
-}
+Raw_Cooking::Raw_Cooking(Host* host) : host(host) {}
 
 // A sensor value is scaled and capped at 127; there is no lower cap.
 static double cooked(int value, double sensitivity)

@@ -3,8 +3,7 @@
 Scale::Scale(double inLow, double inHigh, double outLow, double outHigh)
     : inLow(inLow), inHigh(inHigh), outLow(outLow), outHigh(outHigh),
       factor((outHigh - outLow) / (inHigh - inLow))
-{
-}
+{}
 
 double Scale::scale(double x) const
 {

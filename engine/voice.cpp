@@ -52,11 +52,12 @@ void Voice::init(int index, QObject* frontPanel)
 {
     voiceIndex = index;
     // The order of the front panel's modline forms, not the modline order.
-    Key_Dest_Modline* const shown[9] = {velocityModline, bendModline,  volumeModline,
-                                        xfadeModline,    panModline,   cc1Modline,
+    Key_Dest_Modline* const shown[9] = {velocityModline, bendModline,   volumeModline,
+                                        xfadeModline,    panModline,    cc1Modline,
                                         cc2Modline,      afttchModline, plyafttchModline};
     for (int i = 0; i < 9; ++i) {
-        QObject* form = frontPanel ? findWidget(frontPanel, QStringLiteral("modline_%1").arg(i + 1)) : nullptr;
+        QObject* form =
+            frontPanel ? findWidget(frontPanel, QStringLiteral("modline_%1").arg(i + 1)) : nullptr;
         shown[i]->init(form, index);
     }
 }

@@ -17,7 +17,11 @@ class Voice : public QObject
 
 public:
     // Source ids, the numbers of the source menu that the engine feeds.
-    enum Source { PlusVelocity = 2, MinusVelocity = 3 };
+    enum Source
+    {
+        PlusVelocity = 2,
+        MinusVelocity = 3
+    };
 
     Voice(Host* host, HVOICE* settings);
     ~Voice() override;

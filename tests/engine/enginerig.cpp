@@ -15,7 +15,8 @@ void PacketRecorder::slotMidiPacketTx(MidiPacket* pkt)
 {
     const QByteArray data(reinterpret_cast<const char*>(pkt->data), pkt->length);
     bytes.append(data);
-    packets.append(QStringLiteral("%1: %2").arg(clock->now()).arg(QString::fromLatin1(data.toHex(' ').toUpper())));
+    packets.append(
+        QStringLiteral("%1: %2").arg(clock->now()).arg(QString::fromLatin1(data.toHex(' ').toUpper())));
 }
 
 LogCapture* LogCapture::active = nullptr;
@@ -35,7 +36,8 @@ LogCapture::~LogCapture()
 void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& msg)
 {
     if (active && context.category && qstrcmp(context.category, "tarsin.engine") == 0) {
-        active->lines.append(active->clock ? QStringLiteral("%1: %2").arg(active->clock->now()).arg(msg) : msg);
+        active->lines.append(active->clock ? QStringLiteral("%1: %2").arg(active->clock->now()).arg(msg)
+                                           : msg);
         return;
     }
     if (active && active->previous)
@@ -44,7 +46,8 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, cons
 
 QStringList LogCapture::cookingLines() const
 {
-    static const QRegularExpression noteBook(QStringLiteral(R"(^(\d+: )?(thresholdCheck|Borax::|borax::|\[))"));
+    static const QRegularExpression noteBook(
+        QStringLiteral(R"(^(\d+: )?(thresholdCheck|Borax::|borax::|\[))"));
     QStringList out;
     for (const QString& line : lines) {
         if (!noteBook.match(line).hasMatch())

@@ -8,6 +8,7 @@
 #include "manualclock.h"
 #include "midiformat.h"
 #include "scale.h"
+#include "source_cooking.h"
 #include "voice.h"
 
 #include <QtTest>
@@ -130,12 +131,15 @@ void TestEngineStages::modline_data()
     QTest::addColumn<bool>("changedAgain"); // the same input once more
 
     QTest::newRow("unity") << 1.0 << 0 << 0 << 127 << 0 << 90.0 << 90.0 << 90 << false;
-    QTest::newRow("fraction is a change every time") << 0.5 << 10 << 0 << 127 << 0 << 91.0 << 55.5 << 55 << true;
+    QTest::newRow("fraction is a change every time")
+        << 0.5 << 10 << 0 << 127 << 0 << 91.0 << 55.5 << 55 << true;
     QTest::newRow("above max") << 2.0 << 0 << 0 << 100 << 0 << 80.0 << 100.0 << 100 << false;
     QTest::newRow("below min") << 1.0 << -50 << 20 << 127 << 0 << 40.0 << 20.0 << 20 << false;
-    QTest::newRow("min above max gives max first") << 1.0 << 0 << 90 << 80 << 0 << 85.0 << 80.0 << 80 << false;
+    QTest::newRow("min above max gives max first")
+        << 1.0 << 0 << 90 << 80 << 0 << 85.0 << 80.0 << 80 << false;
     QTest::newRow("logarithmic 1") << 1.0 << 0 << 0 << 127 << 4 << 1.0 << 3.0 << 3 << false;
-    QTest::newRow("logarithmic beyond the table") << 1.0 << 0 << 0 << 127 << 4 << 200.0 << 127.0 << 127 << false;
+    QTest::newRow("logarithmic beyond the table")
+        << 1.0 << 0 << 0 << 127 << 4 << 200.0 << 127.0 << 127 << false;
     QTest::newRow("logarithmic below the table") << 1.0 << -20 << -5 << 127 << 4 << 10.0 << 0.0 << 0 << false;
     QTest::newRow("logarithmic truncates its index") << 1.0 << 0 << 0 << 127 << 4 << 2.9 << 7.0 << 7 << false;
     QTest::newRow("sine 64") << 1.0 << 0 << 0 << 127 << 1 << 64.0 << 64.0 << 64 << false;

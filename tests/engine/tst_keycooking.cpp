@@ -44,7 +44,8 @@ void TestKeyCooking::scripted_data()
     QTest::newRow("velocity is the peak before the first drop")
         << "0:40=20 5:40=60 10:40=90 15:40=80 40:40=0 200:."
         << QStringList{"15: 90 3C 5A", "15: 91 3C 5A", "40: 90 3C 00", "40: 91 3C 00"}
-        << QStringList{"0: on", "15: reversal[80 < 90]", "15: keyOn_start[90]", "20: timer footOn", "40: off"};
+        << QStringList{"0: on", "15: reversal[80 < 90]", "15: keyOn_start[90]", "20: timer footOn",
+                       "40: off"};
 
     // The 20 ms foot-on timer takes the pressure of its moment when the pressure keeps rising.
     const QStringList footOnLog{"0: on", "20: timer footOn", "20: keyOn_start[30]"};
@@ -62,17 +63,19 @@ void TestKeyCooking::scripted_data()
     // again: here the second press drops its pressure 59, 60 or 61 ms after the release at 30 ms.
     const QString firstPress = "0:40=50 1:40=40 30:40=0 85:40=60 ";
     const QStringList firstPackets{"1: 90 3C 32", "1: 91 3C 32", "30: 90 3C 00", "30: 91 3C 00"};
-    const QStringList firstLog{"0: on", "1: reversal[40 < 50]", "1: keyOn_start[50]", "20: timer footOn",
-                               "30: off", "85: on"};
+    const QStringList firstLog{
+        "0: on", "1: reversal[40 < 50]", "1: keyOn_start[50]", "20: timer footOn", "30: off", "85: on"};
     QTest::newRow("foot-off re-arm, drop at 59 ms")
         << firstPress + "89:40=50 120:40=0 300:."
         << firstPackets + QStringList{"105: 90 3C 32", "105: 91 3C 32", "120: 90 3C 00", "120: 91 3C 00"}
-        << firstLog + QStringList{"89: reversal[50 < 60]", "105: timer footOn", "105: keyOn_start[50]", "120: off"};
+        << firstLog +
+               QStringList{"89: reversal[50 < 60]", "105: timer footOn", "105: keyOn_start[50]", "120: off"};
     for (int drop : {90, 91}) {
         const QString t = QString::number(drop);
         QTest::addRow("foot-off re-arm, drop at %d ms", drop - 30)
             << firstPress + t + ":40=50 120:40=0 300:."
-            << firstPackets + QStringList{t + ": 90 3C 3C", t + ": 91 3C 3C", "120: 90 3C 00", "120: 91 3C 00"}
+            << firstPackets +
+                   QStringList{t + ": 90 3C 3C", t + ": 91 3C 3C", "120: 90 3C 00", "120: 91 3C 00"}
             << firstLog + QStringList{t + ": reversal[50 < 60]", t + ": keyOn_start[60]", "105: timer footOn",
                                       "120: off"};
     }
@@ -83,12 +86,14 @@ void TestKeyCooking::scripted_data()
     const QStringList quickLog{"0: on", "1: reversal[40 < 50]", "1: keyOn_start[50]", "2: off", "70: on"};
     QTest::newRow("key-on re-arm, attempt at 79 ms")
         << quickPress + "80:40=50 100:40=0 300:." << quickPackets
-        << quickLog + QStringList{"80: reversal[50 < 60]", "80: keyOn_start[60]", "90: timer footOn", "100: off"};
+        << quickLog +
+               QStringList{"80: reversal[50 < 60]", "80: keyOn_start[60]", "90: timer footOn", "100: off"};
     for (int attempt : {81, 82}) {
         const QString t = QString::number(attempt);
         QTest::addRow("key-on re-arm, attempt at %d ms", attempt - 1)
             << quickPress + t + ":40=50 100:40=0 300:."
-            << quickPackets + QStringList{t + ": 90 3C 3C", t + ": 91 3C 3C", "100: 90 3C 00", "100: 91 3C 00"}
+            << quickPackets +
+                   QStringList{t + ": 90 3C 3C", t + ": 91 3C 3C", "100: 90 3C 00", "100: 91 3C 00"}
             << quickLog + QStringList{t + ": reversal[50 < 60]", t + ": keyOn_start[60]", "90: timer footOn",
                                       "100: off"};
     }

@@ -26,8 +26,8 @@ private slots:
     void awkwardScenesSendValidMatchedNotes();
 };
 
-// Key 1 (controllers 40/41) and key 2 (42/43): a press whose pressure peaks at 90 (5A) has its key-on
-// at 6 ms; the release is at 30 ms.
+// Key 1 (controllers 40/41) and key 2 (42/43): from a fresh engine, a press whose pressure peaks at 90 (5A)
+// has its key-on at 6 ms; the release is at 30 ms.
 static const QString kPress = QStringLiteral("0:40=20 5:40=90 6:40=80");
 static const QString kRelease = QStringLiteral("30:40=0 300:.");
 static const RigStep kNothing = [](EngineRig&) {};
@@ -51,17 +51,16 @@ void TestNoteOutput::press_data()
     QTest::addColumn<QString>("release");
     QTest::addColumn<QStringList>("packets");
 
-    QTest::newRow("chord on voice A, then voice B")
-        << RigStep([](EngineRig& r) { chord(r, 0, {67, 60, 64}); }) << kPress << kNothing << kRelease
-        << QStringList{"6: 90 3C 5A", "6: 90 40 5A", "6: 90 43 5A", "6: 91 3C 5A", "6: 91 40 5A", "6: 91 43 5A",
-                       "30: 90 3C 00", "30: 90 40 00", "30: 90 43 00", "30: 91 3C 00", "30: 91 40 00",
-                       "30: 91 43 00"};
-    QTest::newRow("note listed twice is sent once")
-        << RigStep([](EngineRig& r) {
-               chord(r, 0, {60, 60});
-               r.host.VelocityB(0);
-           })
-        << kPress << kNothing << kRelease << QStringList{"6: 90 3C 5A", "30: 90 3C 00"};
+    QTest::newRow("chord on voice A, then voice B") << RigStep([](EngineRig& r) {
+        chord(r, 0, {67, 60, 64});
+    }) << kPress << kNothing << kRelease << QStringList{"6: 90 3C 5A",  "6: 90 40 5A",  "6: 90 43 5A",
+                                                        "6: 91 3C 5A",  "6: 91 40 5A",  "6: 91 43 5A",
+                                                        "30: 90 3C 00", "30: 90 40 00", "30: 90 43 00",
+                                                        "30: 91 3C 00", "30: 91 40 00", "30: 91 43 00"};
+    QTest::newRow("note listed twice is sent once") << RigStep([](EngineRig& r) {
+        chord(r, 0, {60, 60});
+        r.host.VelocityB(0);
+    }) << kPress << kNothing << kRelease << QStringList{"6: 90 3C 5A", "30: 90 3C 00"};
     QTest::newRow("velocity result 0 plays nothing")
         << RigStep([](EngineRig& r) { r.host.Velocity_Modline.Max = 0; }) << kPress << kNothing << kRelease
         << QStringList{};
@@ -84,60 +83,52 @@ void TestNoteOutput::press_data()
                r.host.VelocityB(0);
            })
         << "200:40=20 205:40=90 206:40=80" << kNothing << "230:40=0 400:."
-        << QStringList{"206: 90 3C 64", "230: 90 3C 00"};
-    QTest::newRow("velocity never computed plays at 64")
-        << RigStep([](EngineRig& r) {
-               r.host.slotSourceVelocityA(QStringLiteral("Off"));
-               r.host.VelocityB(0);
-           })
-        << kPress << kNothing << kRelease << QStringList{"6: 90 3C 40", "30: 90 3C 00"};
-    QTest::newRow("velocity above 127 is sent as 127")
-        << RigStep([](EngineRig& r) {
-               r.host.Velocity_Modline = HMODLINE{2.0, 300, 0, 0, 0, 0};
-               r.host.VelocityB(0);
-           })
-        << kPress << kNothing << kRelease << QStringList{"6: 90 3C 7F", "30: 90 3C 00"};
+        << QStringList{"200: 90 3C 64", "230: 90 3C 00"};
+    QTest::newRow("velocity never computed plays at 64") << RigStep([](EngineRig& r) {
+        r.host.slotSourceVelocityA(QStringLiteral("Off"));
+        r.host.VelocityB(0);
+    }) << kPress << kNothing << kRelease << QStringList{"6: 90 3C 40", "30: 90 3C 00"};
+    QTest::newRow("velocity above 127 is sent as 127") << RigStep([](EngineRig& r) {
+        r.host.Velocity_Modline = HMODLINE{2.0, 300, 0, 0, 0, 0};
+        r.host.VelocityB(0);
+    }) << kPress << kNothing << kRelease << QStringList{"6: 90 3C 7F", "30: 90 3C 00"};
     QTest::newRow("velocity below 0 plays nothing")
         << RigStep([](EngineRig& r) { r.host.Velocity_Modline = HMODLINE{1.0, 127, -200, -150, 0, 0}; })
         << kPress << kNothing << kRelease << QStringList{};
-    QTest::newRow("transpose 12")
-        << RigStep([](EngineRig& r) {
-               r.host.Voice_Settings_A.Transpose = 12;
-               r.host.VelocityB(0);
-           })
-        << kPress << kNothing << kRelease << QStringList{"6: 90 48 5A", "30: 90 48 00"};
-    QTest::newRow("pitch transposed out of range is not sent")
-        << RigStep([](EngineRig& r) {
-               chord(r, 0, {0, 60, 120});
-               r.host.Voice_Settings_A.Transpose = 10;
-               r.host.Voice_Settings_B.Transpose = -5;
-           })
-        << kPress << kNothing << kRelease
-        << QStringList{"6: 90 0A 5A", "6: 90 46 5A", "6: 91 37 5A", "6: 91 73 5A", "30: 90 0A 00",
-                       "30: 90 46 00", "30: 91 37 00", "30: 91 73 00"};
+    QTest::newRow("transpose 12") << RigStep([](EngineRig& r) {
+        r.host.Voice_Settings_A.Transpose = 12;
+        r.host.VelocityB(0);
+    }) << kPress << kNothing << kRelease
+                                  << QStringList{"6: 90 48 5A", "30: 90 48 00"};
+    QTest::newRow("pitch transposed out of range is not sent") << RigStep([](EngineRig& r) {
+        chord(r, 0, {0, 60, 120});
+        r.host.Voice_Settings_A.Transpose = 10;
+        r.host.Voice_Settings_B.Transpose = -5;
+    }) << kPress << kNothing << kRelease << QStringList{"6: 90 0A 5A",  "6: 90 46 5A",  "6: 91 37 5A",
+                                                        "6: 91 73 5A",  "30: 90 0A 00", "30: 90 46 00",
+                                                        "30: 91 37 00", "30: 91 73 00"};
     QTest::newRow("channel 16 stays on the last channel")
-        << RigStep([](EngineRig& r) { r.host.Voice_Settings_B.Channel = 16; }) << kPress << kNothing << kRelease
-        << QStringList{"6: 90 3C 5A", "6: 9F 3C 5A", "30: 90 3C 00", "30: 9F 3C 00"};
+        << RigStep([](EngineRig& r) { r.host.Voice_Settings_B.Channel = 16; }) << kPress << kNothing
+        << kRelease << QStringList{"6: 90 3C 5A", "6: 9F 3C 5A", "30: 90 3C 00", "30: 9F 3C 00"};
 
     // A second key while the notes sound plays nothing; either key's release stops them.
     const QString twoKeys = kPress + " 10:42=50 11:42=40";
     QTest::newRow("release of the first key of two")
-        << kNothing << twoKeys << kNothing << kRelease << QStringList{"6: 90 3C 5A", "6: 91 3C 5A", "30: 90 3C 00", "30: 91 3C 00"};
+        << kNothing << twoKeys << kNothing << kRelease
+        << QStringList{"6: 90 3C 5A", "6: 91 3C 5A", "30: 90 3C 00", "30: 91 3C 00"};
     QTest::newRow("release of the second key of two")
         << kNothing << twoKeys << kNothing << "30:42=0 300:."
         << QStringList{"6: 90 3C 5A", "6: 91 3C 5A", "30: 90 3C 00", "30: 91 3C 00"};
 
     // Whatever changes between a note-on and its note-off, the note-off matches the note-on.
     const QStringList unchanged{"6: 90 3C 5A", "6: 91 3C 5A", "30: 90 3C 00", "30: 91 3C 00"};
-    QTest::newRow("channel changed while sounding")
-        << kNothing << kPress << RigStep([](EngineRig& r) {
-               r.host.Voice_Settings_A.Channel = 5;
-               r.host.Voice_Settings_B.Channel = 9;
-           })
-        << kRelease << unchanged;
+    QTest::newRow("channel changed while sounding") << kNothing << kPress << RigStep([](EngineRig& r) {
+        r.host.Voice_Settings_A.Channel = 5;
+        r.host.Voice_Settings_B.Channel = 9;
+    }) << kRelease << unchanged;
     QTest::newRow("transpose changed while sounding")
-        << kNothing << kPress << RigStep([](EngineRig& r) { r.host.Voice_Settings_A.Transpose = 7; }) << kRelease
-        << unchanged;
+        << kNothing << kPress << RigStep([](EngineRig& r) { r.host.Voice_Settings_A.Transpose = 7; })
+        << kRelease << unchanged;
     QTest::newRow("notes changed while sounding")
         << kNothing << kPress << RigStep([](EngineRig& r) { chord(r, 0, {50}); }) << kRelease << unchanged;
     QTest::newRow("note mode stays Normal on a new scene")
@@ -218,7 +209,8 @@ void TestNoteOutput::awkwardScenesSendValidMatchedNotes()
             rig.host.Voice_Settings_A.Channel = random.bounded(-2, 18);
             rig.host.Voice_Settings_B.Transpose = random.bounded(-30, 30);
             chord(rig, key, {random.bounded(-5, 130), random.bounded(-5, 130)});
-            rig.host.slotNoteModeA(random.bounded(4) == 0 ? QStringLiteral("Hold") : QStringLiteral("Normal"));
+            rig.host.slotNoteModeA(random.bounded(4) == 0 ? QStringLiteral("Hold")
+                                                          : QStringLiteral("Normal"));
         }
     }
     rig.host.slotNoteModeA(QStringLiteral("Normal"));
@@ -233,7 +225,9 @@ void TestNoteOutput::awkwardScenesSendValidMatchedNotes()
         QVERIFY2(sounding.value({quint8(b[0]), quint8(b[1])}) >= 0, "note-off without its note-on");
     }
     for (auto it = sounding.cbegin(); it != sounding.cend(); ++it)
-        QVERIFY2(it.value() == 0, qPrintable(QStringLiteral("hanging note %1 %2").arg(it.key().first, 0, 16).arg(it.key().second)));
+        QVERIFY2(
+            it.value() == 0,
+            qPrintable(QStringLiteral("hanging note %1 %2").arg(it.key().first, 0, 16).arg(it.key().second)));
 }
 
 QTEST_GUILESS_MAIN(TestNoteOutput)
