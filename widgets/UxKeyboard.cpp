@@ -167,14 +167,15 @@ void UxKeyboard::connectButtonLayer(QObject* outer)
 {
     // Look the layers up by class: a key whose parts are not the library's widgets is left unwired.
     auto* outerRegion = qobject_cast<UxRegion*>(outer);
-    auto* inner = outerRegion ? outerRegion->findChild<UxRegion*>(QString(), Qt::FindDirectChildrenOnly)
-                              : nullptr;
+    auto* inner =
+        outerRegion ? outerRegion->findChild<UxRegion*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     auto* button = inner ? inner->findChild<UxButton*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     if (!button)
         return;
     connect(button, SIGNAL(sigPressed(int)), this, SLOT(slotKeyPressed(int)));
     connect(button, SIGNAL(sigReleased(int)), this, SLOT(slotKeyReleased(int)));
-    connect(this, SIGNAL(sigSetTransparentPressed(bool, int)), inner, SLOT(slotSetTransparentIndex(bool, int)));
+    connect(this, SIGNAL(sigSetTransparentPressed(bool, int)), inner,
+            SLOT(slotSetTransparentIndex(bool, int)));
     connect(this, SIGNAL(sigSetTransparentReleased(bool, int)), outerRegion,
             SLOT(slotSetTransparentIndex(bool, int)));
 }
@@ -182,8 +183,8 @@ void UxKeyboard::connectButtonLayer(QObject* outer)
 void UxKeyboard::disconnectButtonLayer(QObject* outer)
 {
     auto* outerRegion = qobject_cast<UxRegion*>(outer);
-    auto* inner = outerRegion ? outerRegion->findChild<UxRegion*>(QString(), Qt::FindDirectChildrenOnly)
-                              : nullptr;
+    auto* inner =
+        outerRegion ? outerRegion->findChild<UxRegion*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     auto* button = inner ? inner->findChild<UxButton*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     if (!button)
         return;

@@ -21,15 +21,15 @@ class TARSIN_WIDGETS_EXPORT UxKeyboard : public UxToolsCommon
     Q_PROPERTY(QColor colorWhite READ colorReadWhite WRITE colorWriteWhite)
     Q_PROPERTY(QColor colorWhitePressed READ colorReadWhitePressed WRITE colorWriteWhitePressed)
     Q_PROPERTY(QColor borderColorWhite READ borderColorReadWhite WRITE borderColorWriteWhite)
-    Q_PROPERTY(QColor borderColorWhitePressed READ borderColorReadWhitePressed WRITE
-                   borderColorWriteWhitePressed)
+    Q_PROPERTY(
+        QColor borderColorWhitePressed READ borderColorReadWhitePressed WRITE borderColorWriteWhitePressed)
     Q_PROPERTY(int borderWidthWhite READ borderWidthWhite WRITE setBorderWidthWhite)
     Q_PROPERTY(QSize sizeBlack READ sizeReadBlack WRITE sizeWriteBlack)
     Q_PROPERTY(QColor colorBlack READ colorReadBlack WRITE colorWriteBlack)
     Q_PROPERTY(QColor colorBlackPressed READ colorReadBlackPressed WRITE colorWriteBlackPressed)
     Q_PROPERTY(QColor borderColorBlack READ borderColorReadBlack WRITE borderColorWriteBlack)
-    Q_PROPERTY(QColor borderColorBlackPressed READ borderColorReadBlackPressed WRITE
-                   borderColorWriteBlackPressed)
+    Q_PROPERTY(
+        QColor borderColorBlackPressed READ borderColorReadBlackPressed WRITE borderColorWriteBlackPressed)
     Q_PROPERTY(int borderWidthBlack READ borderWidthBlack WRITE setBorderWidthBlack)
 
 public:

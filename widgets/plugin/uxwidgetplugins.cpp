@@ -1,14 +1,15 @@
 #include "uxwidgetplugins.h"
 
 #include "UxKnob.h"
+#include "uxbutton.h"
 #include "uxform.h"
+#include "uxmenu.h"
 
 UxWidgetPlugin::UxWidgetPlugin(QObject* parent, const QString& name, const QString& includeFile,
                                const QString& defaultObjectName, bool container)
     : QObject(parent), m_name(name), m_includeFile(includeFile), m_defaultObjectName(defaultObjectName),
       m_container(container)
-{
-}
+{}
 
 void UxWidgetPlugin::initialize(QDesignerFormEditorInterface*)
 {
@@ -25,19 +26,39 @@ QString UxWidgetPlugin::domXml() const
 // included; changing them would make the form editor rewrite every form.
 
 UxFormPlugin::UxFormPlugin(QObject* parent)
-    : UxWidgetPlugin(parent, QStringLiteral("UxForm"), QStringLiteral("uxform.h"), QStringLiteral("uxForm"), true)
-{
-}
+    : UxWidgetPlugin(parent, QStringLiteral("UxForm"), QStringLiteral("uxform.h"), QStringLiteral("uxForm"),
+                     true)
+{}
 
 QWidget* UxFormPlugin::createWidget(QWidget* parent)
 {
     return new UxForm(parent);
 }
 
-UxKnobPlugin::UxKnobPlugin(QObject* parent)
-    : UxWidgetPlugin(parent, QStringLiteral("UxKnob"), QStringLiteral("UxKnob.h"), QStringLiteral("UxKnob"), true)
+UxButtonPlugin::UxButtonPlugin(QObject* parent)
+    : UxWidgetPlugin(parent, QStringLiteral("UxButton"), QStringLiteral("uxbutton.h"),
+                     QStringLiteral("uxButton"), false)
+{}
+
+QWidget* UxButtonPlugin::createWidget(QWidget* parent)
 {
+    return new UxButton(parent);
 }
+
+UxMenuPlugin::UxMenuPlugin(QObject* parent)
+    : UxWidgetPlugin(parent, QStringLiteral("UxMenu"), QStringLiteral("uxmenu.h"), QStringLiteral("uxMenu"),
+                     false)
+{}
+
+QWidget* UxMenuPlugin::createWidget(QWidget* parent)
+{
+    return new UxMenu(parent);
+}
+
+UxKnobPlugin::UxKnobPlugin(QObject* parent)
+    : UxWidgetPlugin(parent, QStringLiteral("UxKnob"), QStringLiteral("UxKnob.h"), QStringLiteral("UxKnob"),
+                     true)
+{}
 
 QWidget* UxKnobPlugin::createWidget(QWidget* parent)
 {

@@ -43,6 +43,22 @@ public:
     QWidget* createWidget(QWidget* parent) override;
 };
 
+class UxButtonPlugin : public UxWidgetPlugin
+{
+    Q_OBJECT
+public:
+    explicit UxButtonPlugin(QObject* parent = nullptr);
+    QWidget* createWidget(QWidget* parent) override;
+};
+
+class UxMenuPlugin : public UxWidgetPlugin
+{
+    Q_OBJECT
+public:
+    explicit UxMenuPlugin(QObject* parent = nullptr);
+    QWidget* createWidget(QWidget* parent) override;
+};
+
 class UxKnobPlugin : public UxWidgetPlugin
 {
     Q_OBJECT
