@@ -1,8 +1,14 @@
+#include "UxKeyboard.h"
 #include "UxKnob.h"
 #include "logrecorder.h"
 #include "uxbutton.h"
 #include "uxform.h"
+#include "uxlabel.h"
+#include "uxlineedit.h"
 #include "uxmenu.h"
+#include "uxnumedit.h"
+#include "uxpix.h"
+#include "uxregion.h"
 
 #include <QDir>
 #include <QLibrary>
@@ -33,8 +39,15 @@ struct Expected
 // In the order the collection offers them.
 const Expected expectedWrappers[] = {
     {"UxForm", "uxform.h", "uxForm", true, &UxForm::staticMetaObject},
+    {"UxRegion", "uxregion.h", "uxRegion", true, &UxRegion::staticMetaObject},
+    {"UxPix", "uxpix.h", "uxPix", true, &UxPix::staticMetaObject},
     {"UxButton", "uxbutton.h", "uxButton", false, &UxButton::staticMetaObject},
+    {"UxLineEdit", "uxlineedit.h", "uxLineEdit", false, &UxLineEdit::staticMetaObject},
     {"UxMenu", "uxmenu.h", "uxMenu", false, &UxMenu::staticMetaObject},
+    {"UxLabel", "uxlabel.h", "uxLabel", true, &UxLabel::staticMetaObject},
+    // The last three keep the capitalised spellings the saved forms carry.
+    {"UxNumEdit", "uxnumedit.h", "UxNumEdit", false, &UxNumEdit::staticMetaObject},
+    {"UxKeyboard", "UxKeyboard.h", "UxKeyboard", true, &UxKeyboard::staticMetaObject},
     {"UxKnob", "UxKnob.h", "UxKnob", true, &UxKnob::staticMetaObject},
 };
 

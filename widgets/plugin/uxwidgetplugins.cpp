@@ -1,9 +1,15 @@
 #include "uxwidgetplugins.h"
 
+#include "UxKeyboard.h"
 #include "UxKnob.h"
 #include "uxbutton.h"
 #include "uxform.h"
+#include "uxlabel.h"
+#include "uxlineedit.h"
 #include "uxmenu.h"
+#include "uxnumedit.h"
+#include "uxpix.h"
+#include "uxregion.h"
 
 UxWidgetPlugin::UxWidgetPlugin(QObject* parent, const QString& name, const QString& includeFile,
                                const QString& defaultObjectName, bool container)
@@ -35,6 +41,26 @@ QWidget* UxFormPlugin::createWidget(QWidget* parent)
     return new UxForm(parent);
 }
 
+UxRegionPlugin::UxRegionPlugin(QObject* parent)
+    : UxWidgetPlugin(parent, QStringLiteral("UxRegion"), QStringLiteral("uxregion.h"),
+                     QStringLiteral("uxRegion"), true)
+{}
+
+QWidget* UxRegionPlugin::createWidget(QWidget* parent)
+{
+    return new UxRegion(parent);
+}
+
+UxPixPlugin::UxPixPlugin(QObject* parent)
+    : UxWidgetPlugin(parent, QStringLiteral("UxPix"), QStringLiteral("uxpix.h"), QStringLiteral("uxPix"),
+                     true)
+{}
+
+QWidget* UxPixPlugin::createWidget(QWidget* parent)
+{
+    return new UxPix(parent);
+}
+
 UxButtonPlugin::UxButtonPlugin(QObject* parent)
     : UxWidgetPlugin(parent, QStringLiteral("UxButton"), QStringLiteral("uxbutton.h"),
                      QStringLiteral("uxButton"), false)
@@ -45,6 +71,16 @@ QWidget* UxButtonPlugin::createWidget(QWidget* parent)
     return new UxButton(parent);
 }
 
+UxLineEditPlugin::UxLineEditPlugin(QObject* parent)
+    : UxWidgetPlugin(parent, QStringLiteral("UxLineEdit"), QStringLiteral("uxlineedit.h"),
+                     QStringLiteral("uxLineEdit"), false)
+{}
+
+QWidget* UxLineEditPlugin::createWidget(QWidget* parent)
+{
+    return new UxLineEdit(parent);
+}
+
 UxMenuPlugin::UxMenuPlugin(QObject* parent)
     : UxWidgetPlugin(parent, QStringLiteral("UxMenu"), QStringLiteral("uxmenu.h"), QStringLiteral("uxMenu"),
                      false)
@@ -53,6 +89,36 @@ UxMenuPlugin::UxMenuPlugin(QObject* parent)
 QWidget* UxMenuPlugin::createWidget(QWidget* parent)
 {
     return new UxMenu(parent);
+}
+
+UxLabelPlugin::UxLabelPlugin(QObject* parent)
+    : UxWidgetPlugin(parent, QStringLiteral("UxLabel"), QStringLiteral("uxlabel.h"),
+                     QStringLiteral("uxLabel"), true)
+{}
+
+QWidget* UxLabelPlugin::createWidget(QWidget* parent)
+{
+    return new UxLabel(parent);
+}
+
+UxNumEditPlugin::UxNumEditPlugin(QObject* parent)
+    : UxWidgetPlugin(parent, QStringLiteral("UxNumEdit"), QStringLiteral("uxnumedit.h"),
+                     QStringLiteral("UxNumEdit"), false)
+{}
+
+QWidget* UxNumEditPlugin::createWidget(QWidget* parent)
+{
+    return new UxNumEdit(parent);
+}
+
+UxKeyboardPlugin::UxKeyboardPlugin(QObject* parent)
+    : UxWidgetPlugin(parent, QStringLiteral("UxKeyboard"), QStringLiteral("UxKeyboard.h"),
+                     QStringLiteral("UxKeyboard"), true)
+{}
+
+QWidget* UxKeyboardPlugin::createWidget(QWidget* parent)
+{
+    return new UxKeyboard(parent);
 }
 
 UxKnobPlugin::UxKnobPlugin(QObject* parent)

@@ -43,6 +43,22 @@ public:
     QWidget* createWidget(QWidget* parent) override;
 };
 
+class UxRegionPlugin : public UxWidgetPlugin
+{
+    Q_OBJECT
+public:
+    explicit UxRegionPlugin(QObject* parent = nullptr);
+    QWidget* createWidget(QWidget* parent) override;
+};
+
+class UxPixPlugin : public UxWidgetPlugin
+{
+    Q_OBJECT
+public:
+    explicit UxPixPlugin(QObject* parent = nullptr);
+    QWidget* createWidget(QWidget* parent) override;
+};
+
 class UxButtonPlugin : public UxWidgetPlugin
 {
     Q_OBJECT
@@ -51,11 +67,43 @@ public:
     QWidget* createWidget(QWidget* parent) override;
 };
 
+class UxLineEditPlugin : public UxWidgetPlugin
+{
+    Q_OBJECT
+public:
+    explicit UxLineEditPlugin(QObject* parent = nullptr);
+    QWidget* createWidget(QWidget* parent) override;
+};
+
 class UxMenuPlugin : public UxWidgetPlugin
 {
     Q_OBJECT
 public:
     explicit UxMenuPlugin(QObject* parent = nullptr);
+    QWidget* createWidget(QWidget* parent) override;
+};
+
+class UxLabelPlugin : public UxWidgetPlugin
+{
+    Q_OBJECT
+public:
+    explicit UxLabelPlugin(QObject* parent = nullptr);
+    QWidget* createWidget(QWidget* parent) override;
+};
+
+class UxNumEditPlugin : public UxWidgetPlugin
+{
+    Q_OBJECT
+public:
+    explicit UxNumEditPlugin(QObject* parent = nullptr);
+    QWidget* createWidget(QWidget* parent) override;
+};
+
+class UxKeyboardPlugin : public UxWidgetPlugin
+{
+    Q_OBJECT
+public:
+    explicit UxKeyboardPlugin(QObject* parent = nullptr);
     QWidget* createWidget(QWidget* parent) override;
 };
 
