@@ -73,9 +73,14 @@ void DeviceIOEntry::openMidiPort()
             return;
         }
         status = midi.connectSource(port, endpoint, nullptr);
-        if (status != kMidiOk)
+        if (status != kMidiOk) {
             qDebug("device_open_input[%s][%s]: error[%d]", qPrintable(displayName), qPrintable(sysName),
                    status);
+            // A port that hears nothing is no open port: leave the entry without one, so that its access
+            // point reports it as not connected.
+            midi.disposePort(port);
+            port = 0;
+        }
     } else {
         const int status = midi.createOutputPort(client, QStringLiteral("Output port"), &port);
         if (status != kMidiOk) {

@@ -483,7 +483,7 @@ void TreeItem::mergeDuplicateGroups()
         c->mergeDuplicateGroups();
 }
 
-QVariant TreeItem::data(QString indent)
+QVariant TreeItem::data(QString indent) const
 {
     return exportChildren(childList, indent);
 }
@@ -513,7 +513,7 @@ QVariant TreeItem::exportChildren(const QList<TreeItem*>& children, const QStrin
     return leaves;
 }
 
-QString TreeItem::showData(QString indent)
+QString TreeItem::showData(QString indent) const
 {
     return showData(*itemValue, indent);
 }

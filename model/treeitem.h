@@ -69,9 +69,9 @@ public:
     void splitSharedPrefixChildren();
 
     // Export of the subtree in the shape the document is written in; indent only decorates the error log.
-    QVariant data(QString indent);
-    QString showData(QString indent);
-    QString showData(QVariant value, QString indent);
+    QVariant data(QString indent) const;
+    QString showData(QString indent) const;
+    static QString showData(QVariant value, QString indent);
 
     int itemType = 0;
     int padIndex = 0;

@@ -3,8 +3,10 @@
 UxButton::UxButton(QWidget* parent) : UxToolsCommon(parent), toolButton(nullptr)
 {
     toolButton.setParent(this);
-    toolButton.setStyleSheet(
-        "QToolButton {background-color: transparent;} QToolButton::menu-indicator {image: none;}");
+    // No background, no frame and no menu arrow: the look comes from the layers. Without "border: none"
+    // the default desktop style draws a dark frame over the button's pictures.
+    toolButton.setStyleSheet("QToolButton {background-color: transparent; border: none;} "
+                             "QToolButton::menu-indicator {image: none;}");
     configure();
     connectResizeCmd(parent, this);
     connectButton();

@@ -120,7 +120,8 @@ private slots:
                                     << false;
         QTest::newRow("connecting the source")
             << 1 << int(MidiVirtualBackend::Call::ConnectSource)
-            << "^device_open_input\\[Tarsin\\]\\[Tarsin Port 1\\]: error\\[7\\]$" << true;
+            << "^device_open_input\\[Tarsin\\]\\[Tarsin Port 1\\]: error\\[7\\]$"
+            << false; // a port that hears nothing is disposed of, so the access point is not connected
         QTest::newRow("output port") << 0 << int(MidiVirtualBackend::Call::CreateOutputPort)
                                      << "^open Output port: error\\[7\\] clientVirtual\\[0x[0-9a-f]+\\]$"
                                      << false;

@@ -2,6 +2,7 @@
 #include "uxlineedit.h"
 #include "uxnumedit.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLoggingCategory>
@@ -132,6 +133,8 @@ private slots:
     void dragStopsAtLimits();
     void releaseTakesBackTheLastTwentyMs();
     void keysIgnoredWhileDragging();
+    void focusInMakesFieldFresh();
+    void tabStaysInField();
     void pressWhileTypingDropsTheTyping();
     void configurationOfTheInnerEdit();
     void sizeToParent();
@@ -566,6 +569,38 @@ void TestNumEdit::keysIgnoredWhileDragging()
     QCOMPARE(f.widget.value(), 12.0);
     QCOMPARE(f.shown(), QStringLiteral("12"));
     f.release(5, 48);
+}
+
+void TestNumEdit::focusInMakesFieldFresh()
+{
+    Field f;
+    f.start(10.0);
+    f.type(QStringLiteral("5")); // not fresh yet: the digit is inserted into the shown text
+    QCOMPARE(f.shown(), QStringLiteral("105"));
+
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(f.engine(), &in);
+    f.type(QStringLiteral("9\n"));
+    QCOMPARE(f.widget.value(), 9.0);
+    QCOMPARE(f.shown(), QStringLiteral("9"));
+}
+
+void TestNumEdit::tabStaysInField()
+{
+    QWidget window;
+    auto* first = new UxNumEdit(&window);
+    auto* second = new UxNumEdit(&window);
+    second->move(0, 30);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    first->lineEditObj()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), first->lineEditObj());
+
+    QTest::keyClick(first->lineEditObj(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), first->lineEditObj());
+    QTest::keyClick(first->lineEditObj(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), first->lineEditObj());
 }
 
 void TestNumEdit::pressWhileTypingDropsTheTyping()
