@@ -167,7 +167,6 @@ void TstScenes::everySignalConnectsTextually()
 
 void TstScenes::startPublishesListAndSelectsLowestSlot()
 {
-    PresetFixture::writeFile(QStringLiteral("presets/setlist.json"), "");
     Started s;
     QCOMPARE(s.recorder.take(), (QStringList{"selected:None", "list:1 Intro,2 B,12 Twelve", "select:1",
                                              "data:1", "selected:1 Intro"}));
@@ -378,7 +377,7 @@ void TstScenes::setlistLoad()
     QFETCH(QString, log);
     PresetFixture f;
     f.writeDocument(kDocument);
-    PresetFixture::writeFile(QStringLiteral("presets/setlist.json"), file);
+    f.writeFile(QStringLiteral("presets/setlist.json"), file);
     Recorder recorder;
     connect(f.manager.get(), SIGNAL(sigLoadSetlist(QList<QString>)), &recorder,
             SLOT(onLoadSetlist(QList<QString>)));
