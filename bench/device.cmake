@@ -1,0 +1,1 @@
+tarsin_add_benchmark(bench_sysex SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_sysex.cpp LIBS tarsin_device tarsin_fwgen)

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "deviceioentry.h"
+#include "deviceiolist.h"
+#include "midipacket.h"
+#include "midiportmanager.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// A port access point: one role in which the editor uses a MIDI port. It follows one of the port lists,
+// opens the entry named by its preferred port name (else the first one), and relays that entry's traffic,
+// so that the rest of the system is wired to the access point once and never sees entries come and go.
+// The subclasses only choose the list, the preferred name and the list signal they follow.
+class MidiAP : public MidiPortManager
+{
+    Q_OBJECT
+
+public:
+    explicit MidiAP(QObject* parent = nullptr);
+
+    QString preferredPort;
+    DeviceIOEntry* connectedPort = nullptr; // not owned: entries belong to their static list
+
+    // The static list this access point follows; none here.
+    virtual DeviceIOList* deviceIOList();
+
+    // Opens the first entry of the list whose display name is `name`; without one nothing changes.
+    void openPort(QString name);
+
+signals:
+    void portNameList(QList<QString> names);
+    void portSelected(QString name);
+    void sigConnected();
+    void sigDisConnected();
+    void sigMidiPacketRx(MidiPacket* packet);
+    void sigMidiControllerRx(int channel, int controller, int val);
+    void sigSysexRx(QByteArray& sysex);
+    void sigMidiPacketTx(MidiPacket* packet);
+    void sigSysexTx(char* buffer, int len);
+    void assignedPort(QString name);
+
+public slots:
+    void slotPortList(DeviceIOList list);
+    void setPreferredPort(QString name);
+    void selectPort(QString name);
+    void slotDeviceOffline();
+    void slotMapNameChanged(QString name);
+    void slotMidiPacketRx(MidiPacket* packet);
+    void slotMidiPacketTx(MidiPacket* packet);
+    void slotSysexRx(QByteArray sysex);
+    void slotSysexTx(char* buffer, int len);
+
+private:
+    void connectEntry(DeviceIOEntry* entry);
+    void disconnectEntry(DeviceIOEntry* entry);
+};

@@ -1,0 +1,17 @@
+#include "midiapdevicein.h"
+
+#include <QtDebug>
+
+MidiAPdeviceIn::MidiAPdeviceIn(QObject* parent) : MidiAP(parent)
+{
+    preferredPort = QStringLiteral("Plantaro");
+    qDebug("MidiAPdeviceIn[%p]::MidiAPdeviceIn deviceIOList()[%p]", static_cast<void*>(this),
+           static_cast<void*>(deviceIOList()));
+    connect(MidiPortManager::manager, SIGNAL(portListDeviceInput(DeviceIOList)), this,
+            SLOT(slotPortList(DeviceIOList)));
+}
+
+DeviceIOList* MidiAPdeviceIn::deviceIOList()
+{
+    return &device_source_list;
+}

@@ -1,0 +1,17 @@
+#include "midiapout.h"
+
+#include <QtDebug>
+
+MidiAPout::MidiAPout(QObject* parent) : MidiAP(parent)
+{
+    preferredPort = QStringLiteral("Plantaro Expander");
+    qDebug("MidiAPout[%p]::MidiAPout deviceIOList()[%p]", static_cast<void*>(this),
+           static_cast<void*>(deviceIOList()));
+    connect(MidiPortManager::manager, SIGNAL(portListOutput(DeviceIOList)), this,
+            SLOT(slotPortList(DeviceIOList)));
+}
+
+DeviceIOList* MidiAPout::deviceIOList()
+{
+    return &port_destination_list;
+}

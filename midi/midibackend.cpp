@@ -1,0 +1,88 @@
+#include "midibackend.h"
+
+#include "midinullbackend.h"
+#include "midivirtualbackend.h"
+#ifdef TARSIN_HAVE_ALSA
+#include "midialsabackend.h"
+#endif
+#ifdef TARSIN_HAVE_JACK
+#include "midijackbackend.h"
+#endif
+
+#include <QtDebug>
+
+#include <mutex>
+
+namespace {
+
+std::mutex& instanceMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+// Destroyed at process end, after main() returned: the backend's destructor lets pending sysex leave.
+std::unique_ptr<MidiBackend>& instanceSlot()
+{
+    static std::unique_ptr<MidiBackend> backend;
+    return backend;
+}
+
+std::unique_ptr<MidiBackend> chooseAutomatically()
+{
+    for (const char* name : {"alsa", "jack"}) {
+        if (auto backend = MidiBackend::create(QString::fromLatin1(name)))
+            return backend;
+    }
+    return MidiBackend::create(QStringLiteral("none"));
+}
+
+} // namespace
+
+MidiBackend::~MidiBackend() = default;
+
+std::unique_ptr<MidiBackend> MidiBackend::create(const QString& name)
+{
+#ifdef TARSIN_HAVE_ALSA
+    if (name == QLatin1String("alsa"))
+        return MidiAlsaBackend::open();
+#endif
+#ifdef TARSIN_HAVE_JACK
+    if (name == QLatin1String("jack"))
+        return MidiJackBackend::open();
+#endif
+    if (name == QLatin1String("virtual"))
+        return std::make_unique<MidiVirtualBackend>();
+    if (name == QLatin1String("none"))
+        return std::make_unique<MidiNullBackend>();
+    return nullptr;
+}
+
+MidiBackend& MidiBackend::instance()
+{
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    std::unique_ptr<MidiBackend>& slot = instanceSlot();
+    if (slot)
+        return *slot;
+
+    const QString wanted = qEnvironmentVariable("TARSIN_MIDI").trimmed().toLower();
+    if (!wanted.isEmpty()) {
+        slot = create(wanted);
+        if (!slot) {
+            qWarning("TARSIN_MIDI=%s: this MIDI backend is unknown or cannot start; MIDI is off",
+                     qPrintable(wanted));
+            slot = create(QStringLiteral("none"));
+        }
+    } else {
+        slot = chooseAutomatically();
+    }
+    qDebug("MIDI backend: %s", qPrintable(slot->name()));
+    return *slot;
+}
+
+MidiBackend& MidiBackend::install(std::unique_ptr<MidiBackend> backend)
+{
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    instanceSlot() = std::move(backend);
+    return *instanceSlot();
+}

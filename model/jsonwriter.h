@@ -1,0 +1,23 @@
+#ifndef JSONWRITER_H
+#define JSONWRITER_H
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+// Writes a QVariant as the one-line JSON text form of the preset and setlist files: "{ ", members joined
+// by ", ", " }"; "[ ", elements joined by ", ", " ]"; keys in UTF-16 order; non-ASCII and control
+// characters escaped; doubles with six significant digits and always a "." or an exponent.
+class JsonWriter
+{
+public:
+    // False when the value cannot be written (a double that is not finite, an unsupported type); error
+    // then says why and out is left empty.
+    static bool write(const QVariant& value, QByteArray& out, QString* error = nullptr);
+
+    // Writes the text of value to fileName through a temporary file that replaces the old one only when
+    // everything succeeded; a failure is logged and leaves the old file as it was.
+    static bool writeFile(const QString& fileName, const QVariant& value);
+};
+
+#endif // JSONWRITER_H

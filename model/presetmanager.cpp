@@ -1,0 +1,445 @@
+#include "presetmanager.h"
+
+#include "jsonreader.h"
+#include "jsonwriter.h"
+#include "treeitem.h"
+#include "treemodel.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QMessageBox>
+
+namespace {
+
+const char* const kSigPadName[] = {"2sigPadName1(QString)", "2sigPadName2(QString)", "2sigPadName3(QString)",
+                                   "2sigPadName4(QString)", "2sigPadName5(QString)", "2sigPadName6(QString)",
+                                   "2sigPadName7(QString)", "2sigPadName8(QString)", "2sigPadName9(QString)",
+                                   "2sigPadName10(QString)"};
+const char* const kSlotPadName[] = {
+    "1slotPadName1(QString)", "1slotPadName2(QString)", "1slotPadName3(QString)", "1slotPadName4(QString)",
+    "1slotPadName5(QString)", "1slotPadName6(QString)", "1slotPadName7(QString)", "1slotPadName8(QString)",
+    "1slotPadName9(QString)", "1slotPadName10(QString)"};
+const char* const kSigPadDirty[] = {"2sigPadDirty1(int)", "2sigPadDirty2(int)", "2sigPadDirty3(int)",
+                                    "2sigPadDirty4(int)", "2sigPadDirty5(int)", "2sigPadDirty6(int)",
+                                    "2sigPadDirty7(int)", "2sigPadDirty8(int)", "2sigPadDirty9(int)",
+                                    "2sigPadDirty10(int)"};
+
+const char* padEntry(const char* const* table, int n)
+{
+    return n >= 1 && n <= 10 ? table[n - 1] : nullptr;
+}
+
+const QString kMainPad = QStringLiteral("Main_Pad_");
+
+} // namespace
+
+PresetManager::PresetManager(QObject* parent)
+    : QObject(parent), presetFile(QStringLiteral("presets/tarsin.json")),
+      saveFile(QStringLiteral("presets/tarsin.json")), setlistFile(QStringLiteral("presets/setlist.json"))
+{}
+
+PresetManager::~PresetManager()
+{
+    delete sceneCopy;
+}
+
+void PresetManager::setFrontPanel(QWidget* panel)
+{
+    frontPanel = panel;
+}
+
+TreeItem* PresetManager::presetRoot()
+{
+    return model ? model->root() : nullptr;
+}
+
+TreeItem* PresetManager::scene()
+{
+    return sceneCopy;
+}
+
+void PresetManager::start(QWidget*)
+{
+    emit sigSceneSelected(QStringLiteral("None"));
+
+    if (QFile::exists(presetFile)) {
+        const JsonReader::Result parsed = JsonReader::parseFile(presetFile);
+        if (!parsed.ok) {
+            qCritical("%s:%i - Error: %s", qPrintable(presetFile), parsed.errorLine,
+                      qPrintable(parsed.errorText));
+            return;
+        }
+        model = new TreeModel(parsed.value, this);
+        model->splitSharedPrefixChildren();
+        setDefaults();
+        tagTreeItems(model->root());
+        model->backup();
+        TreeItem* slotsNode = model->treeItemByType(TreeItem::TagSlots);
+        if (slotsNode) {
+            connect(slotsNode, SIGNAL(sigStringList(QList<QString>)), this,
+                    SLOT(slotSceneList(QList<QString>)));
+            connect(slotsNode, SIGNAL(sigSceneListMap(QMap<int, QString>)), this,
+                    SLOT(slotSceneListMap(QMap<int, QString>)));
+        }
+        connectGlobals();
+        if (slotsNode)
+            connect(slotsNode, SIGNAL(sigPadDirty(int, int)), this, SLOT(slotPadDirty(int, int)));
+        model->ssEmitValues();
+    }
+
+    if (!model) {
+        QMessageBox box;
+        box.setText(QStringLiteral("No Presets found."));
+        box.exec();
+    }
+
+    demoSetlistLoad();
+}
+
+void PresetManager::setDefaults()
+{
+    TreeItem* pattr = model ? model->root()->child(QStringLiteral("pattrstorage")) : nullptr;
+    if (!pattr)
+        return;
+    defaultCheck(pattr, QStringLiteral("Input_Settings,Global_Sensitivity"), QVariant(50));
+    defaultCheck(pattr, QStringLiteral("Input_Settings,Select_Sensitivity"), QVariant(50));
+    defaultCheck(pattr, QStringLiteral("Input_Settings,On_Threshold"), QVariant(10));
+    defaultCheck(pattr, QStringLiteral("Input_Settings,Off_Threshold"), QVariant(5));
+}
+
+void PresetManager::defaultCheck(TreeItem* start, QString path, QVariant value)
+{
+    TreeItem* current = start;
+    const QStringList names = path.split(QLatin1Char(','));
+    for (const QString& name : names) {
+        TreeItem* found = current->child(name);
+        if (!found) {
+            found = new TreeItem(QVariant(name), current);
+            current->appendChild(found);
+        }
+        current = found;
+    }
+    if (current->childCount() == 0)
+        current->appendChild(new TreeItem(value, current));
+}
+
+void PresetManager::tagTreeItems(TreeItem* node)
+{
+    if (node->itemValue->typeId() == QMetaType::QString) {
+        const QString text = node->itemValue->toString();
+        if (text == QLatin1String("slots") && node->childCount() > 0) {
+            node->itemType = TreeItem::TagSlots;
+            for (TreeItem* slot : std::as_const(node->childList))
+                slot->itemType = TreeItem::TagSlot;
+        }
+        const int pad = text.indexOf(kMainPad);
+        if (pad >= 0) {
+            node->itemType = TreeItem::TagPad;
+            const int from = pad + kMainPad.size();
+            const int end = text.indexOf(QLatin1String("::"), from);
+            bool ok = false;
+            const int number = text.mid(from, end < 0 ? -1 : end - from).toInt(&ok);
+            node->padIndex = (ok ? number : 0) - 1;
+        }
+        if (text == QLatin1String("name") && node->parentItem &&
+            node->parentItem->itemType == TreeItem::TagSlot && node->childCount() > 0)
+            node->child(0)->itemType = TreeItem::TagSceneName;
+    }
+    for (TreeItem* child : std::as_const(node->childList))
+        tagTreeItems(child);
+}
+
+void PresetManager::slotSave()
+{
+    if (!model)
+        return;
+    qDebug("slotSave");
+    // The text is made first and replaces the file only when complete: a failed save keeps the document.
+    if (JsonWriter::writeFile(saveFile, model->data()))
+        qDebug("slotSaveEnd");
+}
+
+void PresetManager::slotPadDirty(int padNum, int state)
+{
+    qDebug("slotPadDirty[%d][%d]", padNum, state);
+    emit sigSceneModified(state != 0);
+}
+
+void PresetManager::slotSceneList(QList<QString> list)
+{
+    if (list == sceneList)
+        return;
+    sceneList = list;
+    emit sigSceneList(list);
+    if (!sceneCopy && !list.isEmpty())
+        slotSelectScene(list.first());
+}
+
+void PresetManager::slotSceneListMap(QMap<int, QString>) {}
+
+void PresetManager::slotSelectScene(QString name)
+{
+    if (!model)
+        return;
+    if (busy > 0) {
+        pendingSelection = name;
+        selectionPending = true;
+        return;
+    }
+    selectScene(name);
+    finishOperation();
+}
+
+void PresetManager::finishOperation()
+{
+    while (busy == 0 && selectionPending) {
+        selectionPending = false;
+        const QString next = pendingSelection;
+        selectScene(next);
+    }
+}
+
+void PresetManager::selectScene(const QString& name)
+{
+    const QString key = name.section(QLatin1Char(' '), 0, 0);
+    TreeItem* slot = model->treeItemByTypeString(TreeItem::TagSlot, key);
+    if (!slot)
+        return;
+
+    ++busy;
+    if (sceneCopy)
+        sceneCopy->revert();
+    if (sceneCopy) {
+        emit sigDeselectScene(sceneCopy);
+        delete sceneCopy;
+        sceneCopy = nullptr;
+    }
+    // A receiver of the deselection may have saved into the slot; look it up again.
+    slot = model->treeItemByTypeString(TreeItem::TagSlot, key);
+    if (slot) {
+        sceneSource = slot;
+        sceneCopy = new TreeItem(slot, slot->parent());
+        TreeItem* copy = sceneCopy;
+        emit sigSelectScene(copy);
+        emit sigSceneData(copy);
+        copy->ssEmitValues();
+        emit sigSceneSelected(name);
+    }
+    --busy;
+}
+
+void PresetManager::slotRevert()
+{
+    if (!sceneCopy)
+        return;
+    ++busy;
+    sceneCopy->revert();
+    --busy;
+    finishOperation();
+}
+
+void PresetManager::slotSaveCurrentScene(int slotNum, QString newName)
+{
+    if (!sceneCopy)
+        return;
+    ++busy;
+    TreeItem* slotsNode = sceneCopy->parent();
+    qDebug("slotList count[%d]", slotsNode->childCount());
+
+    auto* saved = new TreeItem(sceneCopy, nullptr);
+    saved->backup(); // no parent yet: the backup changes no count
+    saved->parentItem = slotsNode;
+    *saved->itemValue = QString::number(slotNum);
+    if (TreeItem* nameLeaf = saved->treeItemByType(TreeItem::TagSceneName))
+        *nameLeaf->itemValue = newName;
+
+    TreeItem* replaced = nullptr;
+    for (TreeItem* child : std::as_const(slotsNode->childList)) {
+        bool ok = false;
+        if (child->itemValue->toString().toInt(&ok) == slotNum && ok) {
+            replaced = child;
+            break;
+        }
+    }
+    const bool intoSource = replaced && replaced == sceneSource;
+
+    // The tree is brought into its new shape before anything is emitted, so that whatever a receiver
+    // does finds it consistent.
+    if (replaced)
+        slotsNode->childList.removeOne(replaced);
+    slotsNode->appendChild(saved);
+    if (intoSource)
+        sceneSource = saved;
+    delete replaced;
+
+    if (intoSource)
+        sceneCopy->backup(); // the edits are now the stored state: the scene is no longer modified
+    slotsNode->ssEmitValue();
+    slotSave();
+    qDebug("slotList count[%d]", slotsNode->childCount());
+    --busy;
+    finishOperation();
+}
+
+void PresetManager::connectGlobals()
+{
+    connectKnob(QStringLiteral("Global_Sensitivity"), QStringLiteral("knobGlobSensitivity"));
+    connectKnob(QStringLiteral("Select_Sensitivity"), QStringLiteral("knobSelectSensitivity"));
+}
+
+void PresetManager::connectKnob(QString key, QString widgetName)
+{
+    TreeItem* root = presetRoot();
+    if (!root)
+        return;
+    TreeItem* leaf = root->treeItemByStringChild(key);
+    QWidget* knob = frontPanel ? frontPanel->findChild<QWidget*>(widgetName) : nullptr;
+    if (leaf && knob) {
+        connect(leaf, SIGNAL(sigValueInt(int)), knob, SLOT(slotInt(int)));
+        connect(knob, SIGNAL(sigInt(int)), leaf, SLOT(slotSetInt(int)));
+    } else {
+        qDebug("error connecting %s %s", qPrintable(key), qPrintable(widgetName));
+    }
+}
+
+void PresetManager::slotSaveSetlist(QList<QString> setlist)
+{
+    QVariantList entries;
+    entries.reserve(setlist.size());
+    for (const QString& entry : std::as_const(setlist))
+        entries.append(entry);
+    JsonWriter::writeFile(setlistFile, QVariantMap{{QStringLiteral("SetListRoot"), entries}});
+}
+
+void PresetManager::demoSetlistLoad()
+{
+    if (!QFile::exists(setlistFile))
+        return;
+    const JsonReader::Result parsed = JsonReader::parseFile(setlistFile);
+    if (!parsed.ok) {
+        qCritical("%s:%i - Error: %s", qPrintable(setlistFile), parsed.errorLine,
+                  qPrintable(parsed.errorText));
+        return;
+    }
+    if (parsed.value.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariant root = parsed.value.toMap().value(QStringLiteral("SetListRoot"));
+    if (root.typeId() != QMetaType::QVariantList)
+        return;
+    QList<QString> setlist;
+    const QVariantList elements = root.toList();
+    for (const QVariant& element : elements)
+        setlist.append(QString::fromLatin1(element.toString().toLatin1()));
+    emit sigLoadSetlist(setlist);
+}
+
+const char* PresetManager::sigPadName(int n)
+{
+    return padEntry(kSigPadName, n);
+}
+
+const char* PresetManager::slotPadName(int n)
+{
+    return padEntry(kSlotPadName, n);
+}
+
+const char* PresetManager::sigPadDirty(int n)
+{
+    return padEntry(kSigPadDirty, n);
+}
+
+void PresetManager::dirtyExecute(int pad, int state)
+{
+    const int value = state + 2 * pad;
+    switch (pad) {
+    case 0:
+        emit sigPadDirty1(value);
+        break;
+    case 1:
+        emit sigPadDirty2(value);
+        break;
+    case 2:
+        emit sigPadDirty3(value);
+        break;
+    case 3:
+        emit sigPadDirty4(value);
+        break;
+    case 4:
+        emit sigPadDirty5(value);
+        break;
+    case 5:
+        emit sigPadDirty6(value);
+        break;
+    case 6:
+        emit sigPadDirty7(value);
+        break;
+    case 7:
+        emit sigPadDirty8(value);
+        break;
+    case 8:
+        emit sigPadDirty9(value);
+        break;
+    case 9:
+        emit sigPadDirty10(value);
+        break;
+    default:
+        break;
+    }
+}
+
+void PresetManager::dirtyExecuteAll()
+{
+    if (padDirtyPending)
+        dirtyExecute(0, padBlink);
+}
+
+void PresetManager::slotPadDirtyTimer()
+{
+    padBlink = !padBlink;
+    dirtyExecuteAll();
+}
+
+void PresetManager::clearDirtyPadList() {}
+
+void PresetManager::demoDeleteSlot(int) {}
+
+void PresetManager::slotPadName1(QString name)
+{
+    emit sigPadName1(name);
+}
+void PresetManager::slotPadName2(QString name)
+{
+    emit sigPadName2(name);
+}
+void PresetManager::slotPadName3(QString name)
+{
+    emit sigPadName3(name);
+}
+void PresetManager::slotPadName4(QString name)
+{
+    emit sigPadName4(name);
+}
+void PresetManager::slotPadName5(QString name)
+{
+    emit sigPadName5(name);
+}
+void PresetManager::slotPadName6(QString name)
+{
+    emit sigPadName6(name);
+}
+void PresetManager::slotPadName7(QString name)
+{
+    emit sigPadName7(name);
+}
+void PresetManager::slotPadName8(QString name)
+{
+    emit sigPadName8(name);
+}
+void PresetManager::slotPadName9(QString name)
+{
+    emit sigPadName9(name);
+}
+void PresetManager::slotPadName10(QString name)
+{
+    emit sigPadName10(name);
+}

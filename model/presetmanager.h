@@ -1,0 +1,126 @@
+#ifndef PRESETMANAGER_H
+#define PRESETMANAGER_H
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+class TreeItem;
+class TreeModel;
+
+// Owns the preset document and the scene being edited. The selected scene is a working copy of its slot:
+// edits reach only the copy, whose parentItem is the slots node (so the slots node counts its changes)
+// but which is not among the slots node's children (so neither the scene list nor the saved document
+// contains it). The stored slot changes only when the copy is saved into it.
+class PresetManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PresetManager(QObject* parent = nullptr);
+    ~PresetManager() override;
+
+    void setFrontPanel(QWidget* panel);
+    // Loads the document, publishes the scene list (which selects the first scene), then loads the
+    // setlist. Runs once.
+    void start(QWidget* panel);
+    TreeItem* presetRoot();
+    TreeItem* scene();
+
+    void setDefaults();
+    void defaultCheck(TreeItem* start, QString path, QVariant value);
+    void tagTreeItems(TreeItem* node);
+
+    void connectGlobals();
+    void connectKnob(QString key, QString widgetName);
+    void demoSetlistLoad();
+
+    // Connect-ready signatures of the pad signals and slots, null outside 1..10.
+    const char* sigPadName(int n);
+    const char* slotPadName(int n);
+    const char* sigPadDirty(int n);
+    void dirtyExecute(int pad, int state);
+    void dirtyExecuteAll();
+    void clearDirtyPadList();
+    void demoDeleteSlot(int);
+
+signals:
+    void sigSceneData(TreeItem*);
+    void sigSceneList(QList<QString>);
+    void sigSceneListMap(QMap<int, QString>);
+    void sigSceneSelected(QString);
+    void sigSceneModified(bool);
+    void sigPadName1(QString);
+    void sigPadName2(QString);
+    void sigPadName3(QString);
+    void sigPadName4(QString);
+    void sigPadName5(QString);
+    void sigPadName6(QString);
+    void sigPadName7(QString);
+    void sigPadName8(QString);
+    void sigPadName9(QString);
+    void sigPadName10(QString);
+    void sigPadDirty1(int);
+    void sigPadDirty2(int);
+    void sigPadDirty3(int);
+    void sigPadDirty4(int);
+    void sigPadDirty5(int);
+    void sigPadDirty6(int);
+    void sigPadDirty7(int);
+    void sigPadDirty8(int);
+    void sigPadDirty9(int);
+    void sigPadDirty10(int);
+    void sigDeselectScene(TreeItem*);
+    void sigSelectScene(TreeItem*);
+    void sigLoadSetlist(QList<QString>);
+
+public slots:
+    void slotPadDirty(int padNum, int state);
+    void slotPadDirtyTimer();
+    void slotSave();
+    void slotRevert();
+    void slotSceneList(QList<QString> list);
+    void slotSceneListMap(QMap<int, QString> map);
+    void slotSelectScene(QString name);
+    void slotPadName1(QString name);
+    void slotPadName2(QString name);
+    void slotPadName3(QString name);
+    void slotPadName4(QString name);
+    void slotPadName5(QString name);
+    void slotPadName6(QString name);
+    void slotPadName7(QString name);
+    void slotPadName8(QString name);
+    void slotPadName9(QString name);
+    void slotPadName10(QString name);
+    void slotSaveSetlist(QList<QString> setlist);
+    void slotSaveCurrentScene(int slotNum, QString newName);
+
+private:
+    void selectScene(const QString& name);
+    void finishOperation();
+
+    QString presetFile;
+    QString saveFile;
+    QString setlistFile;
+    TreeModel* model = nullptr;
+    QStringList sceneList;
+    TreeItem* sceneCopy = nullptr;
+    TreeItem* sceneSource = nullptr;
+    int padDirtyPending = 0;
+    bool padBlink = false;
+    QPointer<QWidget> frontPanel;
+
+    // Receivers of this object's signals may ask for another scene while a selection, a revert or a save
+    // is still working on the current copy. Such a request waits until the outermost operation is done,
+    // so that no step ever works on a copy that a nested selection has deleted.
+    int busy = 0;
+    bool selectionPending = false;
+    QString pendingSelection;
+};
+
+#endif // PRESETMANAGER_H

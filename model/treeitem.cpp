@@ -1,0 +1,524 @@
+#include "treeitem.h"
+
+#include <QDebug>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool isInteger(int typeId)
+{
+    return typeId == QMetaType::Int || typeId == QMetaType::LongLong || typeId == QMetaType::ULongLong;
+}
+
+// The low 32 bits of an integer value, as the engine's int fields take it.
+int lowInt(const QVariant& v)
+{
+    quint64 bits = 0;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        bits = static_cast<quint64>(v.toLongLong());
+        break;
+    case QMetaType::ULongLong:
+        bits = v.toULongLong();
+        break;
+    default:
+        bits = static_cast<quint64>(static_cast<qint64>(v.toInt()));
+        break;
+    }
+    return static_cast<int>(static_cast<quint32>(bits));
+}
+
+// Truncation toward zero that stays defined for values an int cannot hold.
+int truncToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+const QString kGroupSeparator = QStringLiteral("::");
+
+} // namespace
+
+TreeItem::TreeItem(const QVariant& data, TreeItem* parent)
+    : QObject(nullptr), itemValue(new QVariant(data)), parentItem(parent)
+{}
+
+TreeItem::TreeItem(TreeItem* source, TreeItem* parent)
+    : QObject(nullptr), itemType(source->itemType), padIndex(source->padIndex),
+      dirtyCount(source->dirtyCount), boundInt(source->boundInt), boundDouble(source->boundDouble),
+      dirtyFlag(source->dirtyFlag), itemValue(new QVariant(*source->itemValue)), parentItem(parent),
+      backupValue(source->backupValue)
+{
+    childList.reserve(source->childList.size());
+    for (TreeItem* c : std::as_const(source->childList))
+        childList.append(new TreeItem(c, this));
+}
+
+TreeItem::~TreeItem()
+{
+    qDeleteAll(childList);
+    childList.clear();
+    delete itemValue;
+}
+
+void TreeItem::appendChild(TreeItem* child)
+{
+    childList.append(child);
+}
+
+TreeItem* TreeItem::child(int row)
+{
+    return childList.value(row, nullptr);
+}
+
+int TreeItem::childCount() const
+{
+    return childList.size();
+}
+
+int TreeItem::row() const
+{
+    if (parentItem)
+        return std::max<int>(0, parentItem->childList.indexOf(const_cast<TreeItem*>(this)));
+    return 0;
+}
+
+int TreeItem::columnCount() const
+{
+    return 1;
+}
+
+TreeItem* TreeItem::parent()
+{
+    return parentItem;
+}
+
+QVariant TreeItem::data(int) const
+{
+    return *itemValue;
+}
+
+QString TreeItem::toString(bool& ok)
+{
+    ok = itemValue->typeId() == QMetaType::QString;
+    return ok ? itemValue->toString() : QString();
+}
+
+TreeItem* TreeItem::treeItemByType(int type)
+{
+    if (itemType == type)
+        return this;
+    for (TreeItem* c : std::as_const(childList))
+        if (TreeItem* found = c->treeItemByType(type))
+            return found;
+    return nullptr;
+}
+
+TreeItem* TreeItem::treeItemByString(QString text)
+{
+    if (itemValue->toString() == text)
+        return this;
+    for (TreeItem* c : std::as_const(childList))
+        if (TreeItem* found = c->treeItemByString(text))
+            return found;
+    return nullptr;
+}
+
+TreeItem* TreeItem::treeItemByStringChild(QString text)
+{
+    TreeItem* key = treeItemByString(text);
+    return key ? key->child(0) : nullptr;
+}
+
+TreeItem* TreeItem::treeItemByTypeString(int type, QString text)
+{
+    if (itemType == type && itemValue->toString() == text)
+        return this;
+    for (TreeItem* c : std::as_const(childList))
+        if (TreeItem* found = c->treeItemByTypeString(type, text))
+            return found;
+    return nullptr;
+}
+
+TreeItem* TreeItem::child(QString text)
+{
+    if (itemValue->typeId() == QMetaType::QString && itemValue->toString() == text)
+        return this;
+    for (TreeItem* c : std::as_const(childList))
+        if (TreeItem* found = c->child(text))
+            return found;
+    return nullptr;
+}
+
+QList<TreeItem*>* TreeItem::childrenOf(QString key)
+{
+    for (TreeItem* c : std::as_const(childList)) {
+        if (c->itemValue->typeId() == QMetaType::QString && c->itemValue->toString() == key)
+            return &c->childList;
+        if (QList<TreeItem*>* found = c->childrenOf(key))
+            return found;
+    }
+    return nullptr;
+}
+
+QString* TreeItem::childStringOf(QString key)
+{
+    QList<TreeItem*>* children = childrenOf(key);
+    if (!children || children->size() != 1)
+        return nullptr;
+    TreeItem* only = children->first();
+    if (only->childCount() != 0 || only->itemValue->typeId() != QMetaType::QString)
+        return nullptr;
+    return new QString(only->itemValue->toString());
+}
+
+void TreeItem::ssConnect() {}
+
+void TreeItem::ssEmitValue()
+{
+    switch (itemType) {
+    case TagPlain:
+        break;
+    case TagSlots:
+        emitSceneList();
+        return;
+    default:
+        return;
+    }
+
+    const int type = itemValue->typeId();
+    if (isInteger(type)) {
+        const int v = lowInt(*itemValue);
+        if (boundInt)
+            *boundInt = v;
+        emit sigValueInt(v);
+    } else if (type == QMetaType::Double) {
+        const double v = itemValue->toDouble();
+        if (boundDouble)
+            *boundDouble = v;
+        emit sigValueDouble(v);
+    } else if (type == QMetaType::QString) {
+        emit sigValueString(itemValue->toString());
+    } else if (type == QMetaType::QVariantList) {
+        // the root's value: nothing to show
+    } else {
+        qDebug("unknown qvariant type[%d]", type);
+    }
+}
+
+void TreeItem::ssEmitValues()
+{
+    ssEmitValue();
+    // By index: a receiver may replace a stored slot while the tree emits.
+    for (int i = 0; i < childList.size(); ++i)
+        childList.at(i)->ssEmitValues();
+}
+
+void TreeItem::dirtyCheck()
+{
+    const QVariant& v = *itemValue;
+    bool equal = false;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+        equal = v.toInt() == backupValue.toInt();
+        break;
+    case QMetaType::LongLong:
+        equal = v.toLongLong() == backupValue.toLongLong();
+        break;
+    case QMetaType::ULongLong:
+        equal = v.toULongLong() == backupValue.toULongLong();
+        break;
+    case QMetaType::Double:
+        equal = v.toDouble() == backupValue.toDouble();
+        break;
+    case QMetaType::QString:
+        equal = v.toString() == backupValue.toString();
+        break;
+    default:
+        equal = v == backupValue;
+        break;
+    }
+    if (equal && dirtyFlag == 1) {
+        dirtyFlag = 0;
+        dirty(0, 0);
+    } else if (!equal && dirtyFlag == 0) {
+        dirtyFlag = 1;
+        dirty(0, 1);
+    }
+}
+
+void TreeItem::dirty(int pad, int on)
+{
+    for (TreeItem* node = this; node; node = node->parentItem) {
+        if (node->itemType != TagSlots)
+            continue;
+        if (on) {
+            if (++node->dirtyCount == 1)
+                emit node->sigPadDirty(pad, 1);
+        } else {
+            if (--node->dirtyCount == 0)
+                emit node->sigPadDirty(pad, 0);
+        }
+        return;
+    }
+}
+
+void TreeItem::backup()
+{
+    backupValue = *itemValue;
+    if (dirtyFlag == 1)
+        dirtyCheck();
+    for (int i = 0; i < childList.size(); ++i)
+        childList.at(i)->backup();
+}
+
+void TreeItem::revert()
+{
+    if (dirtyFlag == 1) {
+        replaceValue(backupValue);
+        dirtyCheck();
+        ssEmitValues();
+    }
+    for (int i = 0; i < childList.size(); ++i)
+        childList.at(i)->revert();
+}
+
+void TreeItem::ssIdentify(QList<QVariant>& out)
+{
+    if (itemType == TagSlot || itemType == TagSceneName)
+        out.append(*itemValue);
+    for (TreeItem* c : std::as_const(childList))
+        c->ssIdentify(out);
+}
+
+QStringList TreeItem::toStringList(QList<QVariant> values)
+{
+    QStringList out;
+    for (const QVariant& v : std::as_const(values)) {
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            out.append(v.toString());
+            break;
+        case QMetaType::Int:
+            out.append(QString::number(v.toInt()));
+            break;
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            out.append(QString::number(v.toLongLong()));
+            break;
+        case QMetaType::Double:
+            out.append(QString::asprintf("%f", v.toDouble()));
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+void TreeItem::emitSceneList()
+{
+    QMap<int, QString> scenes;
+    for (TreeItem* slot : std::as_const(childList)) {
+        QList<QVariant> ids;
+        slot->ssIdentify(ids);
+        const QStringList parts = toStringList(ids);
+        const QString entry = parts.join(QLatin1Char(' '));
+        const int number = parts.value(0).toInt();
+        qDebug("%d: %s", number, qPrintable(entry));
+        scenes.insert(number, entry);
+    }
+    emit sigStringList(scenes.values());
+    emit sigSceneListMap(scenes);
+}
+
+void TreeItem::replaceValue(const QVariant& value)
+{
+    *itemValue = value;
+}
+
+void TreeItem::slotToggle()
+{
+    const int type = itemValue->typeId();
+    if (isInteger(type)) {
+        const bool wasZero = itemValue->toLongLong() == 0 && itemValue->toULongLong() == 0;
+        QVariant next(wasZero ? 1 : 0);
+        next.convert(QMetaType(type));
+        replaceValue(next);
+        emit sigValueInt(wasZero ? 1 : 0);
+        dirtyCheck();
+    } else if (type == QMetaType::Double) {
+        const double next = itemValue->toDouble() == 0.0 ? 1.0 : 0.0;
+        replaceValue(next);
+        emit sigValueDouble(next);
+        dirtyCheck();
+    } else if (type == QMetaType::QVariantList || type == QMetaType::QString) {
+        // not a switch
+    } else {
+        qDebug("slotToggle: unknown qvariant type[%d]", type);
+    }
+}
+
+void TreeItem::slotSetText(QString s)
+{
+    const int type = itemValue->typeId();
+    if (type != QMetaType::QString) {
+        qDebug("slotSetText: unknown qvariant type[%d]", type);
+        return;
+    }
+    replaceValue(s);
+    emit sigValueString(s);
+    qDebug("delete me %s", qPrintable(s));
+    dirtyCheck();
+}
+
+void TreeItem::slotSetInt(int v)
+{
+    const int type = itemValue->typeId();
+    if (isInteger(type)) {
+        replaceValue(v);
+        emit sigValueInt(v);
+        dirtyCheck();
+    } else if (type == QMetaType::Double) {
+        replaceValue(static_cast<double>(v));
+        emit sigValueDouble(static_cast<double>(v));
+        dirtyCheck();
+    } else {
+        qDebug("slotSetInt: unknown qvariant type[%d]", type);
+    }
+}
+
+void TreeItem::slotSetDouble(double v)
+{
+    qDebug("TreeItem::slotSetDouble: %f", v);
+    const int type = itemValue->typeId();
+    // A negative integer from the document (LongLong) is accepted like the other integer types, so that
+    // a gain stored as -1 can still be edited.
+    if (isInteger(type)) {
+        replaceValue(v);
+        emit sigValueInt(truncToInt(v));
+        dirtyCheck();
+    } else if (type == QMetaType::Double) {
+        replaceValue(v);
+        emit sigValueDouble(v);
+        dirtyCheck();
+    } else {
+        qDebug("slotSetDouble: unknown qvariant type[%d]", type);
+    }
+}
+
+void TreeItem::splitSharedPrefixChildren()
+{
+    splitChildren();
+    mergeDuplicateGroups();
+}
+
+void TreeItem::splitChildren()
+{
+    for (int c = 0; c < childList.size(); ++c) {
+        TreeItem* taken = childList.at(c);
+        const QString text =
+            taken->itemValue->typeId() == QMetaType::QString ? taken->itemValue->toString() : QString();
+        const int p = text.indexOf(kGroupSeparator);
+        // Only key nodes are split: a text value that holds "::" (a scene name) keeps its text.
+        if (taken->childCount() > 0 && p >= 0 && text.size() > p + 2) {
+            const QString prefix = text.left(p + 2);
+            auto* group = new TreeItem(QVariant(prefix), this);
+            childList.insert(c, group);
+            for (int s = c + 1; s < childList.size();) {
+                TreeItem* sibling = childList.at(s);
+                const bool isKey =
+                    sibling->childCount() > 0 && sibling->itemValue->typeId() == QMetaType::QString;
+                const QString siblingText = isKey ? sibling->itemValue->toString() : QString();
+                // A nested group of the same name is left in place; the merge below joins it.
+                if (isKey && siblingText.size() > prefix.size() && siblingText.startsWith(prefix)) {
+                    sibling->replaceValue(siblingText.mid(prefix.size()));
+                    sibling->parentItem = group;
+                    group->appendChild(sibling);
+                    childList.removeAt(s);
+                } else {
+                    ++s;
+                }
+            }
+        }
+        childList.at(c)->splitChildren();
+    }
+}
+
+// A file may hold one group in both the flat and the nested form below one node; the two halves become
+// one group so that searches within the group see every setting and a save loses none of them.
+void TreeItem::mergeDuplicateGroups()
+{
+    for (int first = 0; first < childList.size(); ++first) {
+        TreeItem* keep = childList.at(first);
+        if (keep->childCount() == 0 || keep->itemValue->typeId() != QMetaType::QString)
+            continue;
+        const QString text = keep->itemValue->toString();
+        if (!text.endsWith(kGroupSeparator))
+            continue;
+        for (int later = first + 1; later < childList.size();) {
+            TreeItem* other = childList.at(later);
+            if (other->childCount() > 0 && other->itemValue->typeId() == QMetaType::QString &&
+                other->itemValue->toString() == text) {
+                for (TreeItem* moved : std::as_const(other->childList)) {
+                    moved->parentItem = keep;
+                    keep->childList.append(moved);
+                }
+                other->childList.clear();
+                childList.removeAt(later);
+                delete other;
+            } else {
+                ++later;
+            }
+        }
+    }
+    for (TreeItem* c : std::as_const(childList))
+        c->mergeDuplicateGroups();
+}
+
+QVariant TreeItem::data(QString indent) const
+{
+    return exportChildren(childList, indent);
+}
+
+// Children with the same key are exported together, as if they were one node holding all their
+// children, so that no setting is dropped when a key repeats below one node.
+QVariant TreeItem::exportChildren(const QList<TreeItem*>& children, const QString& indent)
+{
+    QVariantList leaves;
+    QMap<QString, QList<TreeItem*>> keyed;
+    for (TreeItem* c : children) {
+        if (c->childCount() == 0) {
+            leaves.append(*c->itemValue);
+        } else if (c->itemValue->typeId() == QMetaType::QString) {
+            keyed[c->itemValue->toString()].append(c->childList);
+        } else {
+            qDebug("TreeItem::data() error: key not string [%s]", qPrintable(c->showData(indent)));
+        }
+    }
+    QVariantMap members;
+    for (auto it = keyed.cbegin(); it != keyed.cend(); ++it)
+        members.insert(it.key(), exportChildren(it.value(), indent));
+    if (leaves.isEmpty())
+        return members;
+    if (!members.isEmpty())
+        leaves.append(QVariant(members));
+    return leaves;
+}
+
+QString TreeItem::showData(QString indent) const
+{
+    return showData(*itemValue, indent);
+}
+
+QString TreeItem::showData(QVariant value, QString indent)
+{
+    return QStringLiteral("%1[%2]:%3").arg(indent).arg(value.typeId()).arg(value.toString());
+}

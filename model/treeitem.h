@@ -1,0 +1,109 @@
+#ifndef TREEITEM_H
+#define TREEITEM_H
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+// One node of the preset tree. A JSON member becomes a node holding the member's key with the content
+// below it; a scalar becomes a childless leaf holding the value. Widgets and the engine meet a setting at
+// its value leaf; the leaf tracks whether it differs from its stored copy so that the scene holding it can
+// report and revert unsaved changes.
+//
+// The tree owns its nodes through childList; the QObject parent is always null. Neither the constructor
+// nor appendChild links both ways: whoever builds the tree sets parentItem and appends the child.
+class TreeItem : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Type tags assigned once after the document is read.
+    enum Tag
+    {
+        TagPlain = 0,
+        TagPad = 4,
+        TagSlots = 5,
+        TagSlot = 6,
+        TagSceneName = 7
+    };
+
+    TreeItem(const QVariant& data, TreeItem* parent);
+    // Deep copy: value, backup, tag, counts and engine pointers are copied, signal connections are not.
+    TreeItem(TreeItem* source, TreeItem* parent);
+    ~TreeItem() override;
+
+    void appendChild(TreeItem* child);
+    TreeItem* child(int row);
+    int childCount() const;
+    int row() const;
+    int columnCount() const;
+    TreeItem* parent();
+    QVariant data(int column) const;
+    QString toString(bool& ok);
+
+    // Depth-first pre-order searches (the node itself first); null when nothing matches.
+    TreeItem* treeItemByType(int type);
+    TreeItem* treeItemByString(QString text);
+    TreeItem* treeItemByStringChild(QString text);
+    TreeItem* treeItemByTypeString(int type, QString text);
+    TreeItem* child(QString text);
+
+    QList<TreeItem*>* childrenOf(QString key);
+    QString* childStringOf(QString key);
+    void ssConnect();
+
+    void ssEmitValue();
+    void ssEmitValues();
+    void dirtyCheck();
+    void dirty(int pad, int on);
+    void backup();
+    void revert();
+
+    void ssIdentify(QList<QVariant>& out);
+    QStringList toStringList(QList<QVariant> values);
+
+    // Turns flat "Group::Setting" keys into nested groups, then merges groups that appear twice below one
+    // node. Only key nodes (nodes with children) are touched, so text values keep their text.
+    void splitSharedPrefixChildren();
+
+    // Export of the subtree in the shape the document is written in; indent only decorates the error log.
+    QVariant data(QString indent) const;
+    QString showData(QString indent) const;
+    static QString showData(QVariant value, QString indent);
+
+    int itemType = 0;
+    int padIndex = 0;
+    int dirtyCount = 0;
+    int* boundInt = nullptr;
+    double* boundDouble = nullptr;
+    int dirtyFlag = 0;
+    QList<TreeItem*> childList;
+    QVariant* itemValue = nullptr;
+    TreeItem* parentItem = nullptr;
+    QVariant backupValue;
+
+signals:
+    void sigValueString(QString);
+    void sigStringList(QList<QString>);
+    void sigSceneListMap(QMap<int, QString>);
+    void sigValueInt(int);
+    void sigValueDouble(double);
+    void sigPadDirty(int, int);
+
+public slots:
+    void slotToggle();
+    void slotSetText(QString);
+    void slotSetInt(int);
+    void slotSetDouble(double);
+
+private:
+    void splitChildren();
+    void mergeDuplicateGroups();
+    void emitSceneList();
+    void replaceValue(const QVariant& value);
+    static QVariant exportChildren(const QList<TreeItem*>& children, const QString& indent);
+};
+
+#endif // TREEITEM_H

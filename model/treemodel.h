@@ -1,0 +1,52 @@
+#ifndef TREEMODEL_H
+#define TREEMODEL_H
+
+#include <QAbstractItemModel>
+#include <QVariant>
+
+class TreeItem;
+
+// The preset document as an item model. It owns the root node (whose value is the list ["root1"]) and so
+// the whole tree; the parsed document is read below the root.
+class TreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    explicit TreeModel(const QVariant& data, QObject* parent = nullptr);
+    ~TreeModel() override;
+
+    TreeItem* root();
+
+    void backup();
+    void ssEmitValues();
+    void splitSharedPrefixChildren();
+    TreeItem* treeItemByType(int type);
+    TreeItem* treeItemByTypeString(int type, QString text);
+    // The export of the whole tree, in the shape the document is written in.
+    QVariant data();
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void setupModelData(const QVariant& value, TreeItem* parent, QString& indent, QString key);
+    void showData(const QVariant& value, QString indent);
+    TreeItem* child(TreeItem* start, QString key);
+    QList<TreeItem*>* childrenOf(TreeItem* start, QString key);
+    QString* childStringOf(TreeItem* start, QString key);
+
+public slots:
+    void revert() override;
+
+private:
+    TreeItem* itemAt(const QModelIndex& index) const;
+
+    TreeItem* rootItem;
+};
+
+#endif // TREEMODEL_H

@@ -1,0 +1,396 @@
+#include "deviceioentry.h"
+#include "midiap.h"
+#include "midiapdevicein.h"
+#include "midiapdeviceout.h"
+#include "midiapin.h"
+#include "midiapout.h"
+#include "midipacket.h"
+#include "midivirtualbackend.h"
+#include "simsysexcodec.h"
+#include "simulateddevice.h"
+#include "simvirtualports.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+MidiVirtualBackend* g_midi = nullptr;
+
+QByteArray bytes(const char* hex)
+{
+    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+}
+
+MidiPacket packetOf(const QByteArray& data)
+{
+    MidiPacket p;
+    p.length = quint16(data.size());
+    memcpy(p.data, data.constData(), size_t(data.size()));
+    return p;
+}
+
+} // namespace
+
+// Records what an access point says, in order, through the signatures other objects connect to.
+class ApRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ApRecorder(MidiAP* ap)
+    {
+        connect(ap, SIGNAL(portNameList(QList<QString>)), this, SLOT(onNames(QList<QString>)));
+        connect(ap, SIGNAL(portSelected(QString)), this, SLOT(onSelected(QString)));
+        connect(ap, SIGNAL(sigConnected()), this, SLOT(onConnected()));
+        connect(ap, SIGNAL(sigDisConnected()), this, SLOT(onDisConnected()));
+        connect(ap, SIGNAL(sigMidiPacketRx(MidiPacket*)), this, SLOT(onPacket(MidiPacket*)));
+        connect(ap, SIGNAL(sigMidiControllerRx(int, int, int)), this, SLOT(onController(int, int, int)));
+        connect(ap, SIGNAL(sigSysexRx(QByteArray&)), this, SLOT(onSysex(QByteArray&)));
+    }
+
+    QStringList log;
+    QList<QByteArray> sysex;
+
+public slots:
+    void onNames(QList<QString> names) { log << "names " + QStringList(names).join(','); }
+    void onSelected(QString name) { log << "selected " + name; }
+    void onConnected() { log << "connected"; }
+    void onDisConnected() { log << "disconnected"; }
+    void onPacket(MidiPacket* p)
+    {
+        log << "packet " + QByteArray(reinterpret_cast<char*>(p->data), p->length).toHex();
+    }
+    void onController(int channel, int controller, int val)
+    {
+        log << QStringLiteral("cc %1 %2 %3").arg(channel).arg(controller).arg(val);
+    }
+    void onSysex(QByteArray& message) { sysex << message; }
+};
+
+class TestMidiAP : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void firstListOpensFirstEntry();
+    void emptyListReportsNone();
+    void reopeningTheOpenEntry();
+    void twoDevicesOfOneName();
+    void generalOutputPrefersItsName_data();
+    void generalOutputPrefersItsName();
+    void unknownNameChangesNothing();
+    void failedOpenIsNotConnected_data();
+    void failedOpenIsNotConnected();
+    void unplugAndPlugIn();
+
+    void controlChangesInPackets_data();
+    void controlChangesInPackets();
+    void receivedTrafficReachesSignals();
+    void sendsGoToTheOpenEntryOnly();
+    void simulatedDeviceAnswersThroughAccessPoints();
+
+private:
+    MidiObjectRef addEndpointPair(const QString& device, const QString& entity);
+
+    std::unique_ptr<MidiPortManager> m_manager;
+};
+
+void TestMidiAP::initTestCase()
+{
+    g_midi = &static_cast<MidiVirtualBackend&>(MidiBackend::install(std::make_unique<MidiVirtualBackend>()));
+    g_midi->setAutoCompleteSysex(true);
+    m_manager = std::make_unique<MidiPortManager>();
+    m_manager->start();
+}
+
+void TestMidiAP::cleanup()
+{
+    g_midi->clearFailures();
+    g_midi->clearSetup();
+    g_midi->notifySetupChanged();
+    g_midi->clearSent();
+    g_midi->clearSysexSent();
+}
+
+// A device with one entity whose source and destination carry the entity's name; returns the source.
+MidiObjectRef TestMidiAP::addEndpointPair(const QString& device, const QString& entity)
+{
+    const MidiObjectRef dev = g_midi->addDevice(device);
+    const MidiObjectRef ent = g_midi->addEntity(dev, entity);
+    g_midi->addDestination(ent, entity);
+    return g_midi->addSource(ent, entity);
+}
+
+void TestMidiAP::firstListOpensFirstEntry()
+{
+    MidiAPdeviceIn in;
+    MidiAPdeviceOut out;
+    ApRecorder inLog(&in);
+    ApRecorder outLog(&out);
+    addEndpointPair("Tarsin", "Port 1");
+    g_midi->notifySetupChanged();
+
+    QCOMPARE(inLog.log, (QStringList{"names Tarsin", "selected Tarsin", "connected"}));
+    QCOMPARE(outLog.log, (QStringList{"names Tarsin", "selected Tarsin", "connected"}));
+    QCOMPARE(in.connectedPort, MidiPortManager::device_source_list.first());
+    QCOMPARE(out.connectedPort, MidiPortManager::device_destination_list.first());
+    QVERIFY(in.connectedPort->port != 0);
+    QCOMPARE(in.preferredPort, QString("Plantaro"));
+}
+
+void TestMidiAP::emptyListReportsNone()
+{
+    MidiAPdeviceIn in;
+    ApRecorder log(&in);
+    in.slotPortList(DeviceIOList());
+    QCOMPARE(log.log, (QStringList{"names None", "selected None"}));
+    QCOMPARE(in.connectedPort, nullptr);
+}
+
+void TestMidiAP::reopeningTheOpenEntry()
+{
+    MidiAPdeviceIn in;
+    addEndpointPair("Tarsin", "Port 1");
+    g_midi->notifySetupChanged();
+    DeviceIOEntry* entry = in.connectedPort;
+    QVERIFY(entry);
+    const MidiPortRef firstPort = entry->port;
+
+    ApRecorder log(&in);
+    QSignalSpy connected(&in, SIGNAL(sigConnected()));
+    in.selectPort("Tarsin"); // the device menu picks the name already shown
+    QCOMPARE(log.log, (QStringList{"disconnected", "selected Tarsin", "connected"}));
+    QCOMPARE(in.connectedPort, entry);
+    QCOMPARE(entry->openCount, 1);
+    QVERIFY(entry->port != 0);
+    QVERIFY(entry->port != firstPort); // disposed and created anew
+    QCOMPARE(in.preferredPort, QString("Tarsin"));
+}
+
+void TestMidiAP::twoDevicesOfOneName()
+{
+    addEndpointPair("Tarsin", "Port 1");
+    addEndpointPair("Tarsin", "Port 1");
+    MidiAPdeviceIn in;
+    MidiAPdeviceOut out;
+    g_midi->notifySetupChanged();
+    QCOMPARE(MidiPortManager::device_source_list.size(), 2);
+    QCOMPARE(in.connectedPort, MidiPortManager::device_source_list.at(0));
+    QCOMPARE(out.connectedPort, MidiPortManager::device_destination_list.at(0));
+
+    in.selectPort("Tarsin");
+    QCOMPARE(in.connectedPort, MidiPortManager::device_source_list.at(0));
+    QCOMPARE(MidiPortManager::device_source_list.at(1)->openCount, 0);
+}
+
+void TestMidiAP::generalOutputPrefersItsName_data()
+{
+    QTest::addColumn<bool>("withNamedPort");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("named port listed") << true << "Plantaro Expander";
+    QTest::newRow("first entry otherwise") << false << "Tarsin Expander";
+}
+
+void TestMidiAP::generalOutputPrefersItsName()
+{
+    QFETCH(bool, withNamedPort);
+    QFETCH(QString, opened);
+
+    MidiAPout out;
+    ApRecorder log(&out);
+    g_midi->addDestination(0, "Synth");
+    if (withNamedPort)
+        g_midi->addDestination(0, "Plantaro Expander");
+    const MidiObjectRef dev = g_midi->addDevice("Tarsin");
+    g_midi->addDestination(g_midi->addEntity(dev, "Port 2"), "Port 2");
+    g_midi->notifySetupChanged();
+
+    QCOMPARE(out.connectedPort->displayName, opened);
+    QCOMPARE(log.log.mid(1), (QStringList{"selected " + opened, "connected"}));
+    QCOMPARE(out.preferredPort, QString("Plantaro Expander"));
+}
+
+void TestMidiAP::unknownNameChangesNothing()
+{
+    MidiAPdeviceIn in;
+    addEndpointPair("Tarsin", "Port 1");
+    g_midi->notifySetupChanged();
+    DeviceIOEntry* entry = in.connectedPort;
+    ApRecorder log(&in);
+    in.selectPort("Nothing");
+    QVERIFY(log.log.isEmpty());
+    QCOMPARE(in.connectedPort, entry);
+    QCOMPARE(entry->openCount, 1);
+}
+
+void TestMidiAP::failedOpenIsNotConnected_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::addColumn<bool>("input");
+
+    QTest::newRow("input port") << int(MidiVirtualBackend::Call::CreateInputPort) << true;
+    QTest::newRow("source connection") << int(MidiVirtualBackend::Call::ConnectSource) << true;
+    QTest::newRow("output port") << int(MidiVirtualBackend::Call::CreateOutputPort) << false;
+}
+
+void TestMidiAP::failedOpenIsNotConnected()
+{
+    QFETCH(int, call);
+    QFETCH(bool, input);
+
+    std::unique_ptr<MidiAP> ap;
+    if (input)
+        ap = std::make_unique<MidiAPdeviceIn>();
+    else
+        ap = std::make_unique<MidiAPdeviceOut>();
+    ApRecorder log(ap.get());
+    addEndpointPair("Tarsin", "Port 1");
+    g_midi->failNext(MidiVirtualBackend::Call(call));
+    g_midi->notifySetupChanged();
+
+    QCOMPARE(log.log, (QStringList{"names Tarsin", "selected None"}));
+    QCOMPARE(ap->connectedPort, nullptr);
+    DeviceIOEntry* entry = ap->deviceIOList()->first();
+    QCOMPARE(entry->openCount, 0);
+
+    // Trying again opens it for real.
+    log.log.clear();
+    ap->selectPort("Tarsin");
+    QCOMPARE(log.log, (QStringList{"selected Tarsin", "connected"}));
+    QCOMPARE(ap->connectedPort, entry);
+    QCOMPARE(entry->openCount, 1);
+}
+
+void TestMidiAP::unplugAndPlugIn()
+{
+    SimulatedDevice device;
+    SimVirtualPorts ports(&device, *g_midi);
+    MidiAPdeviceIn in;
+    MidiAPout out;
+    ports.plugIn();
+    QVERIFY(in.connectedPort);
+    QCOMPARE(out.connectedPort->displayName, QString("Tarsin Expander"));
+
+    ApRecorder log(&in);
+    ports.unplug();
+    QCOMPARE(log.log, (QStringList{"disconnected", "names None", "selected None"}));
+    QCOMPARE(in.connectedPort, nullptr);
+    QCOMPARE(out.connectedPort, nullptr);
+
+    log.log.clear();
+    ports.plugIn();
+    QCOMPARE(log.log, (QStringList{"names Tarsin", "selected Tarsin", "connected"}));
+    QVERIFY(in.connectedPort && in.connectedPort->port != 0);
+    QCOMPARE(out.connectedPort->displayName, QString("Tarsin Expander"));
+}
+
+void TestMidiAP::controlChangesInPackets_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<QStringList>("controllers");
+
+    QTest::newRow("control change") << bytes("B5 07 64") << QStringList{"cc 5 7 100"};
+    QTest::newRow("note on") << bytes("90 3C 40") << QStringList{};
+    QTest::newRow("two control changes")
+        << bytes("B0 28 10 B1 29 20") << QStringList{"cc 0 40 16", "cc 1 41 32"};
+    QTest::newRow("running status") << bytes("B0 28 10 29 20 2A 30")
+                                    << QStringList{"cc 0 40 16", "cc 0 41 32", "cc 0 42 48"};
+    QTest::newRow("after a note") << bytes("90 3C 40 B2 07 01") << QStringList{"cc 2 7 1"};
+    QTest::newRow("after a program change") << bytes("C0 05 B0 07 01") << QStringList{"cc 0 7 1"};
+    QTest::newRow("clock in between")
+        << bytes("B0 28 10 F8 B0 29 11") << QStringList{"cc 0 40 16", "cc 0 41 17"};
+    QTest::newRow("cut short") << bytes("B0 28") << QStringList{};
+    QTest::newRow("cut by next status") << bytes("B0 28 B0 29 11") << QStringList{"cc 0 41 17"};
+}
+
+void TestMidiAP::controlChangesInPackets()
+{
+    QFETCH(QByteArray, packet);
+    QFETCH(QStringList, controllers);
+
+    MidiAPdeviceIn in;
+    ApRecorder log(&in);
+    MidiPacket p = packetOf(packet);
+    in.slotMidiPacketRx(&p);
+    QCOMPARE(log.log, QStringList{"packet " + packet.toHex()} + controllers);
+}
+
+void TestMidiAP::receivedTrafficReachesSignals()
+{
+    MidiAPdeviceIn in;
+    const MidiObjectRef source = addEndpointPair("Tarsin", "Port 1");
+    g_midi->notifySetupChanged();
+    ApRecorder log(&in);
+
+    const QByteArray sysex = bytes("F0 00 01 55 7A 14 00 01 02 03 F7");
+    // Played from another thread, as the backend's receive thread would.
+    std::thread([&] { g_midi->inject(source, {bytes("B5 07 64"), sysex.left(4), sysex.mid(4)}); }).join();
+    QTRY_COMPARE(log.sysex.size(), 1);
+    QCOMPARE(log.sysex.first(), sysex);
+    QVERIFY(log.log.contains("cc 5 7 100"));
+}
+
+void TestMidiAP::sendsGoToTheOpenEntryOnly()
+{
+    MidiAPdeviceOut out;
+    MidiAPout general;
+    QByteArray message = bytes("F0 00 01 55 7A 14 00 00 F7");
+    MidiPacket note = packetOf(bytes("90 3C 40"));
+
+    // Nothing open: dropped.
+    out.slotSysexTx(message.data(), int(message.size()));
+    general.slotMidiPacketTx(&note);
+    QVERIFY(g_midi->sysexSent().isEmpty());
+    QVERIFY(g_midi->sent().isEmpty());
+
+    const MidiObjectRef dev = g_midi->addDevice("Tarsin");
+    const MidiObjectRef port1 = g_midi->addDestination(g_midi->addEntity(dev, "Port 1"), "Port 1");
+    const MidiObjectRef port2 = g_midi->addDestination(g_midi->addEntity(dev, "Port 2"), "Port 2");
+    g_midi->notifySetupChanged();
+
+    out.slotSysexTx(message.data(), int(message.size()));
+    general.slotMidiPacketTx(&note);
+    QCOMPARE(g_midi->sysexSent(), QList<QByteArray>{message});
+    QCOMPARE(g_midi->sent().size(), 1);
+    QCOMPARE(g_midi->sent().first().destination, port2);
+    QCOMPARE(g_midi->sent().first().bytes, bytes("90 3C 40"));
+    Q_UNUSED(port1);
+}
+
+void TestMidiAP::simulatedDeviceAnswersThroughAccessPoints()
+{
+    SimulatedDevice device;
+    device.setFirmware(21, true, "0.9");
+    SimVirtualPorts ports(&device, *g_midi);
+    MidiAPdeviceIn in;
+    MidiAPdeviceOut out;
+    MidiAPout general;
+    ApRecorder log(&in);
+    ports.plugIn();
+
+    QByteArray query =
+        bytes("F0 00 01 55 7A 14 00") + QByteArray(50, '\0') + bytes("01 00 00 00 00 04 40 00 30 F7");
+    out.slotSysexTx(query.data(), int(query.size()));
+    QTRY_COMPARE(log.sysex.size(), 1);
+    QCOMPARE(log.sysex.first(), SimSysexCodec::statusReply(21, true, "0.9"));
+
+    MidiPacket note = packetOf(bytes("90 3C 40"));
+    general.slotMidiPacketTx(&note);
+    device.sendSensor(1, false, 100);
+    QTRY_VERIFY(log.log.contains("cc 0 40 100"));
+
+    QCOMPARE(device.events().size(), 2);
+    QCOMPARE(device.events().at(0).kind, SimEvent::FirmwareQuery);
+    QCOMPARE(device.events().at(1).describe(), QString("expander 903c40"));
+}
+
+QTEST_GUILESS_MAIN(TestMidiAP)
+#include "tst_midiap.moc"

@@ -1,0 +1,316 @@
+// Loading and saving the preset document through PresetManager and TreeModel.
+#include "modeltestutil.h"
+#include "plantarotreeview.h"
+#include "presetfixture.h"
+#include "presetmanager.h"
+#include "treeitem.h"
+#include "treemodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Closes the first message box that opens and remembers its text.
+class BoxCloser : public QObject
+{
+public:
+    BoxCloser()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    text = box->text();
+                    box->accept();
+                    timer.stop();
+                }
+            }
+        });
+        timer.start();
+    }
+    QTimer timer;
+    QString text;
+};
+
+const QByteArray kSmallDocument =
+    R"({ "pattrstorage" : { "slots" : { "2" : { "Key_1::Note_1" : 62, "name" : "B" }, )"
+    R"("1" : { "Key_1::" : { "Note_1" : [ 60 ] }, "Main_Pad_3::x" : [ 1 ], "name" : [ "Intro" ] } } } })";
+
+} // namespace
+
+class TstPresetDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sampleDocumentRoundTrips();
+    void defaults_data();
+    void defaults();
+    void tags();
+    void missingDocument();
+    void unparsableDocument();
+    void scalarDocument();
+    void saveTwiceWritesSameText();
+    void failedSaveKeepsDocument();
+    void directoryInTheWay();
+    void treeModelInterface();
+    void plantaroTreeView();
+};
+
+void TstPresetDocument::sampleDocumentRoundTrips()
+{
+    PresetFixture f;
+    const QByteArray sample =
+        PresetFixture::readFile(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
+    f.writeDocument(sample);
+    PresetFixture::writeFile(
+        QStringLiteral("presets/setlist.json"),
+        PresetFixture::readFile(QStringLiteral(TARSIN_SOURCE_DIR "/presets/setlist.json")));
+    QSignalSpy sceneList(f.manager.get(), SIGNAL(sigSceneList(QList<QString>)));
+    QSignalSpy setlist(f.manager.get(), SIGNAL(sigLoadSetlist(QList<QString>)));
+    f.manager->start(&f.panel);
+
+    QCOMPARE(sceneList.count(), 1);
+    const auto scenes = sceneList.first().first().value<QList<QString>>();
+    QVERIFY(scenes.size() >= 8);
+    for (const QString& entry : scenes)
+        QVERIFY2(entry.contains(' '), qPrintable(entry)); // every scene is named
+    QCOMPARE(setlist.count(), 1);
+    QCOMPARE(setlist.first().first().value<QList<QString>>().size(), 128);
+    QCOMPARE(f.globalKnob->shown, 50);
+
+    // Every value has the type its readers accept.
+    TreeItem* scene = f.manager->scene();
+    QVERIFY(scene);
+    const int gainType = scene->treeItemByStringChild(QStringLiteral("Gain"))->itemValue->typeId();
+    QCOMPARE(gainType, int(QMetaType::Double));
+
+    f.manager->slotSave();
+    QCOMPARE(f.savedDocument(), sample); // the sample is already in the written form: nothing is lost
+}
+
+void TstPresetDocument::defaults_data()
+{
+    QTest::addColumn<QByteArray>("inputSettings");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("none")
+        << QByteArray()
+        << QByteArray(R"("Input_Settings" : { "Global_Sensitivity" : [ 50 ], "Off_Threshold" : [ 5 ], )"
+                      R"("On_Threshold" : [ 10 ], "Select_Sensitivity" : [ 50 ] })");
+    QTest::newRow("existing value kept, empty array filled")
+        << QByteArray(R"("Input_Settings" : { "On_Threshold" : [ 20 ], "Off_Threshold" : [ ] }, )")
+        << QByteArray(R"("Input_Settings" : { "Global_Sensitivity" : [ 50 ], "Off_Threshold" : [ 5 ], )"
+                      R"("On_Threshold" : [ 20 ], "Select_Sensitivity" : [ 50 ] })");
+}
+
+void TstPresetDocument::defaults()
+{
+    QFETCH(QByteArray, inputSettings);
+    PresetFixture f;
+    f.writeDocument("{ \"pattrstorage\" : { " + inputSettings + "\"x\" : [ 1 ] } }");
+    f.manager->start(&f.panel);
+    TreeItem* select = f.manager->presetRoot()->treeItemByStringChild(QStringLiteral("Select_Sensitivity"));
+    QCOMPARE(select->itemValue->typeId(), int(QMetaType::Int));
+    QCOMPARE(select->backupValue, QVariant(50)); // backed up after the defaults were added
+    QCOMPARE(f.selectKnob->shown, 50);           // created defaults still reach the knobs
+    f.manager->slotSave();
+    QFETCH(QByteArray, written);
+    QVERIFY2(f.savedDocument().contains(written), f.savedDocument().constData());
+
+    PresetFixture without;
+    without.writeDocument(R"({ "other" : [ 1 ] })");
+    without.manager->start(&without.panel);
+    QVERIFY(!without.manager->presetRoot()->child(QStringLiteral("Input_Settings")));
+}
+
+void TstPresetDocument::tags()
+{
+    PresetFixture f;
+    f.writeDocument(kSmallDocument);
+    f.manager->start(&f.panel);
+    TreeItem* root = f.manager->presetRoot();
+    TreeItem* slotsNode = root->child(QStringLiteral("slots"));
+    QCOMPARE(slotsNode->itemType, int(TreeItem::TagSlots));
+    QCOMPARE(slotsNode->child(0)->itemType, int(TreeItem::TagSlot));
+    QCOMPARE(slotsNode->child(1)->itemType, int(TreeItem::TagSlot));
+    TreeItem* intro = root->child(QStringLiteral("Intro"));
+    QCOMPARE(intro->itemType, int(TreeItem::TagSceneName));
+    TreeItem* pad = root->child(QStringLiteral("Main_Pad_3::"));
+    QVERIFY(pad);
+    QCOMPARE(pad->itemType, int(TreeItem::TagPad));
+    QCOMPARE(pad->padIndex, 2);
+    QCOMPARE(root->child(QStringLiteral("Note_1"))->itemType, 0);
+
+    // The stored slots are clean: nothing differs from its backup.
+    QCOMPARE(slotsNode->dirtyCount, 0);
+    QCOMPARE(root->treeItemByStringChild(QStringLiteral("Note_1"))->backupValue, QVariant(qulonglong(60)));
+
+    PresetFixture other;
+    other.writeDocument(R"({ "slots" : { "4" : { "name" : [ ], "Main_Pad_x" : [ 1 ] } } })");
+    other.manager->start(&other.panel);
+    TreeItem* otherRoot = other.manager->presetRoot();
+    QCOMPARE(otherRoot->treeItemByType(TreeItem::TagSceneName), nullptr); // an empty name tags nothing
+    QCOMPARE(otherRoot->child(QStringLiteral("Main_Pad_x"))->padIndex, -1);
+    QCOMPARE(other.manager->scene()->itemValue->toString(), QStringLiteral("4"));
+}
+
+void TstPresetDocument::missingDocument()
+{
+    PresetFixture f;
+    PresetFixture::writeFile(QStringLiteral("presets/setlist.json"), R"({ "SetListRoot" : [ "Off" ] })");
+    QSignalSpy setlist(f.manager.get(), SIGNAL(sigLoadSetlist(QList<QString>)));
+    QSignalSpy selected(f.manager.get(), SIGNAL(sigSceneSelected(QString)));
+    BoxCloser closer;
+    f.manager->start(&f.panel);
+    QCOMPARE(closer.text, QStringLiteral("No Presets found."));
+    QCOMPARE(setlist.count(), 1);
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(selected.first().first().toString(), QStringLiteral("None"));
+    QCOMPARE(f.manager->presetRoot(), nullptr);
+    f.manager->slotSave();
+    QVERIFY(!QFile::exists(QStringLiteral("presets/tarsin.json")));
+}
+
+void TstPresetDocument::unparsableDocument()
+{
+    PresetFixture f;
+    f.writeDocument("{ \"slots\" :\n  [ 1, }");
+    PresetFixture::writeFile(QStringLiteral("presets/setlist.json"), R"({ "SetListRoot" : [ "Off" ] })");
+    QSignalSpy setlist(f.manager.get(), SIGNAL(sigLoadSetlist(QList<QString>)));
+    LogCapture log;
+    f.manager->start(&f.panel);
+    QCOMPARE(setlist.count(), 0);
+    QCOMPARE(f.manager->presetRoot(), nullptr);
+    QVERIFY2(log.lines.filter(QStringLiteral("presets/tarsin.json:2 - Error: ")).size() == 1,
+             qPrintable(log.lines.join('|')));
+    f.manager->slotSave();
+    QCOMPARE(f.savedDocument(), QByteArray("{ \"slots\" :\n  [ 1, }"));
+}
+
+void TstPresetDocument::scalarDocument()
+{
+    PresetFixture f;
+    f.writeDocument("5");
+    QSignalSpy sceneList(f.manager.get(), SIGNAL(sigSceneList(QList<QString>)));
+    f.manager->start(&f.panel);
+    QCOMPARE(f.manager->presetRoot()->childCount(), 1);
+    QCOMPARE(sceneList.count(), 0);
+    f.manager->slotSave();
+    QCOMPARE(f.savedDocument(), QByteArray("[ 5 ]"));
+}
+
+void TstPresetDocument::saveTwiceWritesSameText()
+{
+    PresetFixture f;
+    f.writeDocument(kSmallDocument);
+    f.manager->start(&f.panel);
+    LogCapture log;
+    f.manager->slotSave();
+    const QByteArray first = f.savedDocument();
+    f.manager->slotSave();
+    QCOMPARE(f.savedDocument(), first);
+    QCOMPARE(
+        first,
+        QByteArray(R"({ "pattrstorage" : { "Input_Settings" : { "Global_Sensitivity" : [ 50 ], )"
+                   R"("Off_Threshold" : [ 5 ], "On_Threshold" : [ 10 ], "Select_Sensitivity" : [ 50 ] }, )"
+                   R"("slots" : { "1" : { "Key_1::" : { "Note_1" : [ 60 ] }, "Main_Pad_3::" : )"
+                   R"({ "x" : [ 1 ] }, "name" : [ "Intro" ] }, "2" : { "Key_1::" : { "Note_1" : [ 62 ] }, )"
+                   R"("name" : [ "B" ] } } } })"));
+    QCOMPARE(log.count(QStringLiteral("slotSave")), 2);
+    QCOMPARE(log.count(QStringLiteral("slotSaveEnd")), 2);
+}
+
+void TstPresetDocument::failedSaveKeepsDocument()
+{
+    PresetFixture f;
+    f.writeDocument(kSmallDocument);
+    f.manager->start(&f.panel);
+    const QByteArray before = f.savedDocument();
+    // A value that JSON cannot hold makes the text impossible: the old document must survive.
+    f.manager->presetRoot()->treeItemByStringChild(QStringLiteral("On_Threshold"))->slotSetDouble(qInf());
+    LogCapture log;
+    f.manager->slotSave();
+    QCOMPARE(f.savedDocument(), before);
+    QVERIFY(!log.contains(QStringLiteral("slotSaveEnd")));
+    QVERIFY2(!log.lines.filter(QStringLiteral("Attempt to write NaN or infinity")).isEmpty(),
+             qPrintable(log.lines.join('|')));
+    QCOMPARE(QDir(QStringLiteral("presets")).entryList(QDir::Files), QStringList{"tarsin.json"});
+}
+
+void TstPresetDocument::directoryInTheWay()
+{
+    PresetFixture f;
+    f.writeDocument(kSmallDocument);
+    f.manager->start(&f.panel);
+    QVERIFY(QFile::remove(QStringLiteral("presets/tarsin.json")));
+    QVERIFY(QDir().mkpath(QStringLiteral("presets/tarsin.json/keep")));
+    LogCapture log;
+    f.manager->slotSave();
+    QVERIFY(QFileInfo(QStringLiteral("presets/tarsin.json/keep")).isDir());
+    QVERIFY(!log.contains(QStringLiteral("slotSaveEnd")));
+    QVERIFY(!log.lines.filter(QStringLiteral("not saved")).isEmpty());
+}
+
+void TstPresetDocument::treeModelInterface()
+{
+    const JsonReader::Result parsed = JsonReader::parse(kSmallDocument);
+    TreeModel model(parsed.value);
+    model.splitSharedPrefixChildren();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.headerData(0, Qt::Horizontal), QVariant(QVariantList{"root1"}));
+    QCOMPARE(model.headerData(0, Qt::Vertical), QVariant());
+    const QModelIndex pattr = model.index(0, 0);
+    QCOMPARE(model.data(pattr, Qt::DisplayRole), QVariant(QStringLiteral("pattrstorage")));
+    QCOMPARE(model.data(pattr, Qt::EditRole), QVariant());
+    QCOMPARE(model.parent(pattr), QModelIndex());
+    const QModelIndex slotsIndex = model.index(0, 0, pattr);
+    QCOMPARE(model.parent(slotsIndex), pattr);
+    QCOMPARE(model.rowCount(slotsIndex), 2);
+    QCOMPARE(model.index(2, 0, slotsIndex), QModelIndex());
+    QCOMPARE(model.flags(slotsIndex), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    QCOMPARE(model.flags(QModelIndex()), Qt::NoItemFlags);
+
+    TreeItem* note = model.root()->treeItemByStringChild(QStringLiteral("Note_1"));
+    model.backup();
+    note->slotSetInt(1);
+    model.revert();
+    QCOMPARE(*note->itemValue, QVariant(qulonglong(60)));
+
+    QCOMPARE(model.child(nullptr, QStringLiteral("name")), model.root()->child(QStringLiteral("name")));
+    std::unique_ptr<QString> name(model.childStringOf(nullptr, QStringLiteral("name")));
+    QCOMPARE(*name, QStringLiteral("Intro"));
+}
+
+void TstPresetDocument::plantaroTreeView()
+{
+    PlantaroTreeView fromValue(QVariant(QVariantMap{{"a", 1}}));
+    QVERIFY(fromValue.treeWindow());
+    QCOMPARE(fromValue.treeWindow()->windowTitle(), QStringLiteral("new Simple Tree Model"));
+    QCOMPARE(fromValue.treeModel()->rowCount(), 1);
+
+    PresetFixture f;
+    f.writeDocument(R"({ "Key_1::Note_1" : 60 })");
+    QByteArray program("viewer");
+    QByteArray file("presets/tarsin.json");
+    char* argv[] = {program.data(), file.data()};
+    PlantaroTreeView fromArgs(2, argv);
+    fromArgs.splitSharedPrefixChildren();
+    QCOMPARE(fromArgs.treeModel()->root()->child(0)->itemValue->toString(), QStringLiteral("Key_1::"));
+
+    f.writeDocument("{");
+    QFile broken(QStringLiteral("presets/tarsin.json"));
+    LogCapture log;
+    PlantaroTreeView fromBroken(broken);
+    QCOMPARE(fromBroken.treeModel(), nullptr);
+    QCOMPARE(log.lines.filter(QStringLiteral("presets/tarsin.json:1 - Error: ")).size(), 1);
+}
+
+QTEST_MAIN(TstPresetDocument)
+#include "tst_presetdocument.moc"

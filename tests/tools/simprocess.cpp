@@ -1,0 +1,65 @@
+#include "simprocess.h"
+
+#include <QtTest>
+
+bool SimProcess::start(const QStringList& arguments, QString* error)
+{
+    m_lines.clear();
+    m_partial.clear();
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(TARSIN_SIM_PATH), arguments);
+    if (!m_process.waitForStarted(5000)) {
+        *error = m_process.errorString();
+        return false;
+    }
+    const QString ready = nextLine(15000);
+    if (!ready.startsWith(QLatin1String("ready "))) {
+        *error = QStringLiteral("tarsin-sim did not get ready (%1)").arg(ready);
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void SimProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+}
+
+void SimProcess::readLines()
+{
+    m_partial += m_process.readAllStandardOutput();
+    int end = 0;
+    while ((end = m_partial.indexOf('\n')) >= 0) {
+        m_lines << QString::fromUtf8(m_partial.left(end));
+        m_partial.remove(0, end + 1);
+    }
+}
+
+QString SimProcess::nextLine(int timeoutMs)
+{
+    readLines();
+    if (m_lines.isEmpty()) {
+        QTest::qWaitFor(
+            [this] {
+                readLines();
+                return !m_lines.isEmpty() || m_process.state() == QProcess::NotRunning;
+            },
+            timeoutMs);
+    }
+    return m_lines.isEmpty() ? QString() : m_lines.takeFirst();
+}
+
+QStringList SimProcess::pendingLines()
+{
+    readLines();
+    QStringList lines = m_lines;
+    m_lines.clear();
+    return lines;
+}

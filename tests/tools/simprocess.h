@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+// tarsin-sim run as a child process: what it prints, one line per message the device received.
+class SimProcess
+{
+public:
+    ~SimProcess() { stop(); }
+
+    // Starts the program and waits for its "ready" line.
+    bool start(const QStringList& arguments, QString* error);
+    // Ends it as unplugging would: SIGTERM, then the wait for it to close its JACK client.
+    void stop();
+
+    // Waits for the next line after the ones already taken and returns it; empty after the timeout.
+    QString nextLine(int timeoutMs = 10000);
+    // Lines printed so far and not yet taken.
+    QStringList pendingLines();
+
+private:
+    void readLines();
+
+    QProcess m_process;
+    QByteArray m_partial;
+    QStringList m_lines;
+};

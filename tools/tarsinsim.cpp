@@ -1,0 +1,118 @@
+// tarsin-sim: a simulated Tarsin on JACK. It answers the editor's firmware query, takes its commands,
+// uploads and firmware images, prints one line per received message on standard output, and can play
+// scripted sensor changes.
+//
+//   tarsin-sim [--build N] [--broken] [--fw-version TEXT] [--name CLIENT] [--script FILE]
+//
+// A JACK server must be running (for instance `jackd --no-realtime -d dummy`).
+
+#include "simjackports.h"
+#include "simulateddevice.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+
+volatile std::sig_atomic_t g_quitRequested = 0;
+
+void onSignal(int)
+{
+    g_quitRequested = 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tarsin-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A simulated Tarsin foot controller on JACK."));
+    parser.addHelpOption();
+    QCommandLineOption buildOption(QStringLiteral("build"),
+                                   QStringLiteral("Firmware build number to report (default 22)."),
+                                   QStringLiteral("N"), QStringLiteral("22"));
+    QCommandLineOption brokenOption(QStringLiteral("broken"),
+                                    QStringLiteral("Report the firmware as not intact."));
+    QCommandLineOption versionOption(QStringLiteral("fw-version"),
+                                     QStringLiteral("Firmware version text to report (default 1.0)."),
+                                     QStringLiteral("TEXT"), QStringLiteral("1.0"));
+    QCommandLineOption nameOption(QStringLiteral("name"),
+                                  QStringLiteral("JACK client name (default tarsin-sim)."),
+                                  QStringLiteral("CLIENT"), QStringLiteral("tarsin-sim"));
+    QCommandLineOption scriptOption(
+        QStringLiteral("script"),
+        QStringLiteral("Sensor script to play after start, one step a line: <delay-ms> <key 1-13> top|bottom "
+                       "<value 0-127>."),
+        QStringLiteral("FILE"));
+    parser.addOptions({buildOption, brokenOption, versionOption, nameOption, scriptOption});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    bool ok = false;
+    const int build = parser.value(buildOption).toInt(&ok);
+    if (!ok || build < 0 || build > 0xFFFF) {
+        err << "tarsin-sim: --build takes a number from 0 to 65535\n";
+        return 2;
+    }
+
+    QList<SimulatedDevice::SensorStep> steps;
+    if (parser.isSet(scriptOption)) {
+        QFile file(parser.value(scriptOption));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            err << "tarsin-sim: cannot read " << file.fileName() << ": " << file.errorString() << "\n";
+            return 2;
+        }
+        QString error;
+        if (!SimulatedDevice::parseScript(QString::fromUtf8(file.readAll()), steps, &error)) {
+            err << "tarsin-sim: " << file.fileName() << ": " << error << "\n";
+            return 2;
+        }
+    }
+
+    SimulatedDevice device;
+    device.setFirmware(build, !parser.isSet(brokenOption), parser.value(versionOption));
+
+    QTextStream out(stdout);
+    QObject::connect(&device, &SimulatedDevice::sigEvent,
+                     [&out](const SimEvent& event) { out << event.describe() << Qt::endl; });
+    QObject::connect(&device, &SimulatedDevice::sigScriptFinished,
+                     [&out] { out << "script-finished" << Qt::endl; });
+
+    SimJackPorts ports(&device);
+    QString error;
+    const QString clientName = parser.value(nameOption);
+    if (!ports.start(clientName, &error)) {
+        err << "tarsin-sim: " << error << "\n";
+        return 1;
+    }
+    QObject::connect(&ports, &SimJackPorts::sigServerGone, &app, [&err] {
+        err << "tarsin-sim: the JACK server went away\n";
+        QCoreApplication::exit(1);
+    });
+
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    QTimer quitWatch;
+    QObject::connect(&quitWatch, &QTimer::timeout, &app, [] {
+        if (g_quitRequested)
+            QCoreApplication::quit();
+    });
+    quitWatch.start(10);
+
+    out << "ready client=" << clientName << " build=" << device.build()
+        << " intact=" << (device.intact() ? 1 : 0) << " version=" << device.version() << Qt::endl;
+    if (!steps.isEmpty())
+        device.playScript(steps);
+
+    const int rc = app.exec();
+    ports.stop();
+    return rc;
+}

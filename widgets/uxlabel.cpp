@@ -1,0 +1,91 @@
+#include "uxlabel.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <cmath>
+
+UxLabel::UxLabel(QWidget* parent) : UxToolsCommon(parent)
+{
+    set_ratio_x(1.1f);
+    connectResizeCmd(parent, this);
+}
+
+void UxLabel::textWrite(const QString& text)
+{
+    labelText = text;
+    setClip();
+}
+
+void UxLabel::setText(QString text)
+{
+    textWrite(text);
+}
+
+void UxLabel::setSizeToParent(bool flag)
+{
+    sizeToParentFlag = flag;
+    setClip();
+}
+
+void UxLabel::fontWrite(const QFont& font)
+{
+    labelFont = font;
+    basePointSize = font.pointSizeF();
+    setClip();
+}
+
+void UxLabel::textColorWrite(const QColor& color)
+{
+    textColor = color;
+    setClip();
+}
+
+void UxLabel::textPosWrite(const QPoint& pos)
+{
+    textPos = pos;
+    setClip();
+}
+
+void UxLabel::setClip()
+{
+    if (sizeToParentFlag) {
+        if (QWidget* parent = parentWidget()) {
+            resize(parent->frameSize());
+            move(0, 0);
+        }
+    } else {
+        const QFontMetrics metrics(labelFont);
+        resize(metrics.horizontalAdvance(labelText), metrics.height());
+    }
+    update();
+}
+
+void UxLabel::drawText(QPainter& painter)
+{
+    const QFontMetrics metrics(labelFont);
+    painter.setPen(QPen(textColor, 1, Qt::SolidLine));
+    painter.setBrush(QBrush(textColor, Qt::SolidPattern));
+    painter.setOpacity(1.0);
+
+    labelFont.setStyleStrategy(QFont::NoAntialias);
+    // A font given in pixels has no point size to scale, and a wild scale must not make a point size
+    // Qt refuses; either way the font is drawn as it stands.
+    const qreal pointSize = static_cast<qreal>(scale) * basePointSize;
+    if (basePointSize > 0 && std::isfinite(pointSize) && pointSize > 0)
+        labelFont.setPointSizeF(pointSize);
+    painter.setFont(labelFont);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    const int x = truncToInt(textPos.x() * static_cast<double>(scale));
+    const int y = truncToInt(textPos.y() * static_cast<double>(scale) + metrics.ascent());
+    painter.drawText(x, y, labelText);
+}
+
+void UxLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    drawText(painter);
+}
+
+void UxLabel::geometryChanged() {}

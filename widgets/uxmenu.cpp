@@ -1,0 +1,93 @@
+#include "uxmenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+UxMenu::UxMenu(QWidget* parent) : UxButton(parent)
+{
+    popupFont.setFamily("verdana");
+    createDefaultMenu();
+}
+
+UxMenu::~UxMenu()
+{
+    toolButton.setMenu(nullptr);
+    delete popupMenu;
+}
+
+void UxMenu::createDefaultMenu()
+{
+    popupMenu = new QMenu;
+    popupMenu->addAction("Choice 1");
+    popupMenu->addAction("Choice 2");
+    connect(popupMenu, SIGNAL(triggered(QAction*)), this, SLOT(menuTriggered(QAction*)));
+}
+
+void UxMenu::menuWrite(bool flag)
+{
+    enable = flag;
+    setOurMenu();
+}
+
+void UxMenu::setMenuFont(const QFont& value)
+{
+    popupFont = value;
+    setOurMenu();
+}
+
+void UxMenu::menuColorWrite(const QColor& value)
+{
+    menuColor = value;
+    setOurMenu();
+}
+
+void UxMenu::setSelectColor(const QColor& value)
+{
+    selectionColor = value;
+    setOurMenu();
+}
+
+void UxMenu::setOurMenu()
+{
+    if (!enable) {
+        toolButton.setMenu(nullptr);
+        delete popupMenu;
+        popupMenu = nullptr;
+        return;
+    }
+    if (!popupMenu)
+        createDefaultMenu();
+    const QString style =
+        QString::asprintf("         QMenu {             background-color: #%06x;         }"
+                          "         QMenu::item:selected {          background-color: #%06x;"
+                          "         }         ",
+                          menuColor.rgb() & 0xFFFFFFu, selectionColor.rgb() & 0xFFFFFFu);
+    popupMenu->setFont(popupFont);
+    popupMenu->setStyleSheet(style);
+    toolButton.setMenu(popupMenu);
+    toolButton.setPopupMode(QToolButton::InstantPopup);
+}
+
+void UxMenu::menuSetList(QList<QString> list)
+{
+    if (!enable || !popupMenu)
+        return;
+    popupMenu->clear();
+    for (const QString& entry : list) {
+        if (entry.startsWith(QLatin1String("---")))
+            popupMenu->addSeparator();
+        else
+            popupMenu->addAction(entry);
+    }
+}
+
+void UxMenu::menuSetSelection(QString selection)
+{
+    emit menuSelected(selection);
+}
+
+void UxMenu::menuTriggered(QAction* action)
+{
+    if (action)
+        emit menuSelected(action->text());
+}

@@ -1,0 +1,104 @@
+#include "uxregion.h"
+
+#include <QPainter>
+
+UxRegion::UxRegion(QWidget* parent) : UxToolsCommon(parent)
+{
+    setRegion();
+    connectResizeCmd(parent, this);
+}
+
+UxRegion::~UxRegion() = default;
+
+void UxRegion::enabledWrite(bool flag)
+{
+    shapeEnabled = flag;
+    setRegion();
+}
+
+void UxRegion::sizeWrite(QSize size)
+{
+    regionSize = size;
+    setRegion();
+}
+
+void UxRegion::colorWrite(QColor color)
+{
+    fillColor = color;
+    setRegion();
+}
+
+void UxRegion::roundXWrite(int radius)
+{
+    radiusX = radius;
+    setRegion();
+}
+
+void UxRegion::roundYWrite(int radius)
+{
+    radiusY = radius;
+    setRegion();
+}
+
+void UxRegion::borderColorWrite(QColor color)
+{
+    lineColor = color;
+    setRegion();
+}
+
+void UxRegion::setBorderWidth(int width)
+{
+    lineWidth = width;
+    setRegion();
+}
+
+void UxRegion::setRegion()
+{
+    if (!shapeEnabled || regionSize.isEmpty()) {
+        regionPixmap = QPixmap();
+        if (shapeEnabled)
+            resize(regionSize);
+        update();
+        return;
+    }
+    regionPixmap = QPixmap(regionSize);
+    regionPixmap.fill(Qt::transparent);
+    // The shape's right and bottom edges lie on the picture's last column and row.
+    const QRect shape(lineWidth, lineWidth, regionSize.width() - lineWidth - 1,
+                      regionSize.height() - lineWidth - 1);
+    {
+        QPainter painter(&regionPixmap);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QBrush(fillColor, Qt::SolidPattern));
+        painter.drawRoundedRect(shape, radiusX, radiusY, Qt::AbsoluteSize);
+        if (lineWidth != 0) {
+            painter.setPen(QPen(lineColor, lineWidth, Qt::SolidLine));
+            painter.setOpacity(1.0);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(shape, radiusX, radiusY, Qt::AbsoluteSize);
+        }
+    }
+    resize(regionPixmap.size());
+    update();
+}
+
+void UxRegion::slotSetTransparent(bool flag)
+{
+    transparent = flag;
+    update();
+}
+
+void UxRegion::slotSetTransparentIndex(bool flag, int index)
+{
+    if (index == this->index())
+        slotSetTransparent(flag);
+}
+
+void UxRegion::paintEvent(QPaintEvent*)
+{
+    if (transparent || regionPixmap.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(rect(), regionPixmap);
+}
