@@ -9,8 +9,7 @@
 #include <QTreeWidget>
 #include <QUiLoader>
 
-MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), presetManager(nullptr)
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), presetManager(nullptr)
 {
     setStatusBar(nullptr);
     setupMenus();

@@ -64,7 +64,8 @@ void TestMainWindow::cleanup()
 
 void TestMainWindow::pluginFolderIsBesideTheExecutableFolder()
 {
-    QCOMPARE(pluginFolderFor(QStringLiteral("/opt/tarsin/bin")), QStringLiteral("/opt/tarsin/bin/../Plugins"));
+    QCOMPARE(pluginFolderFor(QStringLiteral("/opt/tarsin/bin")),
+             QStringLiteral("/opt/tarsin/bin/../Plugins"));
 }
 
 void TestMainWindow::pluginFolderIsAddedOnlyWhenItExists_data()
