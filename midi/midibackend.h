@@ -152,6 +152,19 @@ public:
     virtual int send(MidiPortRef port, MidiObjectRef destination, const quint8* data, int length) = 0;
     // Starts sending a whole sysex message. A non-zero result means no completion will come.
     virtual int sendSysex(MidiSysexRequest* request) = 0;
+    // Endpoints this client offers to others, the way a device's ports appear (the simulated device).
+    // A source passes on what sourceSend() and sourceSendSysex() give it (the request's destination is
+    // ignored; a sysex message larger than the system's event limit leaves in pieces). A destination's read
+    // callback runs on a receive thread with what others send to it. The in-process backend lists these
+    // endpoints among sources() and destinations(), since the editor and the simulated device share it; the
+    // JACK and ALSA backends leave their own client's endpoints out, as another process sees them.
+    virtual int createSource(MidiClientRef client, const QString& name, MidiObjectRef* source) = 0;
+    virtual int createDestination(MidiClientRef client, const QString& name, MidiReadProc read, void* context,
+                                  MidiObjectRef* destination) = 0;
+    virtual int sourceSend(MidiObjectRef source, const quint8* data, int length) = 0;
+    virtual int sourceSendSysex(MidiObjectRef source, MidiSysexRequest* request) = 0;
+    virtual int disposeEndpoint(MidiObjectRef endpoint) = 0;
+
     // Waits until every pending sysex send has completed, or timeoutMs passed; true when none is left.
     virtual bool flushSysex(int timeoutMs) = 0;
 };

@@ -36,5 +36,19 @@ public:
     int disposePort(MidiPortRef) override { return kMidiInvalidPort; }
     int send(MidiPortRef, MidiObjectRef, const quint8*, int) override { return kMidiInvalidPort; }
     int sendSysex(MidiSysexRequest*) override { return kMidiUnknownEndpoint; }
+    int createSource(MidiClientRef, const QString&, MidiObjectRef* source) override
+    {
+        *source = 0;
+        return kMidiInvalidClient;
+    }
+    int createDestination(MidiClientRef, const QString&, MidiReadProc, void*,
+                          MidiObjectRef* destination) override
+    {
+        *destination = 0;
+        return kMidiInvalidClient;
+    }
+    int sourceSend(MidiObjectRef, const quint8*, int) override { return kMidiUnknownEndpoint; }
+    int sourceSendSysex(MidiObjectRef, MidiSysexRequest*) override { return kMidiUnknownEndpoint; }
+    int disposeEndpoint(MidiObjectRef) override { return kMidiUnknownEndpoint; }
     bool flushSysex(int) override { return true; }
 };

@@ -458,3 +458,63 @@ bool MidiVirtualBackend::flushSysex(int timeoutMs)
     }
     return true;
 }
+
+int MidiVirtualBackend::createSource(MidiClientRef client, const QString& name, MidiObjectRef* source)
+{
+    Lock lock(mutex_);
+    *source = 0;
+    if (client == 0 || client != client_)
+        return kMidiInvalidClient;
+    *source = addSource(0, name);
+    return kMidiOk;
+}
+
+int MidiVirtualBackend::createDestination(MidiClientRef client, const QString& name, MidiReadProc read,
+                                          void* context, MidiObjectRef* destination)
+{
+    Lock lock(mutex_);
+    *destination = 0;
+    if (client == 0 || client != client_)
+        return kMidiInvalidClient;
+    *destination = addDestination(0, name);
+    handlers_.insert(*destination, [read, context](MidiObjectRef, const QByteArray& bytes) {
+        MidiPacketView view;
+        view.data = reinterpret_cast<const quint8*>(bytes.constData());
+        view.length = quint32(bytes.size());
+        MidiPacketList list;
+        list.packets = &view;
+        list.count = 1;
+        read(&list, context, nullptr);
+    });
+    return kMidiOk;
+}
+
+int MidiVirtualBackend::sourceSend(MidiObjectRef source, const quint8* data, int length)
+{
+    if (objectType(source) != MidiObjectType::Source)
+        return kMidiUnknownEndpoint;
+    inject(source, {QByteArray(reinterpret_cast<const char*>(data), length)});
+    return kMidiOk;
+}
+
+int MidiVirtualBackend::sourceSendSysex(MidiObjectRef source, MidiSysexRequest* request)
+{
+    if (objectType(source) != MidiObjectType::Source)
+        return kMidiUnknownEndpoint;
+    const QByteArray bytes(reinterpret_cast<const char*>(request->data), int(request->length));
+    for (int at = 0; at < bytes.size(); at += 256)
+        inject(source, {bytes.mid(at, 256)});
+    request->complete.store(true);
+    if (request->completion)
+        request->completion(request);
+    return kMidiOk;
+}
+
+int MidiVirtualBackend::disposeEndpoint(MidiObjectRef endpoint)
+{
+    Lock lock(mutex_);
+    if (!objects_.contains(endpoint))
+        return kMidiUnknownEndpoint;
+    remove(endpoint);
+    return kMidiOk;
+}

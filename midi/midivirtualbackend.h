@@ -129,6 +129,15 @@ public:
     int disposePort(MidiPortRef port) override;
     int send(MidiPortRef port, MidiObjectRef destination, const quint8* data, int length) override;
     int sendSysex(MidiSysexRequest* request) override;
+    // Own endpoints: a source is an ordinary source whose sends are injected on the calling thread (sysex
+    // in pieces of 256 bytes, then completed at once); a destination is an ordinary destination whose
+    // read callback gets each send, and each whole sysex message, as one packet.
+    int createSource(MidiClientRef client, const QString& name, MidiObjectRef* source) override;
+    int createDestination(MidiClientRef client, const QString& name, MidiReadProc read, void* context,
+                          MidiObjectRef* destination) override;
+    int sourceSend(MidiObjectRef source, const quint8* data, int length) override;
+    int sourceSendSysex(MidiObjectRef source, MidiSysexRequest* request) override;
+    int disposeEndpoint(MidiObjectRef endpoint) override;
     bool flushSysex(int timeoutMs) override;
 
 private:

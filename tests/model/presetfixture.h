@@ -48,9 +48,10 @@ public:
         QDir::setCurrent(previous);
     }
 
-    static void writeFile(const QString& path, const QByteArray& text)
+    // Relative paths are taken inside the fixture's own folder, never the working tree.
+    void writeFile(const QString& path, const QByteArray& text)
     {
-        QFile f(path);
+        QFile f(dir.filePath(path));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
     }
@@ -60,7 +61,7 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     void writeDocument(const QByteArray& text) { writeFile(QStringLiteral("presets/tarsin.json"), text); }
-    QByteArray savedDocument() const { return readFile(QStringLiteral("presets/tarsin.json")); }
+    QByteArray savedDocument() const { return readFile(dir.filePath(QStringLiteral("presets/tarsin.json"))); }
 
     QTemporaryDir dir;
     QString previous;

@@ -68,7 +68,7 @@ void TstPresetDocument::sampleDocumentRoundTrips()
     const QByteArray sample =
         PresetFixture::readFile(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
     f.writeDocument(sample);
-    PresetFixture::writeFile(
+    f.writeFile(
         QStringLiteral("presets/setlist.json"),
         PresetFixture::readFile(QStringLiteral(TARSIN_SOURCE_DIR "/presets/setlist.json")));
     QSignalSpy sceneList(f.manager.get(), SIGNAL(sigSceneList(QList<QString>)));
@@ -162,7 +162,7 @@ void TstPresetDocument::tags()
 void TstPresetDocument::missingDocument()
 {
     PresetFixture f;
-    PresetFixture::writeFile(QStringLiteral("presets/setlist.json"), R"({ "SetListRoot" : [ "Off" ] })");
+    f.writeFile(QStringLiteral("presets/setlist.json"), R"({ "SetListRoot" : [ "Off" ] })");
     QSignalSpy setlist(f.manager.get(), SIGNAL(sigLoadSetlist(QList<QString>)));
     QSignalSpy selected(f.manager.get(), SIGNAL(sigSceneSelected(QString)));
     BoxCloser closer;
@@ -180,7 +180,7 @@ void TstPresetDocument::unparsableDocument()
 {
     PresetFixture f;
     f.writeDocument("{ \"slots\" :\n  [ 1, }");
-    PresetFixture::writeFile(QStringLiteral("presets/setlist.json"), R"({ "SetListRoot" : [ "Off" ] })");
+    f.writeFile(QStringLiteral("presets/setlist.json"), R"({ "SetListRoot" : [ "Off" ] })");
     QSignalSpy setlist(f.manager.get(), SIGNAL(sigLoadSetlist(QList<QString>)));
     LogCapture log;
     f.manager->start(&f.panel);

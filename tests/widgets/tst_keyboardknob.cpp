@@ -1,9 +1,13 @@
+#include "UxKeyboard.h"
 #include "UxKnob.h"
+#include "uxbutton.h"
+#include "uxregion.h"
 
 #include <QFrame>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <cmath>
 #include <limits>
@@ -35,6 +39,46 @@ QList<double> doubles(const QSignalSpy& spy)
     return out;
 }
 
+// The three widgets of key i: outer region (pressed colours), inner region (normal colours), button.
+struct Key
+{
+    UxRegion* outer = nullptr;
+    UxRegion* inner = nullptr;
+    UxButton* button = nullptr;
+};
+
+Key keyOf(const UxKeyboard& keyboard, int index)
+{
+    for (UxRegion* outer : keyboard.keyRegions()) {
+        if (outer->index() != index)
+            continue;
+        Key k;
+        k.outer = outer;
+        k.inner = outer->findChild<UxRegion*>(QString(), Qt::FindDirectChildrenOnly);
+        k.button = k.inner ? k.inner->findChild<UxButton*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        return k;
+    }
+    return {};
+}
+
+enum Look
+{
+    Released,
+    Pressed,
+    Fresh
+};
+
+// Pressed: inner transparent so the outer's pressed colours show. Released: outer transparent.
+// A freshly built key has both opaque, the inner covering the outer.
+Look lookOf(const Key& k)
+{
+    if (!k.inner->isTransparent() && !k.outer->isTransparent())
+        return Fresh;
+    if (k.inner->isTransparent() && !k.outer->isTransparent())
+        return Pressed;
+    return Released;
+}
+
 } // namespace
 
 class TestKeyboardKnob : public QObject
@@ -42,6 +86,13 @@ class TestKeyboardKnob : public QObject
     Q_OBJECT
 
 private slots:
+    void keyboardGeometry_data();
+    void keyboardGeometry();
+    void keyboardKeyParts();
+    void keyboardClicks_data();
+    void keyboardClicks();
+    void keyboardPressAndReleaseFromOutside();
+    void keyboardRebuildForgetsLooks();
     void knobDefaults();
     void knobSetValue_data();
     void knobSetValue();
@@ -52,6 +103,151 @@ private slots:
     void knobDot_data();
     void knobDot();
 };
+
+void TestKeyboardKnob::keyboardGeometry_data()
+{
+    QTest::addColumn<int>("numKeys");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("whiteKeys");
+    QTest::addColumn<QList<QPoint>>("keyAtX"); // (key index, x of its outer region)
+
+    QTest::newRow("default 12") << 12 << QSize(51, 46) << 7
+                                << QList<QPoint>{{0, 0}, {1, 4}, {2, 7}, {5, 21}, {6, 25}, {11, 42}};
+    QTest::newRow("126") << 126 << QSize(520, 46) << 74
+                         << QList<QPoint>{{0, 0}, {1, 4}, {3, 11}, {6, 25}, {12, 49}, {125, 511}};
+    QTest::newRow("one") << 1 << QSize(9, 46) << 1 << QList<QPoint>{{0, 0}};
+    // The black key reaches one pixel past the right edge.
+    QTest::newRow("two") << 2 << QSize(9, 46) << 1 << QList<QPoint>{{0, 0}, {1, 4}};
+    QTest::newRow("none") << 0 << QSize(2, 46) << 0 << QList<QPoint>{};
+    QTest::newRow("negative") << -5 << QSize(2, 46) << 0 << QList<QPoint>{};
+}
+
+void TestKeyboardKnob::keyboardGeometry()
+{
+    QFETCH(int, numKeys);
+    QFETCH(QSize, size);
+    QFETCH(int, whiteKeys);
+    QFETCH(QList<QPoint>, keyAtX);
+
+    QFrame host;
+    UxKeyboard keyboard(&host);
+    keyboard.numKeysSet(numKeys);
+    QCOMPARE(keyboard.size(), size);
+    QCOMPARE(keyboard.keyRegions().size(), std::max(numKeys, 0));
+    // Outer regions in creation order: all white keys left to right, then all black keys.
+    for (int i = 0; i < keyboard.keyRegions().size(); ++i) {
+        const int index = keyboard.keyRegions().at(i)->index();
+        QCOMPARE(UxKeyboard::isWhiteKey(index), i < whiteKeys);
+        if (i > 0 && (i < whiteKeys) == (i - 1 < whiteKeys))
+            QVERIFY(keyboard.keyRegions().at(i - 1)->index() < index);
+    }
+    for (const QPoint& key : keyAtX) {
+        const Key k = keyOf(keyboard, key.x());
+        QVERIFY2(k.outer, qPrintable(QString::number(key.x())));
+        QCOMPARE(k.outer->pos(), QPoint(key.y(), 0));
+    }
+    // Only the keys are children: a rebuild leaves nothing of the old ones behind.
+    QCOMPARE(keyboard.findChildren<UxRegion*>(QString(), Qt::FindDirectChildrenOnly).size(),
+             keyboard.keyRegions().size());
+}
+
+void TestKeyboardKnob::keyboardKeyParts()
+{
+    QFrame host;
+    UxKeyboard keyboard(&host);
+    keyboard.colorWriteWhitePressed(QColor(121, 235, 241));
+    keyboard.colorWriteBlackPressed(QColor(121, 235, 241));
+
+    const Key white = keyOf(keyboard, 4);
+    QVERIFY(white.button);
+    QCOMPARE(white.outer->size(), QSize(9, 46));
+    QCOMPARE(white.inner->pos(), QPoint(0, 0));
+    QCOMPARE(white.button->size(), QSize(9, 46));
+    QCOMPARE(white.outer->colorRead(), QColor(121, 235, 241));
+    QCOMPARE(white.outer->borderColorRead(), QColor("grey"));
+    QCOMPARE(white.inner->colorRead(), QColor("white"));
+    QCOMPARE(white.inner->borderColorRead(), QColor("black"));
+    QCOMPARE(white.outer->borderWidth(), 1);
+    QCOMPARE(white.inner->index(), 4);
+    QCOMPARE(white.button->index(), 4);
+
+    const Key black = keyOf(keyboard, 10);
+    QVERIFY(black.button);
+    QCOMPARE(black.outer->size(), QSize(6, 26));
+    QCOMPARE(black.outer->colorRead(), QColor(121, 235, 241));
+    QCOMPARE(black.inner->colorRead(), QColor("black"));
+    QCOMPARE(black.button->index(), 10);
+}
+
+void TestKeyboardKnob::keyboardClicks_data()
+{
+    QTest::addColumn<bool>("autoKeyAction");
+    QTest::newRow("keys follow clicks") << true;
+    QTest::newRow("looks left to the owner") << false;
+}
+
+void TestKeyboardKnob::keyboardClicks()
+{
+    QFETCH(bool, autoKeyAction);
+
+    QFrame host;
+    UxKeyboard keyboard(&host);
+    keyboard.numKeysSet(24);
+    keyboard.autoKeyActionWrite(autoKeyAction);
+    host.show();
+    QSignalSpy pressed(&keyboard, &UxKeyboard::sigKeyPressed);
+    QSignalSpy released(&keyboard, &UxKeyboard::sigKeyReleased);
+
+    const Key k = keyOf(keyboard, 13);
+    const Key other = keyOf(keyboard, 12);
+    auto* tool = k.button->findChild<QToolButton*>();
+    QVERIFY(tool);
+    QTest::mousePress(tool, Qt::LeftButton);
+    QCOMPARE(ints(pressed), QList<int>{13});
+    QCOMPARE(lookOf(k), autoKeyAction ? Pressed : Fresh);
+    QTest::mouseRelease(tool, Qt::LeftButton);
+    QCOMPARE(ints(released), QList<int>{13});
+    QCOMPARE(lookOf(k), autoKeyAction ? Released : Fresh);
+    QCOMPARE(lookOf(other), Fresh);
+}
+
+void TestKeyboardKnob::keyboardPressAndReleaseFromOutside()
+{
+    QFrame host;
+    UxKeyboard keyboard(&host);
+    QSignalSpy pressed(&keyboard, &UxKeyboard::sigKeyPressed);
+
+    keyboard.slotPressKey(3);
+    QCOMPARE(lookOf(keyOf(keyboard, 3)), Pressed);
+    QCOMPARE(lookOf(keyOf(keyboard, 2)), Fresh);
+    QCOMPARE(lookOf(keyOf(keyboard, 4)), Fresh);
+    keyboard.slotReleaseKey(3);
+    QCOMPARE(lookOf(keyOf(keyboard, 3)), Released);
+
+    // Indices that no key has change nothing.
+    keyboard.slotPressKey(12);
+    keyboard.slotPressKey(-1);
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(lookOf(keyOf(keyboard, i)), i == 3 ? Released : Fresh);
+    QCOMPARE(pressed.size(), 0);
+}
+
+void TestKeyboardKnob::keyboardRebuildForgetsLooks()
+{
+    QFrame host;
+    UxKeyboard keyboard(&host);
+    keyboard.slotPressKey(0);
+    keyboard.slotPressKey(7);
+    keyboard.setBorderWidthWhite(3);
+    QCOMPARE(keyboard.borderWidthWhite(), 3);
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(lookOf(keyOf(keyboard, i)), Fresh);
+    // Keys are still wired after the rebuild, once each.
+    QSignalSpy pressed(&keyboard, &UxKeyboard::sigKeyPressed);
+    keyOf(keyboard, 7).button->slotSetInt(1);
+    QCOMPARE(ints(pressed), QList<int>{7});
+    QCOMPARE(lookOf(keyOf(keyboard, 7)), Pressed);
+}
 
 void TestKeyboardKnob::knobDefaults()
 {

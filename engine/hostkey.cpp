@@ -1,0 +1,11 @@
+#include "hostkey.h"
+
+#include "host.h"
+#include "mode_switching_notesandleds.h"
+
+HostKey::HostKey(Host* host, int index) : keyIndex(index), host(host) {}
+
+void HostKey::keyOn()
+{
+    host->modeSwitching->modeSwitchNormal(true);
+}

@@ -1,0 +1,868 @@
+#include "midijackbackend.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QSet>
+#include <QThread>
+#include <QtDebug>
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr MidiClientRef kClientRef = 1;
+constexpr MidiObjectRef kEntityBit = 0x80000000u;
+constexpr size_t kReceiveRingBytes = 1 << 20;
+constexpr size_t kOutputRingBytes = 1 << 18;
+constexpr size_t kCompletionRingBytes = 4096 * sizeof(void*);
+constexpr int kDisposeWaitMs = 500;
+
+// One received event in the receive ring, followed by its bytes.
+struct ReceivedHeader
+{
+    quint32 slot;
+    quint32 generation;
+    quint32 size;
+};
+
+// One entry of an output ring: a short message followed by its bytes, or a sysex request pointer.
+struct OutputHeader
+{
+    enum Kind : quint32
+    {
+        Short,
+        Sysex
+    };
+    quint32 kind;
+    quint32 size;
+};
+
+// Stable across runs and replugs: derived from the name alone.
+qint32 stableId(const QString& key)
+{
+    const QByteArray bytes = key.toUtf8();
+    quint32 hash = 2166136261u;
+    for (char c : bytes) {
+        hash ^= quint8(c);
+        hash *= 16777619u;
+    }
+    hash &= 0x7FFFFFFFu;
+    return qint32(hash == 0 ? 1 : hash);
+}
+
+void quiet(const char*) {}
+
+void toLog(const char* message)
+{
+    qDebug("JACK: %s", message);
+}
+
+} // namespace
+
+std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName)
+{
+    // Asking for a server that is not there makes libjack complain on stderr; that is an answer here.
+    jack_set_error_function(quiet);
+    jack_set_info_function(quiet);
+    jack_status_t status;
+    jack_client_t* client = jack_client_open(clientName.toUtf8().constData(), JackNoStartServer, &status);
+    jack_set_error_function(toLog);
+    if (client == nullptr)
+        return nullptr;
+    std::unique_ptr<MidiJackBackend> backend(new MidiJackBackend(client));
+    if (jack_activate(client) != 0) {
+        qDebug("JACK: the client could not be activated");
+        return nullptr;
+    }
+    return backend;
+}
+
+MidiJackBackend::MidiJackBackend(jack_client_t* client) : client_(client)
+{
+    clientName_ = QString::fromUtf8(jack_get_client_name(client));
+    sem_init(&wakeup_, 0, 0);
+    receiveRing_ = jack_ringbuffer_create(kReceiveRingBytes);
+    completionRing_ = jack_ringbuffer_create(kCompletionRingBytes);
+    jack_ringbuffer_mlock(receiveRing_);
+    jack_set_process_callback(client_, processCallback, this);
+    jack_set_port_registration_callback(client_, portRegistrationCallback, this);
+    jack_set_port_rename_callback(client_, portRenameCallback, this);
+    jack_on_shutdown(client_, shutdownCallback, this);
+    receiveThread_ = std::thread([this]() { receiveLoop(); });
+}
+
+MidiJackBackend::~MidiJackBackend()
+{
+    // Sysex still on its way (the quit commands) leaves before the client goes.
+    if (!flushSysex(10000))
+        qDebug("JACK: %d sysex messages did not leave before the end", pendingSysex_.load());
+    stopping_.store(true);
+    if (!dead_.load())
+        jack_deactivate(client_);
+    sem_post(&wakeup_);
+    if (receiveThread_.joinable())
+        receiveThread_.join();
+    // A client whose server went away cannot be closed safely (libjack crashes); it ends with the process.
+    if (!dead_.load())
+        jack_client_close(client_);
+    completeLeftovers();
+    for (OutputSlot& slot : outputs_) {
+        if (slot.ring)
+            jack_ringbuffer_free(slot.ring);
+    }
+    jack_ringbuffer_free(receiveRing_);
+    jack_ringbuffer_free(completionRing_);
+    sem_destroy(&wakeup_);
+}
+
+QString MidiJackBackend::clientName() const
+{
+    return clientName_;
+}
+
+quint64 MidiJackBackend::droppedEvents() const
+{
+    return dropped_.load();
+}
+
+QString MidiJackBackend::name() const
+{
+    return QStringLiteral("jack");
+}
+
+// --- real-time side ----------------------------------------------------------------------------------
+
+int MidiJackBackend::processCallback(quint32 frames, void* arg)
+{
+    return static_cast<MidiJackBackend*>(arg)->process(frames);
+}
+
+int MidiJackBackend::process(quint32 frames)
+{
+    if (stopping_.load(std::memory_order_relaxed))
+        return 0;
+    bool wake = false;
+    for (quint32 i = 0; i < quint32(kMaxInputs); ++i) {
+        InputSlot& slot = inputs_[i];
+        jack_port_t* port = slot.port.load(std::memory_order_acquire);
+        if (port == nullptr)
+            continue;
+        void* buffer = jack_port_get_buffer(port, frames);
+        const quint32 count = jack_midi_get_event_count(buffer);
+        const quint32 generation = slot.generation.load(std::memory_order_relaxed);
+        for (quint32 e = 0; e < count; ++e) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, e) != 0 || event.size == 0)
+                continue;
+            const ReceivedHeader header{i, generation, quint32(event.size)};
+            if (jack_ringbuffer_write_space(receiveRing_) < sizeof header + event.size) {
+                dropped_.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            jack_ringbuffer_write(receiveRing_, reinterpret_cast<const char*>(&header), sizeof header);
+            jack_ringbuffer_write(receiveRing_, reinterpret_cast<const char*>(event.buffer), event.size);
+            wake = true;
+        }
+    }
+    const size_t completionsBefore = jack_ringbuffer_read_space(completionRing_);
+    for (OutputSlot& slot : outputs_) {
+        if (slot.port.load(std::memory_order_acquire) != nullptr)
+            processOutput(slot, frames);
+    }
+    if (wake || jack_ringbuffer_read_space(completionRing_) != completionsBefore)
+        sem_post(&wakeup_);
+    cycles_.fetch_add(1, std::memory_order_release);
+    return 0;
+}
+
+void MidiJackBackend::processOutput(OutputSlot& slot, quint32 frames)
+{
+    void* buffer = jack_port_get_buffer(slot.port.load(std::memory_order_relaxed), frames);
+    jack_midi_clear_buffer(buffer);
+    for (;;) {
+        if (slot.current != nullptr) {
+            MidiSysexRequest* request = slot.current;
+            if (slot.offset < request->length) {
+                // One piece per cycle, as large as the buffer takes: first with F0, last with F7.
+                const size_t room = jack_midi_max_event_size(buffer);
+                const size_t size = qMin(room, size_t(request->length - slot.offset));
+                if (size == 0)
+                    return;
+                jack_midi_data_t* out = jack_midi_event_reserve(buffer, 0, size);
+                if (out == nullptr)
+                    return;
+                std::memcpy(out, request->data + slot.offset, size);
+                slot.offset += quint32(size);
+                if (slot.offset < request->length)
+                    return;
+            }
+            if (jack_ringbuffer_write_space(completionRing_) < sizeof request)
+                return; // the completion goes out next cycle
+            jack_ringbuffer_write(completionRing_, reinterpret_cast<const char*>(&request), sizeof request);
+            slot.current = nullptr;
+            continue;
+        }
+        OutputHeader header;
+        const size_t available = jack_ringbuffer_read_space(slot.ring);
+        if (available < sizeof header)
+            return;
+        jack_ringbuffer_peek(slot.ring, reinterpret_cast<char*>(&header), sizeof header);
+        if (available < sizeof header + header.size)
+            return; // the writer is half-way through this entry
+        if (header.kind == OutputHeader::Sysex) {
+            jack_ringbuffer_read_advance(slot.ring, sizeof header);
+            jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(&slot.current), sizeof slot.current);
+            slot.offset = 0;
+            continue;
+        }
+        if (jack_midi_max_event_size(buffer) < header.size)
+            return; // full: the rest waits for the next cycle
+        jack_midi_data_t* out = jack_midi_event_reserve(buffer, 0, header.size);
+        if (out == nullptr)
+            return;
+        jack_ringbuffer_read_advance(slot.ring, sizeof header);
+        jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(out), header.size);
+    }
+}
+
+// --- notification threads ------------------------------------------------------------------------------
+
+void MidiJackBackend::portRegistrationCallback(quint32 port, int registered, void* arg)
+{
+    auto* self = static_cast<MidiJackBackend*>(arg);
+    jack_port_t* p = jack_port_by_id(self->client_, port);
+    if (p != nullptr) {
+        if (jack_port_is_mine(self->client_, p))
+            return;
+        const char* type = jack_port_type(p);
+        if (type != nullptr && std::strcmp(type, JACK_DEFAULT_MIDI_TYPE) != 0)
+            return;
+        if (!registered) {
+            std::lock_guard<std::mutex> lock(self->goneMutex_);
+            self->gonePorts_.append(QString::fromUtf8(jack_port_name(p)));
+        }
+    }
+    self->setupChanged();
+}
+
+void MidiJackBackend::portRenameCallback(quint32, const char*, const char*, void* arg)
+{
+    static_cast<MidiJackBackend*>(arg)->setupChanged();
+}
+
+void MidiJackBackend::shutdownCallback(void* arg)
+{
+    auto* self = static_cast<MidiJackBackend*>(arg);
+    self->dead_.store(true);
+    sem_post(&self->wakeup_);
+    self->setupChanged();
+}
+
+void MidiJackBackend::setupChanged()
+{
+    // Many registrations in a row make one notification on the main thread.
+    if (setupChangePending_.exchange(true))
+        return;
+    QObject* notifier = notifierForCallbacks_.load();
+    if (notifier == nullptr) {
+        setupChangePending_.store(false);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        notifier, [this]() { deliverSetupChanged(); }, Qt::QueuedConnection);
+}
+
+void MidiJackBackend::deliverSetupChanged()
+{
+    setupChangePending_.store(false);
+    for (OutputSlot& slot : outputs_)
+        slot.connected = false;
+    if (notify_) {
+        MidiNotification notification;
+        notification.messageId = kMidiMsgSetupChanged;
+        notify_(&notification, notifyContext_);
+    }
+}
+
+// --- receive thread ------------------------------------------------------------------------------------
+
+void MidiJackBackend::receiveLoop()
+{
+    std::vector<quint8> bytes;
+    while (!stopping_.load()) {
+        timespec deadline;
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        deadline.tv_nsec += 200 * 1000 * 1000;
+        if (deadline.tv_nsec >= 1000 * 1000 * 1000) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000 * 1000 * 1000;
+        }
+        sem_timedwait(&wakeup_, &deadline);
+
+        MidiSysexRequest* request = nullptr;
+        while (jack_ringbuffer_read_space(completionRing_) >= sizeof request) {
+            jack_ringbuffer_read(completionRing_, reinterpret_cast<char*>(&request), sizeof request);
+            request->complete.store(true);
+            if (request->completion)
+                request->completion(request);
+            pendingSysex_.fetch_sub(1);
+        }
+
+        ReceivedHeader header;
+        for (;;) {
+            const size_t available = jack_ringbuffer_read_space(receiveRing_);
+            if (available < sizeof header)
+                break;
+            jack_ringbuffer_peek(receiveRing_, reinterpret_cast<char*>(&header), sizeof header);
+            if (available < sizeof header + header.size)
+                break;
+            jack_ringbuffer_read_advance(receiveRing_, sizeof header);
+            bytes.resize(header.size);
+            jack_ringbuffer_read(receiveRing_, reinterpret_cast<char*>(bytes.data()), header.size);
+
+            // Held while the callback runs: disposing of the port waits for it.
+            std::lock_guard<std::mutex> lock(slotMutex_);
+            InputSlot& slot = inputs_[header.slot];
+            if (!slot.inUse || slot.read == nullptr || slot.generation != header.generation)
+                continue;
+            MidiPacketView view;
+            view.data = bytes.data();
+            view.length = header.size;
+            MidiPacketList list;
+            list.packets = &view;
+            list.count = 1;
+            slot.read(&list, slot.context, slot.sourceContext);
+        }
+    }
+}
+
+// --- main thread: the setup ------------------------------------------------------------------------------
+
+int MidiJackBackend::createClient(const QString&, MidiNotifyProc notify, void* context, MidiClientRef* client)
+{
+    *client = 0;
+    if (dead_.load())
+        return kMidiNoServer;
+    notify_ = notify;
+    notifyContext_ = context;
+    if (!notifier_) {
+        notifier_ = std::make_unique<QObject>();
+        notifierForCallbacks_.store(notifier_.get());
+    }
+    *client = kClientRef;
+    return kMidiOk;
+}
+
+MidiObjectRef MidiJackBackend::refFor(const QString& key, QHash<QString, MidiObjectRef>& table)
+{
+    auto it = table.constFind(key);
+    if (it != table.cend())
+        return *it;
+    const MidiObjectRef ref = nextRef_++;
+    table.insert(key, ref);
+    return ref;
+}
+
+void MidiJackBackend::refresh()
+{
+    QStringList gone;
+    {
+        std::lock_guard<std::mutex> lock(goneMutex_);
+        gone.swap(gonePorts_);
+    }
+    // A port that went away and came back is a new endpoint with the same unique id.
+    for (const QString& name : std::as_const(gone))
+        ports_.remove(portRefs_.take(name));
+
+    sourceOrder_.clear();
+    destinationOrder_.clear();
+    QSet<QString> seen;
+    if (!dead_.load()) {
+        const char** names = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
+        for (const char** n = names; n != nullptr && *n != nullptr; ++n) {
+            jack_port_t* port = jack_port_by_name(client_, *n);
+            if (port == nullptr || jack_port_is_mine(client_, port))
+                continue;
+            const QString fullName = QString::fromUtf8(*n);
+            const QString shortName = QString::fromUtf8(jack_port_short_name(port));
+            const QString clientName = fullName.left(fullName.size() - shortName.size() - 1);
+            const bool source = (jack_port_flags(port) & JackPortIsOutput) != 0;
+            const MidiObjectRef ref = refFor(fullName, portRefs_);
+            const MidiObjectRef device = refFor(clientName, clientRefs_);
+            clients_.insert(device, clientName);
+            ports_.insert(
+                ref, PortInfo{fullName, source, device, stableId(QStringLiteral("jack port ") + fullName)});
+            (source ? sourceOrder_ : destinationOrder_).append(ref);
+            seen.insert(fullName);
+        }
+        jack_free(names);
+    }
+    for (auto it = portRefs_.begin(); it != portRefs_.end();) {
+        if (!seen.contains(it.key())) {
+            ports_.remove(it.value());
+            it = portRefs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+QList<MidiObjectRef> MidiJackBackend::sources()
+{
+    refresh();
+    return sourceOrder_;
+}
+
+QList<MidiObjectRef> MidiJackBackend::destinations()
+{
+    refresh();
+    return destinationOrder_;
+}
+
+const MidiJackBackend::PortInfo* MidiJackBackend::portInfo(MidiObjectRef endpoint) const
+{
+    auto it = ports_.constFind(endpoint);
+    return it == ports_.cend() ? nullptr : &*it;
+}
+
+MidiObjectType MidiJackBackend::objectType(MidiObjectRef object)
+{
+    if (object & kEntityBit)
+        return ports_.contains(object & ~kEntityBit) ? MidiObjectType::Entity : MidiObjectType::Other;
+    if (const PortInfo* info = portInfo(object))
+        return info->source ? MidiObjectType::Source : MidiObjectType::Destination;
+    if (clients_.contains(object))
+        return MidiObjectType::Device;
+    auto own = ownEndpoints_.constFind(object);
+    if (own != ownEndpoints_.cend())
+        return own->kind == PortRecord::Output ? MidiObjectType::Source : MidiObjectType::Destination;
+    return MidiObjectType::Other;
+}
+
+QString MidiJackBackend::objectName(MidiObjectRef object)
+{
+    if (const PortInfo* info = portInfo(object & ~kEntityBit)) {
+        const QString& full = info->fullName;
+        return full.mid(clients_.value(info->device).size() + 1);
+    }
+    return clients_.value(object);
+}
+
+qint32 MidiJackBackend::uniqueId(MidiObjectRef object)
+{
+    if (object & kEntityBit) {
+        const PortInfo* info = portInfo(object & ~kEntityBit);
+        return info ? stableId(QStringLiteral("jack entity ") + info->fullName) : 0;
+    }
+    if (const PortInfo* info = portInfo(object))
+        return info->uniqueId;
+    auto client = clients_.constFind(object);
+    return client == clients_.cend() ? 0 : stableId(QStringLiteral("jack client ") + *client);
+}
+
+MidiObjectRef MidiJackBackend::findByUniqueId(qint32 id)
+{
+    for (auto it = ports_.cbegin(); it != ports_.cend(); ++it) {
+        if (it->uniqueId == id)
+            return it.key();
+    }
+    for (auto it = clients_.cbegin(); it != clients_.cend(); ++it) {
+        if (uniqueId(it.key()) == id)
+            return it.key();
+    }
+    return 0;
+}
+
+MidiObjectRef MidiJackBackend::endpointEntity(MidiObjectRef endpoint)
+{
+    return portInfo(endpoint) ? (endpoint | kEntityBit) : 0;
+}
+
+MidiObjectRef MidiJackBackend::entityDevice(MidiObjectRef entity)
+{
+    if (!(entity & kEntityBit))
+        return 0;
+    const PortInfo* info = portInfo(entity & ~kEntityBit);
+    return info ? info->device : 0;
+}
+
+int MidiJackBackend::deviceEntityCount(MidiObjectRef device)
+{
+    int count = 0;
+    for (const PortInfo& info : std::as_const(ports_)) {
+        if (info.device == device)
+            ++count;
+    }
+    return count;
+}
+
+QList<qint32> MidiJackBackend::connections(MidiObjectRef)
+{
+    return {};
+}
+
+// --- main thread: ports ----------------------------------------------------------------------------------
+
+QString MidiJackBackend::uniquePortName(const QString& base)
+{
+    return base + QLatin1Char(' ') + QString::number(nextPortNumber_++);
+}
+
+int MidiJackBackend::registerInput(const QString& name, MidiReadProc read, void* context, int* index)
+{
+    *index = -1;
+    if (dead_.load())
+        return kMidiNoServer;
+    int free = -1;
+    {
+        std::lock_guard<std::mutex> lock(slotMutex_);
+        for (int i = 0; i < kMaxInputs && free < 0; ++i) {
+            if (!inputs_[i].inUse)
+                free = i;
+        }
+        if (free < 0)
+            return kMidiOutOfResources;
+        inputs_[free].inUse = true; // reserved
+    }
+    jack_port_t* port =
+        jack_port_register(client_, name.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    std::lock_guard<std::mutex> lock(slotMutex_);
+    InputSlot& slot = inputs_[free];
+    if (port == nullptr) {
+        slot.inUse = false;
+        return kMidiOutOfResources;
+    }
+    slot.read = read;
+    slot.context = context;
+    slot.sourceContext = nullptr;
+    ++slot.generation;
+    slot.port.store(port, std::memory_order_release);
+    *index = free;
+    return kMidiOk;
+}
+
+void MidiJackBackend::releaseInput(int index)
+{
+    InputSlot& slot = inputs_[index];
+    jack_port_t* port = slot.port.exchange(nullptr);
+    {
+        // Waits for a callback that is running; later events of this port are dropped.
+        std::lock_guard<std::mutex> lock(slotMutex_);
+        slot.read = nullptr;
+        slot.context = nullptr;
+        ++slot.generation;
+    }
+    if (port != nullptr && !dead_.load()) {
+        waitForCycles(2); // the process callback no longer touches the port's buffer
+        jack_port_unregister(client_, port);
+    }
+    std::lock_guard<std::mutex> lock(slotMutex_);
+    slot.inUse = false;
+}
+
+int MidiJackBackend::registerOutput(const QString& name, int* index)
+{
+    *index = -1;
+    if (dead_.load())
+        return kMidiNoServer;
+    int free = -1;
+    for (int i = 0; i < kMaxOutputs && free < 0; ++i) {
+        if (!outputs_[i].inUse)
+            free = i;
+    }
+    if (free < 0)
+        return kMidiOutOfResources;
+    jack_port_t* port =
+        jack_port_register(client_, name.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (port == nullptr)
+        return kMidiOutOfResources;
+    OutputSlot& slot = outputs_[free];
+    if (slot.ring == nullptr)
+        slot.ring = jack_ringbuffer_create(kOutputRingBytes);
+    jack_ringbuffer_reset(slot.ring);
+    slot.current = nullptr;
+    slot.offset = 0;
+    slot.destination.clear();
+    slot.connected = false;
+    slot.inUse = true;
+    slot.port.store(port, std::memory_order_release);
+    *index = free;
+    return kMidiOk;
+}
+
+void MidiJackBackend::releaseOutput(int index)
+{
+    OutputSlot& slot = outputs_[index];
+    jack_port_t* port = slot.port.exchange(nullptr);
+    if (port != nullptr && !dead_.load()) {
+        waitForCycles(2);
+        jack_port_unregister(client_, port);
+    }
+    // What had not left yet is given back to its owners.
+    if (slot.current) {
+        MidiSysexRequest* request = slot.current;
+        slot.current = nullptr;
+        if (request->completion)
+            request->completion(request);
+        pendingSysex_.fetch_sub(1);
+    }
+    OutputHeader header;
+    while (jack_ringbuffer_read_space(slot.ring) >= sizeof header) {
+        jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(&header), sizeof header);
+        if (header.kind == OutputHeader::Sysex) {
+            MidiSysexRequest* request = nullptr;
+            jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(&request), sizeof request);
+            if (request->completion)
+                request->completion(request);
+            pendingSysex_.fetch_sub(1);
+        } else {
+            jack_ringbuffer_read_advance(slot.ring, header.size);
+        }
+    }
+    slot.inUse = false;
+}
+
+bool MidiJackBackend::waitForCycles(int count)
+{
+    const quint64 start = cycles_.load(std::memory_order_acquire);
+    QElapsedTimer timer;
+    timer.start();
+    while (cycles_.load(std::memory_order_acquire) - start < quint64(count)) {
+        if (dead_.load() || timer.elapsed() > kDisposeWaitMs)
+            return false;
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+int MidiJackBackend::createInputPort(MidiClientRef client, const QString& name, MidiReadProc read,
+                                     void* portContext, MidiPortRef* port)
+{
+    *port = 0;
+    if (client != kClientRef)
+        return kMidiInvalidClient;
+    int slot;
+    if (const int status = registerInput(uniquePortName(name), read, portContext, &slot))
+        return status;
+    *port = nextRef_++;
+    ourPorts_.insert(*port, PortRecord{PortRecord::Input, slot});
+    return kMidiOk;
+}
+
+int MidiJackBackend::connectSource(MidiPortRef port, MidiObjectRef source, void* sourceContext)
+{
+    auto record = ourPorts_.constFind(port);
+    if (record == ourPorts_.cend() || record->kind != PortRecord::Input)
+        return kMidiInvalidPort;
+    const PortInfo* info = portInfo(source);
+    if (info == nullptr || !info->source)
+        return kMidiUnknownEndpoint;
+    if (dead_.load())
+        return kMidiNoServer;
+    InputSlot& slot = inputs_[record->slot];
+    {
+        std::lock_guard<std::mutex> lock(slotMutex_);
+        slot.sourceContext = sourceContext;
+    }
+    const int result = jack_connect(client_, info->fullName.toUtf8().constData(),
+                                    jack_port_name(slot.port.load(std::memory_order_relaxed)));
+    if (result == 0)
+        waitForCycles(2); // what the source sends from now on reaches the port
+    return (result == 0 || result == EEXIST) ? kMidiOk : kMidiUnknownEndpoint;
+}
+
+int MidiJackBackend::createOutputPort(MidiClientRef client, const QString&, MidiPortRef* port)
+{
+    *port = 0;
+    if (client != kClientRef)
+        return kMidiInvalidClient;
+    // Sends reach each destination through the JACK port that feeds it; this port is only a handle.
+    *port = nextRef_++;
+    ourPorts_.insert(*port, PortRecord{PortRecord::Output, -1});
+    return kMidiOk;
+}
+
+int MidiJackBackend::disposePort(MidiPortRef port)
+{
+    auto record = ourPorts_.constFind(port);
+    if (record == ourPorts_.cend())
+        return kMidiInvalidPort;
+    if (record->kind == PortRecord::Input)
+        releaseInput(record->slot);
+    ourPorts_.erase(record);
+    return kMidiOk;
+}
+
+int MidiJackBackend::outputFor(MidiObjectRef destination, int* index)
+{
+    *index = -1;
+    const PortInfo* info = portInfo(destination);
+    if (info == nullptr || info->source)
+        return kMidiUnknownEndpoint;
+    if (dead_.load())
+        return kMidiNoServer;
+    int slot = destinationOutputs_.value(info->fullName, -1);
+    if (slot < 0) {
+        if (const int status = registerOutput(uniquePortName(QStringLiteral("Output port")), &slot))
+            return status;
+        outputs_[slot].destination = info->fullName;
+        destinationOutputs_.insert(info->fullName, slot);
+    }
+    OutputSlot& output = outputs_[slot];
+    if (!output.connected) {
+        const int result = jack_connect(client_, jack_port_name(output.port.load(std::memory_order_relaxed)),
+                                        info->fullName.toUtf8().constData());
+        if (result != 0 && result != EEXIST)
+            return kMidiUnknownEndpoint;
+        output.connected = true;
+        if (result == 0)
+            waitForCycles(2); // a new connection carries events only from a later cycle on
+    }
+    *index = slot;
+    return kMidiOk;
+}
+
+int MidiJackBackend::queueShort(OutputSlot& slot, const quint8* data, int length)
+{
+    if (length <= 0)
+        return kMidiSendFailed;
+    const OutputHeader header{OutputHeader::Short, quint32(length)};
+    if (jack_ringbuffer_write_space(slot.ring) < sizeof header + size_t(length))
+        return kMidiOutOfResources;
+    jack_ringbuffer_write(slot.ring, reinterpret_cast<const char*>(&header), sizeof header);
+    jack_ringbuffer_write(slot.ring, reinterpret_cast<const char*>(data), size_t(length));
+    return kMidiOk;
+}
+
+int MidiJackBackend::queueSysex(OutputSlot& slot, MidiSysexRequest* request)
+{
+    if (request->length == 0 || request->data == nullptr)
+        return kMidiSendFailed;
+    const OutputHeader header{OutputHeader::Sysex, quint32(sizeof request)};
+    if (jack_ringbuffer_write_space(slot.ring) < sizeof header + sizeof request)
+        return kMidiOutOfResources;
+    request->complete.store(false);
+    pendingSysex_.fetch_add(1);
+    jack_ringbuffer_write(slot.ring, reinterpret_cast<const char*>(&header), sizeof header);
+    jack_ringbuffer_write(slot.ring, reinterpret_cast<const char*>(&request), sizeof request);
+    return kMidiOk;
+}
+
+int MidiJackBackend::send(MidiPortRef port, MidiObjectRef destination, const quint8* data, int length)
+{
+    auto record = ourPorts_.constFind(port);
+    if (record == ourPorts_.cend() || record->kind != PortRecord::Output)
+        return kMidiInvalidPort;
+    int slot;
+    if (const int status = outputFor(destination, &slot))
+        return status;
+    return queueShort(outputs_[slot], data, length);
+}
+
+int MidiJackBackend::sendSysex(MidiSysexRequest* request)
+{
+    int slot;
+    if (const int status = outputFor(request->destination, &slot))
+        return status;
+    return queueSysex(outputs_[slot], request);
+}
+
+// --- main thread: own endpoints ----------------------------------------------------------------------------
+
+int MidiJackBackend::createSource(MidiClientRef client, const QString& name, MidiObjectRef* source)
+{
+    *source = 0;
+    if (client != kClientRef)
+        return kMidiInvalidClient;
+    int slot;
+    if (const int status = registerOutput(name, &slot))
+        return status;
+    *source = nextRef_++;
+    ownEndpoints_.insert(*source, PortRecord{PortRecord::Output, slot});
+    return kMidiOk;
+}
+
+int MidiJackBackend::createDestination(MidiClientRef client, const QString& name, MidiReadProc read,
+                                       void* context, MidiObjectRef* destination)
+{
+    *destination = 0;
+    if (client != kClientRef)
+        return kMidiInvalidClient;
+    int slot;
+    if (const int status = registerInput(name, read, context, &slot))
+        return status;
+    *destination = nextRef_++;
+    ownEndpoints_.insert(*destination, PortRecord{PortRecord::Input, slot});
+    return kMidiOk;
+}
+
+int MidiJackBackend::sourceSend(MidiObjectRef source, const quint8* data, int length)
+{
+    auto record = ownEndpoints_.constFind(source);
+    if (record == ownEndpoints_.cend() || record->kind != PortRecord::Output)
+        return kMidiUnknownEndpoint;
+    if (dead_.load())
+        return kMidiNoServer;
+    return queueShort(outputs_[record->slot], data, length);
+}
+
+int MidiJackBackend::sourceSendSysex(MidiObjectRef source, MidiSysexRequest* request)
+{
+    auto record = ownEndpoints_.constFind(source);
+    if (record == ownEndpoints_.cend() || record->kind != PortRecord::Output)
+        return kMidiUnknownEndpoint;
+    if (dead_.load())
+        return kMidiNoServer;
+    return queueSysex(outputs_[record->slot], request);
+}
+
+int MidiJackBackend::disposeEndpoint(MidiObjectRef endpoint)
+{
+    auto record = ownEndpoints_.constFind(endpoint);
+    if (record == ownEndpoints_.cend())
+        return kMidiUnknownEndpoint;
+    if (record->kind == PortRecord::Input)
+        releaseInput(record->slot);
+    else
+        releaseOutput(record->slot);
+    ownEndpoints_.erase(record);
+    return kMidiOk;
+}
+
+bool MidiJackBackend::flushSysex(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (pendingSysex_.load() > 0) {
+        if (dead_.load() || stopping_.load() || timer.elapsed() >= timeoutMs)
+            return false;
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+void MidiJackBackend::completeLeftovers()
+{
+    // Only after the process callback and the receive thread have stopped.
+    MidiSysexRequest* request = nullptr;
+    while (jack_ringbuffer_read_space(completionRing_) >= sizeof request) {
+        jack_ringbuffer_read(completionRing_, reinterpret_cast<char*>(&request), sizeof request);
+        request->complete.store(true);
+        if (request->completion)
+            request->completion(request);
+        pendingSysex_.fetch_sub(1);
+    }
+    for (int i = 0; i < kMaxOutputs; ++i) {
+        if (outputs_[i].inUse) {
+            outputs_[i].port.store(nullptr);
+            dead_.store(true); // no more unregistering: the client is closed
+            releaseOutput(i);
+        }
+    }
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "midibackend.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <jack/ringbuffer.h>
+#include <jack/types.h>
+#include <semaphore.h>
+
+// The JACK backend (JACK servers and PipeWire's JACK). Devices are JACK clients, entities and endpoints
+// their MIDI ports: another client's output ports are sources, its input ports destinations.
+//
+// The process callback never locks or allocates: it hands received events to a receive thread, and takes
+// what is to be sent from the main thread, through lock-free ring buffers. Each destination is fed by one
+// JACK output port of ours, so short messages and sysex to it leave in the order they were sent; a sysex
+// message larger than the room JACK gives one event leaves as several events over several cycles (the
+// first starts with F0, the last ends with F7), and its completion runs after the last one left. Port and
+// client registrations reach the main thread as one coalesced setup-changed notification.
+class MidiJackBackend : public MidiBackend
+{
+public:
+    // Connects to the running server (never starts one); nullptr when none answers.
+    static std::unique_ptr<MidiJackBackend> open(const QString& clientName = QStringLiteral("tarsin-editor"));
+    ~MidiJackBackend() override;
+
+    // The client's name as JACK gave it (JACK may have made it unique).
+    QString clientName() const;
+    // Events that arrived while the receive ring was full and were dropped.
+    quint64 droppedEvents() const;
+
+    QString name() const override;
+    int createClient(const QString& name, MidiNotifyProc notify, void* context,
+                     MidiClientRef* client) override;
+    QList<MidiObjectRef> sources() override;
+    QList<MidiObjectRef> destinations() override;
+    MidiObjectType objectType(MidiObjectRef object) override;
+    QString objectName(MidiObjectRef object) override;
+    qint32 uniqueId(MidiObjectRef object) override;
+    MidiObjectRef findByUniqueId(qint32 uniqueId) override;
+    MidiObjectRef endpointEntity(MidiObjectRef endpoint) override;
+    MidiObjectRef entityDevice(MidiObjectRef entity) override;
+    int deviceEntityCount(MidiObjectRef device) override;
+    QList<qint32> connections(MidiObjectRef endpoint) override;
+    int createInputPort(MidiClientRef client, const QString& name, MidiReadProc read, void* portContext,
+                        MidiPortRef* port) override;
+    int connectSource(MidiPortRef port, MidiObjectRef source, void* sourceContext) override;
+    int createOutputPort(MidiClientRef client, const QString& name, MidiPortRef* port) override;
+    int disposePort(MidiPortRef port) override;
+    int send(MidiPortRef port, MidiObjectRef destination, const quint8* data, int length) override;
+    int sendSysex(MidiSysexRequest* request) override;
+    int createSource(MidiClientRef client, const QString& name, MidiObjectRef* source) override;
+    int createDestination(MidiClientRef client, const QString& name, MidiReadProc read, void* context,
+                          MidiObjectRef* destination) override;
+    int sourceSend(MidiObjectRef source, const quint8* data, int length) override;
+    int sourceSendSysex(MidiObjectRef source, MidiSysexRequest* request) override;
+    int disposeEndpoint(MidiObjectRef endpoint) override;
+    bool flushSysex(int timeoutMs) override;
+
+private:
+    static constexpr int kMaxInputs = 64;
+    static constexpr int kMaxOutputs = 64;
+
+    // A JACK input port of ours: an input port of the interface, or one of our own destinations.
+    struct InputSlot
+    {
+        std::atomic<jack_port_t*> port{nullptr};
+        // Written under slotMutex_; the process callback stamps received events with it.
+        std::atomic<quint32> generation{0};
+        // Guarded by slotMutex_ (main thread writes, receive thread reads while it dispatches).
+        MidiReadProc read = nullptr;
+        void* context = nullptr;
+        void* sourceContext = nullptr;
+        bool inUse = false;
+    };
+    // A JACK output port of ours, feeding one destination or acting as one of our own sources. The main
+    // thread is the only writer of `ring`, the process callback its only reader.
+    struct OutputSlot
+    {
+        std::atomic<jack_port_t*> port{nullptr};
+        jack_ringbuffer_t* ring = nullptr;
+        // Process-callback state: the sysex message being sent and how far it got.
+        MidiSysexRequest* current = nullptr;
+        quint32 offset = 0;
+        // Main-thread state.
+        QString destination; // full JACK name of the destination it feeds; empty for own sources
+        bool connected = false;
+        bool inUse = false;
+    };
+    struct PortInfo
+    {
+        QString fullName;
+        bool source = false;
+        MidiObjectRef device = 0;
+        qint32 uniqueId = 0;
+    };
+    struct PortRecord
+    {
+        enum Kind
+        {
+            Input,
+            Output
+        };
+        Kind kind = Input;
+        int slot = -1;
+    };
+
+    explicit MidiJackBackend(jack_client_t* client);
+
+    static int processCallback(quint32 frames, void* arg);
+    static void portRegistrationCallback(quint32 port, int registered, void* arg);
+    static void portRenameCallback(quint32 port, const char* oldName, const char* newName, void* arg);
+    static void shutdownCallback(void* arg);
+
+    int process(quint32 frames);
+    void processOutput(OutputSlot& slot, quint32 frames);
+    void receiveLoop();
+    void setupChanged();
+    void deliverSetupChanged();
+    void refresh();
+    MidiObjectRef refFor(const QString& key, QHash<QString, MidiObjectRef>& table);
+    const PortInfo* portInfo(MidiObjectRef endpoint) const;
+    int registerInput(const QString& name, MidiReadProc read, void* context, int* slot);
+    int registerOutput(const QString& name, int* slot);
+    void releaseInput(int slot);
+    void releaseOutput(int slot);
+    int queueShort(OutputSlot& slot, const quint8* data, int length);
+    int queueSysex(OutputSlot& slot, MidiSysexRequest* request);
+    int outputFor(MidiObjectRef destination, int* slot);
+    bool waitForCycles(int count);
+    void completeLeftovers();
+    QString uniquePortName(const QString& base);
+
+    jack_client_t* client_ = nullptr;
+    QString clientName_;
+    std::atomic<bool> dead_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<quint64> cycles_{0};
+    std::atomic<quint64> dropped_{0};
+    std::atomic<int> pendingSysex_{0};
+
+    std::array<InputSlot, kMaxInputs> inputs_;
+    std::array<OutputSlot, kMaxOutputs> outputs_;
+    std::mutex slotMutex_;
+
+    // Received events (process callback -> receive thread) and finished sysex sends (same direction).
+    jack_ringbuffer_t* receiveRing_ = nullptr;
+    jack_ringbuffer_t* completionRing_ = nullptr;
+    sem_t wakeup_;
+    std::thread receiveThread_;
+
+    // Setup changes: JACK's notification thread -> main thread.
+    std::unique_ptr<QObject> notifier_;
+    std::atomic<QObject*> notifierForCallbacks_{nullptr};
+    std::atomic<bool> setupChangePending_{false};
+    MidiNotifyProc notify_ = nullptr;
+    void* notifyContext_ = nullptr;
+
+    // Main-thread tables.
+    QHash<QString, MidiObjectRef> portRefs_;   // full port name -> endpoint ref
+    QHash<QString, MidiObjectRef> clientRefs_; // client name -> device ref
+    QHash<MidiObjectRef, PortInfo> ports_;
+    QHash<MidiObjectRef, QString> clients_;
+    QList<MidiObjectRef> sourceOrder_;
+    QList<MidiObjectRef> destinationOrder_;
+    QHash<MidiPortRef, PortRecord> ourPorts_;
+    QHash<MidiObjectRef, PortRecord> ownEndpoints_;
+    QHash<QString, int> destinationOutputs_; // destination full name -> output slot
+    std::mutex goneMutex_;
+    QStringList gonePorts_; // unregistered since the last refresh (JACK thread -> main thread)
+    quint32 nextRef_ = 1;
+    int nextPortNumber_ = 1;
+};

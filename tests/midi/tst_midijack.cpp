@@ -1,0 +1,243 @@
+// End to end through a real JACK server of the test's own: the port lists follow a second JACK client
+// that plays the device, and short messages and sysex of every size travel both ways.
+
+#include "deviceioentry.h"
+#include "jackserver.h"
+#include "midijackbackend.h"
+#include "midiportmanager.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+QByteArray sysexOf(int length)
+{
+    QByteArray bytes(length, 0);
+    bytes[0] = char(0xF0);
+    for (int i = 1; i < length - 1; ++i)
+        bytes[i] = char((i * 7) & 0x7F);
+    bytes[length - 1] = char(0xF7);
+    return bytes;
+}
+
+// What the device's destination heard, event by event (receive thread in, test thread out).
+struct Heard
+{
+    std::mutex mutex;
+    QList<QByteArray> events;
+
+    static void read(const MidiPacketList* list, void* context, void*)
+    {
+        auto* self = static_cast<Heard*>(context);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        for (int i = 0; i < list->count; ++i)
+            self->events.append(QByteArray(reinterpret_cast<const char*>(list->packets[i].data),
+                                           int(list->packets[i].length)));
+    }
+    QList<QByteArray> take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        QList<QByteArray> out;
+        out.swap(events);
+        return out;
+    }
+    int byteCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        int n = 0;
+        for (const QByteArray& e : std::as_const(events))
+            n += int(e.size());
+        return n;
+    }
+};
+
+struct Completion
+{
+    std::atomic<int> count{0};
+    static void done(MidiSysexRequest* request) { static_cast<Completion*>(request->context)->count++; }
+};
+
+} // namespace
+
+class TestMidiJack : public QObject
+{
+    Q_OBJECT
+
+private:
+    JackServer jack;
+    MidiJackBackend* editor = nullptr; // the process's backend, as the editor uses it
+    std::unique_ptr<MidiJackBackend> device;
+    std::unique_ptr<MidiPortManager> manager;
+    MidiObjectRef deviceOut = 0;
+    MidiObjectRef deviceIn = 0;
+    Heard heard;
+
+    DeviceIOEntry* deviceSource() const { return MidiPortManager::device_source_list.value(0); }
+    DeviceIOEntry* deviceDestination() const { return MidiPortManager::device_destination_list.value(0); }
+
+private slots:
+    void initTestCase()
+    {
+        if (!JackServer::installed())
+            QSKIP(
+                "jackd is not installed (Debian package jackd2): the JACK end-to-end tests cannot run here");
+        QVERIFY2(jack.start(), qPrintable(jack.error()));
+
+        std::unique_ptr<MidiBackend> backend = MidiBackend::create(QStringLiteral("jack"));
+        QVERIFY2(backend, "the JACK backend does not reach the test's server");
+        editor = static_cast<MidiJackBackend*>(&MidiBackend::install(std::move(backend)));
+        QCOMPARE(editor->name(), QString("jack"));
+
+        manager = std::make_unique<MidiPortManager>();
+        QSignalSpy deviceInput(manager.get(), &MidiPortManager::portListDeviceInput);
+        manager->start();
+        QCOMPARE(deviceInput.count(), 1);
+        QVERIFY(MidiPortManager::device_source_list.isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        manager.reset();
+        device.reset();
+        // The editor's backend ends with the process, as in the editor; the server goes now.
+        jack.stop();
+    }
+
+    void listsFollowTheDeviceArriving()
+    {
+        device = MidiJackBackend::open(QStringLiteral("Tarsin"));
+        QVERIFY(device);
+        MidiClientRef client = 0;
+        QCOMPARE(device->createClient("device", nullptr, nullptr, &client), int(kMidiOk));
+        QCOMPARE(device->createSource(client, "MIDI out", &deviceOut), int(kMidiOk));
+        QCOMPARE(device->createDestination(client, "MIDI in", Heard::read, &heard, &deviceIn), int(kMidiOk));
+
+        // The registrations reach the main thread as setup changes; the lists follow.
+        QTRY_COMPARE_WITH_TIMEOUT(MidiPortManager::device_source_list.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(MidiPortManager::device_destination_list.size(), 1, 10000);
+        QCOMPARE(deviceSource()->displayName, QString("Tarsin"));
+        QCOMPARE(deviceSource()->sysName, device->clientName() + " MIDI out");
+        QCOMPARE(deviceDestination()->sysName, device->clientName() + " MIDI in");
+        // The editor's own ports are never listed.
+        for (const DeviceIOEntry* entry : std::as_const(MidiPortManager::port_source_list))
+            QVERIFY(!entry->sysName.startsWith(editor->clientName()));
+        deviceSource()->openMidiPort();
+        deviceDestination()->openMidiPort();
+    }
+
+    void shortMessagesBothWays()
+    {
+        QVERIFY(deviceSource() && deviceDestination());
+        MidiPacket packet;
+        packet.length = 3;
+        packet.data[0] = 0xB0;
+        packet.data[1] = 0x07;
+        packet.data[2] = 0x64;
+        deviceDestination()->slotMidiPacket(&packet);
+        QTRY_COMPARE_WITH_TIMEOUT(heard.byteCount(), 3, 10000);
+        QCOMPARE(heard.take(), QList<QByteArray>{QByteArray::fromHex("b00764")});
+
+        QList<QByteArray> received;
+        connect(deviceSource(), &DeviceIOEntry::sigMidiPacketRx, this, [&](MidiPacket* p) {
+            received.append(QByteArray(reinterpret_cast<const char*>(p->data), p->length));
+        });
+        const QByteArray cc = QByteArray::fromHex("b52a40");
+        QCOMPARE(device->sourceSend(deviceOut, reinterpret_cast<const quint8*>(cc.constData()), 3),
+                 int(kMidiOk));
+        QTRY_COMPARE_WITH_TIMEOUT(received, QList<QByteArray>{cc}, 10000);
+        disconnect(deviceSource(), nullptr, this, nullptr);
+    }
+
+    void sysex_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("300 bytes") << 300;
+        QTest::newRow("28,571 bytes") << 28571;
+        QTest::newRow("73,922 bytes") << 73922;
+    }
+
+    void sysex()
+    {
+        QFETCH(int, length);
+        QVERIFY(deviceSource() && deviceDestination());
+        const QByteArray message = sysexOf(length);
+
+        // Editor to device: the entry's copy leaves in pieces, first with F0, last with F7.
+        QByteArray buffer = message;
+        deviceDestination()->slotSysexTxIO(buffer.data(), int(buffer.size()));
+        buffer.fill(0);
+        QTRY_COMPARE_WITH_TIMEOUT(heard.byteCount(), length, 10000);
+        const QList<QByteArray> pieces = heard.take();
+        QCOMPARE(quint8(pieces.first().at(0)), quint8(0xF0));
+        QCOMPARE(quint8(pieces.last().back()), quint8(0xF7));
+        QByteArray joined;
+        for (const QByteArray& piece : pieces)
+            joined += piece;
+        QCOMPARE(joined, message);
+        if (length > 40000)
+            QVERIFY2(pieces.size() > 1, "a message beyond JACK's event limit leaves in several pieces");
+        QVERIFY(editor->flushSysex(10000));
+
+        // Device to editor: reassembled by the entry and delivered once, whole, on the main thread.
+        QList<QByteArray> received;
+        connect(deviceSource(), &DeviceIOEntry::sigSysexRx, this,
+                [&](const QByteArray& sysex) { received.append(sysex); });
+        Completion completion;
+        MidiSysexRequest request;
+        request.data = reinterpret_cast<const quint8*>(message.constData());
+        request.length = quint32(message.size());
+        request.completion = Completion::done;
+        request.context = &completion;
+        QCOMPARE(device->sourceSendSysex(deviceOut, &request), int(kMidiOk));
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        QCOMPARE(received.first(), message);
+        QTRY_COMPARE_WITH_TIMEOUT(completion.count.load(), 1, 10000);
+        QVERIFY(request.complete.load());
+        disconnect(deviceSource(), nullptr, this, nullptr);
+    }
+
+    void shortMessagesWaitForALongSysexToEnd()
+    {
+        QVERIFY(deviceDestination());
+        const QByteArray message = sysexOf(73922);
+        QByteArray buffer = message;
+        deviceDestination()->slotSysexTxIO(buffer.data(), int(buffer.size()));
+        MidiPacket packet;
+        packet.length = 3;
+        packet.data[0] = 0x90;
+        packet.data[1] = 0x3C;
+        packet.data[2] = 0x40;
+        deviceDestination()->slotMidiPacket(&packet);
+        QTRY_COMPARE_WITH_TIMEOUT(heard.byteCount(), int(message.size()) + 3, 10000);
+        const QList<QByteArray> events = heard.take();
+        QCOMPARE(events.last(), QByteArray::fromHex("903c40"));
+    }
+
+    void unplugReportsTheOpenEntriesOffline()
+    {
+        QVERIFY(deviceSource() && deviceDestination());
+        QSignalSpy sourceOffline(deviceSource(), &DeviceIOEntry::sigDeviceOffline);
+        QSignalSpy destinationOffline(deviceDestination(), &DeviceIOEntry::sigDeviceOffline);
+        device.reset(); // the device's client leaves the server
+        QTRY_VERIFY_WITH_TIMEOUT(MidiPortManager::device_source_list.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(MidiPortManager::device_destination_list.isEmpty(), 10000);
+        QCOMPARE(sourceOffline.count(), 1);
+        QCOMPARE(destinationOffline.count(), 1);
+    }
+
+    void noServerNoBackend()
+    {
+        const QByteArray server = jack.name().toUtf8();
+        jack.stop();
+        qputenv("JACK_DEFAULT_SERVER", server);
+        QVERIFY(!MidiJackBackend::open(QStringLiteral("late")));
+        qunsetenv("JACK_DEFAULT_SERVER");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMidiJack)
+#include "tst_midijack.moc"

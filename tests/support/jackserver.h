@@ -1,0 +1,124 @@
+#pragma once
+
+// A JACK server of a test's own: `jackd --no-realtime -d dummy` under a unique server name, started and
+// stopped by process id. While it runs, JACK_DEFAULT_SERVER names it, so every JACK client the test opens
+// (the MIDI layer's JACK backend included) reaches this server and no other.
+//
+//   JackServer jack;
+//   if (!jack.start())
+//       QSKIP(qPrintable(jack.error()));   // only when jackd is not installed; otherwise a failure
+//   ...
+//   jack.stop();                           // or let the destructor do it
+//
+// Needs libjack (link tarsin_midi, which brings it along).
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QThread>
+
+#include <jack/jack.h>
+
+#include <atomic>
+
+class JackServer
+{
+public:
+    JackServer() = default;
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+    ~JackServer() { stop(); }
+
+    // True when jackd is installed; a test may skip, with error() as its message, only when it is not.
+    static bool installed() { return !QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty(); }
+
+    // Starts the server and waits (at most timeoutMs) until it answers a client. Period 1024 frames at
+    // 48 kHz: a process cycle every 21 ms, which keeps a loaded test machine from missing cycles.
+    bool start(int timeoutMs = 15000)
+    {
+        if (!installed()) {
+            error_ = QStringLiteral("jackd is not installed (Debian package jackd2); JACK tests cannot run");
+            return false;
+        }
+        static std::atomic<int> counter{0};
+        name_ = QStringLiteral("tarsin-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(counter++);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
+        env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QStringLiteral("jackd"),
+                       {QStringLiteral("--no-realtime"), QStringLiteral("-n"), name_, QStringLiteral("-d"),
+                        QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
+                        QStringLiteral("-p"), QStringLiteral("1024")});
+        if (!process_.waitForStarted(timeoutMs)) {
+            error_ = QStringLiteral("jackd did not start: %1").arg(process_.errorString());
+            return false;
+        }
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!answers()) {
+            if (process_.state() != QProcess::Running || deadline.hasExpired()) {
+                process_.waitForReadyRead(100);
+                error_ = QStringLiteral("jackd -n %1 did not answer: %2")
+                             .arg(name_, QString::fromLocal8Bit(process_.readAll()));
+                stop();
+                return false;
+            }
+            QThread::msleep(20);
+        }
+        previousServer_ = qgetenv("JACK_DEFAULT_SERVER");
+        qputenv("JACK_DEFAULT_SERVER", name_.toUtf8());
+        running_ = true;
+        return true;
+    }
+
+    // Stops the server by its process id and waits for it to end.
+    void stop()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate(); // SIGTERM to the server's process id
+            if (!process_.waitForFinished(5000)) {
+                process_.kill();
+                process_.waitForFinished(5000);
+            }
+        }
+        if (running_) {
+            if (previousServer_.isNull())
+                qunsetenv("JACK_DEFAULT_SERVER");
+            else
+                qputenv("JACK_DEFAULT_SERVER", previousServer_);
+            running_ = false;
+        }
+    }
+
+    QString name() const { return name_; }
+    qint64 processId() const { return process_.processId(); }
+    QString error() const { return error_; }
+    bool isRunning() const { return process_.state() == QProcess::Running; }
+
+private:
+    bool answers() const
+    {
+        jack_set_error_function(quietly);
+        jack_set_info_function(quietly);
+        jack_status_t status;
+        jack_client_t* probe =
+            jack_client_open("tarsin-probe", JackOptions(JackNoStartServer | JackServerName), &status,
+                             name_.toUtf8().constData());
+        if (probe == nullptr)
+            return false;
+        jack_client_close(probe);
+        return true;
+    }
+    static void quietly(const char*) {}
+
+    QProcess process_;
+    QString name_;
+    QString error_;
+    QByteArray previousServer_;
+    bool running_ = false;
+};
