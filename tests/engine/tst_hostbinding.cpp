@@ -18,11 +18,11 @@
 class SceneRig
 {
 public:
-    SceneRig()
+    explicit SceneRig(const QString& document = QFINDTESTDATA("scenes.json"))
     {
-        const JsonReader::Result doc = JsonReader::parseFile(QFINDTESTDATA("scenes.json"));
+        const JsonReader::Result doc = JsonReader::parseFile(document);
         if (!doc.ok)
-            qFatal("scenes.json: %s", qPrintable(doc.errorText));
+            qFatal("%s: %s", qPrintable(document), qPrintable(doc.errorText));
         root = std::make_unique<TreeItem>(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
         TreeBuilder::build(doc.value, root.get());
         root->backup();
@@ -93,6 +93,7 @@ private slots:
     void accessPtr_data();
     void accessPtr();
     void everyKeyPlaysItsNotes();
+    void sampleScenesPlayTheirNotes();
     void noteOffsSurviveSceneChangeAndRevert();
     void initAcceptsAnyFrontPanel();
 };
@@ -337,6 +338,68 @@ void TestHostBinding::everyKeyPlaysItsNotes()
         }
     }
     QCOMPARE(rig.recorder.packets, expected);
+}
+
+// Each scene of the sample document, selected in turn: when voice A is in Normal mode every key plays
+// its notes, transposed, on both voices (voice A first, each in ascending pitch, a note listed twice
+// once, a pitch out of range not at all), and its release sends the matching note-offs; in any other
+// mode a press plays nothing.
+void TestHostBinding::sampleScenesPlayTheirNotes()
+{
+    SceneRig rig(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
+    QVERIFY(rig.slotsNode);
+    int scenesPlayed = 0;
+    qint64 t = 0;
+    for (TreeItem* slot : std::as_const(rig.slotsNode->childList)) {
+        rig.select(slot);
+        const bool normal = rig.leaf("Voice_Settings_A::", "Note_Mode")->itemValue->toString() == "Normal";
+        scenesPlayed += normal ? 1 : 0;
+        for (int k = 0; k < 13; ++k) {
+            const QString key = QStringLiteral("Key_%1::").arg(k + 1);
+            QStringList on;
+            QStringList off;
+            for (const char* voice : {"Voice_Settings_A::", "Voice_Settings_B::"}) {
+                const int channel = qBound(0, rig.leaf(voice, "Channel")->itemValue->toInt(), 15);
+                const int transpose = rig.leaf(voice, "Transpose")->itemValue->toInt();
+                QSet<int> pitches;
+                for (int n = 1; n <= 5; ++n) {
+                    const int note = rig.leaf(qPrintable(key), qPrintable(QStringLiteral("Note_%1").arg(n)))
+                                         ->itemValue->toInt();
+                    if (note != -1 && note + transpose >= 0 && note + transpose <= 127)
+                        pitches.insert(note + transpose);
+                }
+                QList<int> sorted(pitches.cbegin(), pitches.cend());
+                std::sort(sorted.begin(), sorted.end());
+                for (int p : std::as_const(sorted)) {
+                    on << QStringLiteral("%1 %2 vv")
+                              .arg(0x90 | channel, 2, 16)
+                              .arg(p, 2, 16, QLatin1Char('0'));
+                    off << QStringLiteral("%1 %2 00")
+                               .arg(0x90 | channel, 2, 16)
+                               .arg(p, 2, 16, QLatin1Char('0'));
+                }
+            }
+            rig.recorder.bytes.clear();
+            rig.clock.advanceTo(t);
+            rig.host.slotMidiControllerRx(0, 40 + 2 * k, 70);
+            rig.host.slotMidiControllerRx(0, 40 + 2 * k, 60);
+            rig.clock.advanceTo(t + 30);
+            rig.host.slotMidiControllerRx(0, 40 + 2 * k, 0);
+            t += 200;
+            rig.clock.advanceTo(t);
+
+            QStringList sent;
+            for (const QByteArray& b : std::as_const(rig.recorder.bytes)) {
+                QByteArray shown = b;
+                if (shown[2] != 0)
+                    shown[2] = char(0xFF);
+                sent << QString::fromLatin1(shown.toHex(' '))
+                            .replace(QLatin1String("ff"), QLatin1String("vv"));
+            }
+            QCOMPARE(sent, normal ? on + off : QStringList{});
+        }
+    }
+    QVERIFY(scenesPlayed > 0);
 }
 
 void TestHostBinding::noteOffsSurviveSceneChangeAndRevert()
