@@ -1,4 +1,6 @@
+#include "devicecommands.h"
 #include "deviceioentry.h"
+#include "devicemanager.h"
 #include "midiap.h"
 #include "midiapdevicein.h"
 #include "midiapdeviceout.h"
@@ -9,6 +11,7 @@
 #include "simsysexcodec.h"
 #include "simulateddevice.h"
 #include "simvirtualports.h"
+#include "sysexencoder.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -95,6 +98,8 @@ private slots:
     void receivedTrafficReachesSignals();
     void sendsGoToTheOpenEntryOnly();
     void simulatedDeviceAnswersThroughAccessPoints();
+    void reopeningRestartsTheFirmwareQuery();
+    void conversationWithTheSimulatedDevice();
 
 private:
     MidiObjectRef addEndpointPair(const QString& device, const QString& entity);
@@ -390,6 +395,76 @@ void TestMidiAP::simulatedDeviceAnswersThroughAccessPoints()
     QCOMPARE(device.events().size(), 2);
     QCOMPARE(device.events().at(0).kind, SimEvent::FirmwareQuery);
     QCOMPARE(device.events().at(1).describe(), QString("expander 903c40"));
+}
+
+// The device menu picking the open entry again starts the query schedule afresh, as the editor wires it.
+void TestMidiAP::reopeningRestartsTheFirmwareQuery()
+{
+    MidiAPdeviceIn in;
+    DeviceManager dm;
+    QVERIFY(connect(&in, SIGNAL(sigConnected()), &dm, SLOT(slotConnected())));
+    addEndpointPair("Tarsin", "Port 1");
+    g_midi->notifySetupChanged();
+    QCOMPARE(dm.queriesLeft(), DeviceManager::kQueryTries);
+
+    dm.slotFwQueryTimeout();
+    dm.slotFwQueryTimeout();
+    QCOMPARE(dm.queriesLeft(), 1);
+
+    in.selectPort("Tarsin");
+    QCOMPARE(dm.queriesLeft(), DeviceManager::kQueryTries);
+    QVERIFY(dm.queryTimer()->isActive());
+    QCOMPARE(dm.queryTimer()->interval(), DeviceManager::kFirstQueryMs);
+
+    // A failed reopen starts nothing.
+    dm.slotFwQueryTimeout();
+    g_midi->failNext(MidiVirtualBackend::Call::CreateInputPort);
+    in.selectPort("Tarsin");
+    QCOMPARE(dm.queriesLeft(), DeviceManager::kQueryTries - 1);
+}
+
+// The editor's own messages, built by its encoder, against the simulated device, in process.
+void TestMidiAP::conversationWithTheSimulatedDevice()
+{
+    midi_sx_reset();
+    standalone_info_clear();
+    SimulatedDevice device;
+    device.setFirmware(21, false, "0.9");
+    SimVirtualPorts ports(&device, *g_midi);
+    MidiAPdeviceIn in;
+    MidiAPdeviceOut out;
+    DeviceManager dm;
+    QVERIFY(connect(&in, SIGNAL(sigConnected()), &dm, SLOT(slotConnected())));
+    QVERIFY(connect(&in, SIGNAL(sigSysexRx(QByteArray&)), &dm, SLOT(slotSysexRx(QByteArray&))));
+    QVERIFY(connect(&dm, SIGNAL(sigSysex(char*, int)), &out, SLOT(slotSysexTx(char*, int))));
+    QSignalSpy status(&dm, SIGNAL(sigFirmwareStatus(int, bool, QString)));
+    ports.plugIn();
+
+    dm.slotFwQueryTimeout();
+    QTRY_COMPARE(status.count(), 1);
+    QCOMPARE(status.first(), (QList<QVariant>{21, false, QString("0.9")}));
+    QVERIFY(!dm.queryTimer()->isActive());
+
+    // Uploads: two scene records and the settings block, as the editor builds them.
+    QByteArray records(2 * SCENE_RECORD_LEN, '\0');
+    for (int i = 0; i < records.size(); ++i)
+        records[i] = char(i * 7);
+    QByteArray settings(15, '\0');
+    settings[11] = 5;
+    QVERIFY(send_standalone_image(reinterpret_cast<const unsigned char*>(records.constData()), 2));
+    out.slotSysexTx(reinterpret_cast<char*>(midi_sysex_data()), midi_sysex_len());
+    QVERIFY(send_standalone_settings(reinterpret_cast<const unsigned char*>(settings.constData()), 15));
+    out.slotSysexTx(reinterpret_cast<char*>(midi_sysex_data()), midi_sysex_len());
+    dm.appQuitting();
+
+    QStringList lines;
+    for (const SimEvent& e : device.events())
+        lines << e.describe();
+    QCOMPARE(lines, (QStringList{"firmware-query",
+                                 "image count=2 scenes=2 records=" + records.left(SCENE_RECORD_LEN).toHex() +
+                                     "," + records.mid(SCENE_RECORD_LEN).toHex(),
+                                 "settings count=2 block=" + settings.toHex(),
+                                 "standalone state=1 save=0 count=2", "tether state=0 save=0 count=2"}));
 }
 
 QTEST_GUILESS_MAIN(TestMidiAP)
