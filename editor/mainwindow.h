@@ -1,0 +1,39 @@
+#pragma once
+
+#include "presetmanager.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QMenu;
+
+// The editor's one top-level window and its composition root: it owns every long-lived object by value,
+// in the order in which they must be built and wired, and runs the start-up sequence once.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    QWidget* frontPanelWidget() const { return frontPanel; }
+
+public slots:
+    void slotAboutToQuit();
+
+private slots:
+    void slotAbout();
+
+private:
+    void setupMenus();
+    void showFonts();
+    void setupFrontPanelFromForm();
+    void fontDebug();
+
+    // Declaration order is construction order; the destructor releases them in reverse.
+    QWidget* frontPanel = nullptr;
+    PresetManager presetManager;
+    QMenu* helpMenu = nullptr;
+    QAction* aboutAction = nullptr;
+};
