@@ -9,15 +9,17 @@
 #include <QTreeWidget>
 #include <QUiLoader>
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), presetManager(nullptr)
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     setStatusBar(nullptr);
     setupMenus();
     showFonts();
     setupFrontPanelFromForm();
     fontDebug();
+    host.init(frontPanel);
 
     presetManager.start(frontPanel);
+    portManager.start();
 }
 
 MainWindow::~MainWindow() = default;
@@ -95,6 +97,7 @@ void MainWindow::fontDebug()
 
 void MainWindow::slotAboutToQuit()
 {
+    deviceManager.appQuitting();
     presetManager.slotSave();
     qDebug("about to quit");
 }

@@ -1,5 +1,13 @@
 #pragma once
 
+#include "devicemanager.h"
+#include "fwupdatemanager.h"
+#include "host.h"
+#include "menus.h"
+#include "midiapdevicein.h"
+#include "midiapdeviceout.h"
+#include "midiapout.h"
+#include "midiportmanager.h"
 #include "presetmanager.h"
 
 #include <QMainWindow>
@@ -34,6 +42,16 @@ private:
     // Declaration order is construction order; the destructor releases them in reverse.
     QWidget* frontPanel = nullptr;
     PresetManager presetManager;
+    // Built before the access points, which are port managers too: the first one becomes the process-wide
+    // port manager.
+    MidiPortManager portManager;
+    DeviceManager deviceManager;
+    FWupdateManager firmwareManager;
+    Menus menus;
+    Host host;
+    MidiAPdeviceIn deviceIn;
+    MidiAPdeviceOut deviceOut;
+    MidiAPout midiOut;
     QMenu* helpMenu = nullptr;
     QAction* aboutAction = nullptr;
 };
