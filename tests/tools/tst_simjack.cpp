@@ -94,6 +94,12 @@ void TestSimJack::initTestCase()
 
 void TestSimJack::cleanupTestCase()
 {
+    // Unplugged, the device's entries leave the port lists (and are freed) before the objects go.
+    m_sim.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        MidiPortManager::device_source_list.isEmpty() && MidiPortManager::device_destination_list.isEmpty() &&
+            MidiPortManager::port_source_list.isEmpty() && MidiPortManager::port_destination_list.isEmpty(),
+        10000);
     m_general.reset();
     m_out.reset();
     m_in.reset();
