@@ -2,7 +2,9 @@
 
 #include "devicecommands.h"
 #include "midipacket.h"
+#include "standaloneimage.h"
 #include "sysexdata.h"
+#include "sysexencoder.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -73,6 +75,20 @@ void DeviceManager::slotTether(int state, int save)
     int len;
     if (t_device_tether(&out, &len, state, save))
         emit sigSysex(out, len);
+}
+
+void DeviceManager::updateStandalone(StandaloneImage& image)
+{
+    if (!firmware_compatable())
+        return;
+    // A builder that had to cut its message has logged it; a cut image is never sent, and the settings
+    // do not go out without it.
+    if (!send_standalone_image(image.imageRaw(), image.sceneCount()))
+        return;
+    emit sigSysex(reinterpret_cast<char*>(midi_sysex_data()), midi_sysex_len());
+    if (!send_standalone_settings(image.settingsRaw(), image.settingsLen()))
+        return;
+    emit sigSysex(reinterpret_cast<char*>(midi_sysex_data()), midi_sysex_len());
 }
 
 void DeviceManager::appQuitting()

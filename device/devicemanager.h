@@ -5,6 +5,7 @@
 #include <QString>
 
 struct MidiPacket;
+class StandaloneImage;
 class QTimer;
 
 // The editor's conversation with the device: the firmware-status query schedule when the device's input
@@ -21,6 +22,9 @@ public:
 
     explicit DeviceManager(QObject* parent = nullptr);
 
+    // Sends the image of the setlist's scenes, then the input settings, as two messages.
+    void updateStandalone(StandaloneImage& image);
+    // Hands the device back to standalone play, then ends the tether.
     void appQuitting();
     void sendMidiTriple(int status, int data1, int data2);
     // The coded signature of pad n's corner signal ("2sigPadCorner1(int,int)"), null outside 1 to 10.
