@@ -211,23 +211,14 @@ void Host::slotSourceVelocityB(QString str)
     VelocityB(Menus::sourceMenu.mapIndexOf(str));
 }
 
-#define TARSIN_SOURCE_SLOTS(Dest)                                                                            \
-    void Host::slotSource##Dest##A(QString str)                                                              \
-    {                                                                                                        \
-        Dest##A(Menus::sourceMenu.mapIndexOf(str));                                                          \
-    }                                                                                                        \
-    void Host::slotSource##Dest##B(QString str)                                                              \
-    {                                                                                                        \
-        Dest##B(Menus::sourceMenu.mapIndexOf(str));                                                          \
-    }                                                                                                        \
-    void Host::Dest##A(int source)                                                                           \
-    {                                                                                                        \
-        voiceA->source##Dest = source;                                                                       \
-    }                                                                                                        \
-    void Host::Dest##B(int source)                                                                           \
-    {                                                                                                        \
-        voiceB->source##Dest = source;                                                                       \
-    }
+// The sixteen source slots of the other destinations and their setters, alike but for the name.
+// clang-format off
+#define TARSIN_SOURCE_SLOTS(Dest)                                                                   \
+    void Host::slotSource##Dest##A(QString str) { Dest##A(Menus::sourceMenu.mapIndexOf(str)); }     \
+    void Host::slotSource##Dest##B(QString str) { Dest##B(Menus::sourceMenu.mapIndexOf(str)); }     \
+    void Host::Dest##A(int source) { voiceA->source##Dest = source; }                               \
+    void Host::Dest##B(int source) { voiceB->source##Dest = source; }
+// clang-format on
 
 TARSIN_SOURCE_SLOTS(AftTch)
 TARSIN_SOURCE_SLOTS(Bend)

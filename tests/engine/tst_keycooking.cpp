@@ -3,7 +3,9 @@
 
 #include "enginerig.h"
 #include "hostkey.h"
+#include "key_dest_modline.h"
 #include "source_cooking.h"
+#include "voice.h"
 
 #include <QtTest>
 
@@ -19,6 +21,7 @@ private slots:
     void inputBeforeSceneIsIgnored();
     void sensorValueIsCapped();
     void keysShareLastPressure();
+    void invertedPressureWhileOn();
     void freshEngineArmsItsLatches();
     void realTimersByDefault();
 };
@@ -173,6 +176,20 @@ void TestKeyCooking::keysShareLastPressure()
     EngineRig rig;
     rig.play("0:40=90 30:42=30");
     QVERIFY(rig.log.cookingLines().contains(QStringLiteral("30: reversal[30 < 90]")));
+}
+
+// While a key is on, its inverted pressure runs through the modlines on "-Velocity" at every value.
+void TestKeyCooking::invertedPressureWhileOn()
+{
+    EngineRig rig;
+    rig.host.slotSourceVelocityB(QStringLiteral("-Velocity"));
+    rig.play("0:40=20 5:40=60 10:40=90 15:40=80");
+    QCOMPARE(rig.host.voiceB->velocityModline->last, 37);
+    rig.play("25:40=50");
+    QCOMPARE(rig.host.voiceB->velocityModline->last, 77);
+    QCOMPARE(rig.host.voiceA->velocityModline->last, 90);
+    rig.play("30:40=0 31:40=8");
+    QCOMPARE(rig.host.voiceB->velocityModline->last, 77); // only while the key is on
 }
 
 void TestKeyCooking::freshEngineArmsItsLatches()

@@ -75,6 +75,9 @@ void TestNoteOutput::press_data()
     QTest::newRow("unknown velocity source silences the voice")
         << RigStep([](EngineRig& r) { r.host.slotSourceVelocityB(QStringLiteral("Velocity")); }) << kPress
         << kNothing << kRelease << QStringList{"6: 90 3C 5A", "30: 90 3C 00"};
+    QTest::newRow("-Velocity plays the complement of the velocity")
+        << RigStep([](EngineRig& r) { r.host.slotSourceVelocityB(QStringLiteral("-Velocity")); }) << kPress
+        << kNothing << kRelease << QStringList{"6: 90 3C 5A", "6: 91 3C 25", "30: 90 3C 00", "30: 91 3C 00"};
     QTest::newRow("velocity source Off plays the last result")
         << RigStep([](EngineRig& r) {
                r.play("0:40=20 5:40=100 6:40=80 10:40=0");

@@ -1,0 +1,103 @@
+#include "mainwindow.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTreeWidget>
+#include <QUiLoader>
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setStatusBar(nullptr);
+    setupMenus();
+    showFonts();
+    setupFrontPanelFromForm();
+    fontDebug();
+    host.init(frontPanel);
+
+    presetManager.start(frontPanel);
+    portManager.start();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::setupMenus()
+{
+    aboutAction = new QAction(tr("&About"), this);
+    aboutAction->setStatusTip(tr("Show the application's About box"));
+    connect(aboutAction, SIGNAL(triggered()), this, SLOT(slotAbout()));
+
+    helpMenu = menuBar()->addMenu(tr("&Help"));
+    helpMenu->addAction(aboutAction);
+}
+
+void MainWindow::slotAbout()
+{
+    QMessageBox::about(this, tr("About Application"), tr("Tarsin 1.0"));
+}
+
+// A debug listing of the fonts the system offers; nothing of it is shown.
+void MainWindow::showFonts()
+{
+    QTreeWidget fontTree;
+    fontTree.setColumnCount(2);
+    fontTree.setHeaderLabels(QStringList() << QStringLiteral("Font") << QStringLiteral("Smooth Sizes"));
+
+    const QStringList families = QFontDatabase::families();
+    for (const QString& family : families) {
+        auto* familyItem = new QTreeWidgetItem(&fontTree);
+        familyItem->setText(0, family);
+        const QStringList styles = QFontDatabase::styles(family);
+        for (const QString& style : styles) {
+            auto* styleItem = new QTreeWidgetItem(familyItem);
+            styleItem->setText(0, style);
+            QStringList sizes;
+            const QList<int> smoothSizes = QFontDatabase::smoothSizes(family, style);
+            for (int size : smoothSizes)
+                sizes << QString::number(size);
+            styleItem->setText(1, sizes.join(QLatin1Char(' ')));
+            qDebug("showFonts[%s][%s]", qPrintable(family), qPrintable(style));
+        }
+    }
+}
+
+void MainWindow::setupFrontPanelFromForm()
+{
+    QUiLoader loader;
+    QFile file(QStringLiteral(":/resources/uiforms/frontPanel.ui"));
+    if (!file.exists() || !file.open(QFile::ReadOnly))
+        return;
+    QWidget* form = loader.load(&file, this);
+    file.close();
+    if (!form)
+        return;
+
+    frontPanel = findChild<QWidget*>(QStringLiteral("frontPanel"));
+    if (!frontPanel) {
+        qCritical("unable to find frontPanel!");
+        return;
+    }
+    frontPanel->setStyleSheet(QStringLiteral("QWidget { background-color: white; }"));
+    setCentralWidget(frontPanel);
+    resize(frontPanel->size());
+    presetManager.setFrontPanel(frontPanel);
+}
+
+// The "MIDI PARAMETERS" heading is drawn larger and bolder than the form's own font.
+void MainWindow::fontDebug()
+{
+    if (!frontPanel)
+        return;
+    if (auto* label = frontPanel->findChild<QLabel*>(QStringLiteral("labelMidiParams")))
+        label->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+}
+
+void MainWindow::slotAboutToQuit()
+{
+    deviceManager.appQuitting();
+    presetManager.slotSave();
+    qDebug("about to quit");
+}

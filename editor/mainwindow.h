@@ -1,0 +1,57 @@
+#pragma once
+
+#include "devicemanager.h"
+#include "fwupdatemanager.h"
+#include "host.h"
+#include "menus.h"
+#include "midiapdevicein.h"
+#include "midiapdeviceout.h"
+#include "midiapout.h"
+#include "midiportmanager.h"
+#include "presetmanager.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QMenu;
+
+// The editor's one top-level window and its composition root: it owns every long-lived object by value,
+// in the order in which they must be built and wired, and runs the start-up sequence once.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    QWidget* frontPanelWidget() const { return frontPanel; }
+
+public slots:
+    void slotAboutToQuit();
+
+private slots:
+    void slotAbout();
+
+private:
+    void setupMenus();
+    void showFonts();
+    void setupFrontPanelFromForm();
+    void fontDebug();
+
+    // Declaration order is construction order; the destructor releases them in reverse.
+    QWidget* frontPanel = nullptr;
+    PresetManager presetManager;
+    // Built before the access points, which are port managers too: the first one becomes the process-wide
+    // port manager.
+    MidiPortManager portManager;
+    DeviceManager deviceManager;
+    FWupdateManager firmwareManager;
+    Menus menus;
+    Host host;
+    MidiAPdeviceIn deviceIn;
+    MidiAPdeviceOut deviceOut;
+    MidiAPout midiOut;
+    QMenu* helpMenu = nullptr;
+    QAction* aboutAction = nullptr;
+};
