@@ -3,14 +3,20 @@
 #include "devicemanager.h"
 #include "fwupdatemanager.h"
 #include "jackserver.h"
+#include "menus.h"
 #include "midiapdevicein.h"
 #include "midiapdeviceout.h"
 #include "midiapout.h"
 #include "midibackend.h"
 #include "midipacket.h"
+#include "presetmanager.h"
 #include "simprocess.h"
+#include "standaloneimage.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -27,6 +33,7 @@ private slots:
     void firmwareQueryIsAnsweredGood();
     void notesReachTheExpander();
     void sensorChangesReachTheDeviceInput();
+    void uploadOfTheSamplePresetsIsDecoded();
     void quitCommandsArriveInOrder();
     void unplugAndPlugInRestartsTheQuery();
     void firmwareUpdateReachesTheDevice();
@@ -35,6 +42,7 @@ private:
     // Sends the first query as the schedule's timer would, and waits for the device's answer.
     void queryAndWaitForVerdict(QSignalSpy& verdict);
 
+    int m_uploadedScenes = 0; // the commands at quit carry the scene count of the last upload
     JackServer m_server;
     SimProcess m_sim;
     std::unique_ptr<MidiPortManager> m_ports;
@@ -139,13 +147,58 @@ void TestSimJack::sensorChangesReachTheDeviceInput()
     QCOMPARE(controllers.at(1), (QList<QVariant>{0, 65, 5}));
 }
 
+// The sample preset document and setlist, compiled as the update button compiles them, reach the device
+// as the same records and settings block.
+void TestSimJack::uploadOfTheSamplePresetsIsDecoded()
+{
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    QVERIFY(QDir(data.path()).mkpath("presets"));
+    for (const char* name : {"tarsin.json", "setlist.json"})
+        QVERIFY(QFile::copy(QStringLiteral(TARSIN_SOURCE_DIR "/presets/") + name,
+                            data.filePath("presets/") + name));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(data.path());
+
+    Menus menus;
+    QWidget panel;
+    PresetManager presets;
+    QSignalSpy setlist(&presets, SIGNAL(sigLoadSetlist(QList<QString>)));
+    presets.start(&panel);
+    QDir::setCurrent(previous);
+    QCOMPARE(setlist.count(), 1);
+
+    // The setlist positions that are not "Off", each as "<position> <scene-list entry>".
+    QList<QString> reslotted;
+    const QList<QString> positions = setlist.first().first().value<QList<QString>>();
+    for (int i = 0; i < positions.size(); ++i) {
+        if (positions.at(i) != "Off")
+            reslotted << QStringLiteral("%1 %2").arg(i).arg(positions.at(i));
+    }
+    QVERIFY(reslotted.size() >= 2);
+
+    StandaloneImage image(presets.presetRoot(), reslotted);
+    QCOMPARE(image.sceneCount(), reslotted.size());
+    m_device->updateStandalone(image);
+
+    QStringList records;
+    const QByteArray raw(reinterpret_cast<const char*>(image.imageRaw()), image.sceneCount() * 191);
+    for (int i = 0; i < image.sceneCount(); ++i)
+        records << QString::fromLatin1(raw.mid(i * 191, 191).toHex());
+    const QByteArray settings(reinterpret_cast<const char*>(image.settingsRaw()), image.settingsLen());
+    const int n = image.sceneCount();
+    m_uploadedScenes = n;
+    QCOMPARE(m_sim.nextLine(),
+             QStringLiteral("image count=%1 scenes=%1 records=%2").arg(n).arg(records.join(',')));
+    QCOMPARE(m_sim.nextLine(),
+             QStringLiteral("settings count=%1 block=%2").arg(n).arg(QString(settings.toHex())));
+}
+
 void TestSimJack::quitCommandsArriveInOrder()
 {
     m_device->appQuitting();
-    const QString standalone = m_sim.nextLine();
-    const QString tether = m_sim.nextLine();
-    QVERIFY2(standalone.startsWith("standalone state=1 save=0 count="), qPrintable(standalone));
-    QVERIFY2(tether.startsWith("tether state=0 save=0 count="), qPrintable(tether));
+    QCOMPARE(m_sim.nextLine(), QStringLiteral("standalone state=1 save=0 count=%1").arg(m_uploadedScenes));
+    QCOMPARE(m_sim.nextLine(), QStringLiteral("tether state=0 save=0 count=%1").arg(m_uploadedScenes));
 }
 
 void TestSimJack::unplugAndPlugInRestartsTheQuery()
@@ -178,5 +231,5 @@ void TestSimJack::firmwareUpdateReachesTheDevice()
     queryAndWaitForVerdict(good);
 }
 
-QTEST_GUILESS_MAIN(TestSimJack)
+QTEST_MAIN(TestSimJack)
 #include "tst_simjack.moc"
