@@ -102,6 +102,7 @@ MidiJackBackend::~MidiJackBackend()
     // Sysex still on its way (the quit commands) leaves before the client goes.
     if (!flushSysex(10000))
         qDebug("JACK: %d sysex messages did not leave before the end", pendingSysex_.load());
+    waitForCycles(2); // what the last cycles wrote reaches the receivers before our ports go
     stopping_.store(true);
     if (!dead_.load())
         jack_deactivate(client_);

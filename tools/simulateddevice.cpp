@@ -213,13 +213,14 @@ void SimulatedDevice::sendSensor(int key, bool bottom, int value)
 
 void SimulatedDevice::playScript(const QList<SimulatedDevice::SensorStep>& steps)
 {
-    m_script = steps;
-    m_scriptTimer->stop();
+    const bool idle = m_script.isEmpty();
+    m_script += steps;
     if (m_script.isEmpty()) {
         emit sigScriptFinished();
         return;
     }
-    m_scriptTimer->start(m_script.first().delayMs);
+    if (idle)
+        m_scriptTimer->start(m_script.first().delayMs);
 }
 
 void SimulatedDevice::playNextStep()

@@ -56,7 +56,7 @@ public slots:
 
     // Sends one sensor change at once.
     void sendSensor(int key, bool bottom, int value);
-    // Plays the steps, each after its delay from the one before; a new script replaces a running one.
+    // Plays the steps, each after its delay from the one before, after the steps still waiting.
     void playScript(const QList<SimulatedDevice::SensorStep>& steps);
 
 signals:

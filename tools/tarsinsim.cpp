@@ -4,6 +4,7 @@
 //
 //   tarsin-sim [--build N] [--broken] [--fw-version TEXT] [--name CLIENT] [--script FILE]
 //
+// Lines on standard input are played as further script steps, as they arrive.
 // A JACK server must be running (for instance `jackd --no-realtime -d dummy`).
 
 #include "simjackports.h"
@@ -12,10 +13,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 
 #include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -111,6 +115,30 @@ int main(int argc, char** argv)
         << " intact=" << (device.intact() ? 1 : 0) << " version=" << device.version() << Qt::endl;
     if (!steps.isEmpty())
         device.playScript(steps);
+
+    // Script steps typed or piped in while the simulator runs.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (n <= 0) {
+            input.setEnabled(false); // end of input: keep running until told to stop
+            return;
+        }
+        pending.append(buffer, int(n));
+        const int end = pending.lastIndexOf('\n');
+        if (end < 0)
+            return;
+        const QString lines = QString::fromUtf8(pending.left(end + 1));
+        pending.remove(0, end + 1);
+        QList<SimulatedDevice::SensorStep> more;
+        QString error;
+        if (SimulatedDevice::parseScript(lines, more, &error))
+            device.playScript(more);
+        else
+            err << "tarsin-sim: standard input: " << error << Qt::endl;
+    });
 
     const int rc = app.exec();
     ports.stop();

@@ -15,6 +15,17 @@
 
 // The preset document of two scenes, and the selection of a working copy of one of them with the
 // connections that the scene binder makes before the copy emits its values.
+// Stands in for the preset manager and the device input, whose signals reach the engine through
+// connections made with their textual signatures.
+class SceneSource : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void sigSelectScene(TreeItem*);
+    void sigMidiControllerRx(int, int, int);
+};
+
 class SceneRig
 {
 public:
@@ -27,6 +38,11 @@ public:
         TreeBuilder::build(doc.value, root.get());
         root->backup();
         slotsNode = root->treeItemByString(QStringLiteral("slots"));
+        if (!QObject::connect(&inputs, SIGNAL(sigSelectScene(TreeItem*)), &host,
+                              SLOT(slotSelectScene(TreeItem*))) ||
+            !QObject::connect(&inputs, SIGNAL(sigMidiControllerRx(int, int, int)), &host,
+                              SLOT(slotMidiControllerRx(int, int, int))))
+            qFatal("the engine's slots do not match the signals that reach it");
     }
 
     TreeItem* slot(const QString& number)
@@ -47,7 +63,7 @@ public:
         hook(copy.get(), nullptr, "Foot_Mode", SLOT(slotMenuKeySafety(QString)));
         hook(copy.get(), "Voice_Settings_A::", "Note_Mode", SLOT(slotNoteModeA(QString)));
         hook(copy.get(), "Voice_Settings_B::", "Note_Mode", SLOT(slotNoteModeB(QString)));
-        host.slotSelectScene(copy.get());
+        emit inputs.sigSelectScene(copy.get());
         copy->ssEmitValues();
         working = std::move(copy); // the old copy goes, as the preset manager deletes it
         return working.get();
@@ -63,6 +79,7 @@ public:
     Menus menus;
     ManualClock clock;
     Host host{nullptr, &clock};
+    SceneSource inputs;
     PacketRecorder recorder{&host, &clock};
     LogCapture log;
     std::unique_ptr<TreeItem> root;
@@ -381,10 +398,10 @@ void TestHostBinding::sampleScenesPlayTheirNotes()
             }
             rig.recorder.bytes.clear();
             rig.clock.advanceTo(t);
-            rig.host.slotMidiControllerRx(0, 40 + 2 * k, 70);
-            rig.host.slotMidiControllerRx(0, 40 + 2 * k, 60);
+            emit rig.inputs.sigMidiControllerRx(0, 40 + 2 * k, 70);
+            emit rig.inputs.sigMidiControllerRx(0, 40 + 2 * k, 60);
             rig.clock.advanceTo(t + 30);
-            rig.host.slotMidiControllerRx(0, 40 + 2 * k, 0);
+            emit rig.inputs.sigMidiControllerRx(0, 40 + 2 * k, 0);
             t += 200;
             rig.clock.advanceTo(t);
 

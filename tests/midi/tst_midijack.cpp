@@ -217,6 +217,38 @@ private slots:
         QCOMPARE(events.last(), QByteArray::fromHex("903c40"));
     }
 
+    void pendingSysexLeavesBeforeTheBackendEnds()
+    {
+        QVERIFY(device);
+        // A program that quits right after sending (the quit commands) still gets its bytes out.
+        std::unique_ptr<MidiJackBackend> quitting = MidiJackBackend::open(QStringLiteral("quitting"));
+        QVERIFY(quitting);
+        MidiClientRef client = 0;
+        QCOMPARE(quitting->createClient("quitting", nullptr, nullptr, &client), int(kMidiOk));
+        MidiObjectRef destination = 0;
+        for (MidiObjectRef d : quitting->destinations()) {
+            if (quitting->objectName(d) == QLatin1String("MIDI in"))
+                destination = d;
+        }
+        QVERIFY(destination != 0);
+        const QByteArray message = sysexOf(73922);
+        Completion completion;
+        MidiSysexRequest request;
+        request.destination = destination;
+        request.data = reinterpret_cast<const quint8*>(message.constData());
+        request.length = quint32(message.size());
+        request.completion = Completion::done;
+        request.context = &completion;
+        QCOMPARE(quitting->sendSysex(&request), int(kMidiOk));
+        quitting.reset();
+        QCOMPARE(completion.count.load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(heard.byteCount(), int(message.size()), 10000);
+        QByteArray joined;
+        for (const QByteArray& piece : heard.take())
+            joined += piece;
+        QCOMPARE(joined, message);
+    }
+
     void unplugReportsTheOpenEntriesOffline()
     {
         QVERIFY(deviceSource() && deviceDestination());

@@ -46,7 +46,7 @@ QString SimProcess::nextLine(int timeoutMs)
 {
     readLines();
     if (m_lines.isEmpty()) {
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [this] {
                 readLines();
                 return !m_lines.isEmpty() || m_process.state() == QProcess::NotRunning;

@@ -16,6 +16,8 @@ public:
 
     // Waits for the next line after the ones already taken and returns it; empty after the timeout.
     QString nextLine(int timeoutMs = 10000);
+    // Writes to the program's standard input.
+    void write(const QByteArray& text) { m_process.write(text); }
     // Lines printed so far and not yet taken.
     QStringList pendingLines();
 

@@ -363,8 +363,10 @@ void TestSimulatedDevice::scriptPlaysSensorControlChanges()
     SimulatedDevice device;
     QSignalSpy sent(&device, &SimulatedDevice::sigSend);
     QSignalSpy finished(&device, &SimulatedDevice::sigScriptFinished);
-    device.playScript(steps);
+    device.playScript(steps.mid(0, 2));
+    device.playScript(steps.mid(2)); // queued behind the steps still waiting
     QVERIFY(finished.wait(1000));
+    QCOMPARE(finished.count(), 1);
 
     QList<QByteArray> messages;
     for (const QList<QVariant>& args : sent)
