@@ -469,7 +469,15 @@ void TreeItem::mergeDuplicateGroups()
                 other->itemValue->toString() == text) {
                 for (TreeItem* moved : std::as_const(other->childList)) {
                     moved->parentItem = keep;
-                    keep->childList.append(moved);
+                    // A setting present in both halves keeps one value, the later one, as a repeated
+                    // JSON key would.
+                    const int same = keep->settingIndex(moved);
+                    if (same >= 0) {
+                        delete keep->childList.at(same);
+                        keep->childList[same] = moved;
+                    } else {
+                        keep->childList.append(moved);
+                    }
                 }
                 other->childList.clear();
                 childList.removeAt(later);
@@ -481,6 +489,21 @@ void TreeItem::mergeDuplicateGroups()
     }
     for (TreeItem* c : std::as_const(childList))
         c->mergeDuplicateGroups();
+}
+
+// The index of the child that holds the same setting key as item (a String key with content that is not
+// a group), or -1.
+int TreeItem::settingIndex(const TreeItem* item) const
+{
+    const QVariant& v = *item->itemValue;
+    if (item->childCount() == 0 || v.typeId() != QMetaType::QString || v.toString().endsWith(kGroupSeparator))
+        return -1;
+    for (int i = 0; i < childList.size(); ++i) {
+        const TreeItem* c = childList.at(i);
+        if (c->childCount() > 0 && *c->itemValue == v)
+            return i;
+    }
+    return -1;
 }
 
 QVariant TreeItem::data(QString indent) const

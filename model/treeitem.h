@@ -101,6 +101,7 @@ public slots:
 private:
     void splitChildren();
     void mergeDuplicateGroups();
+    int settingIndex(const TreeItem* item) const;
     void emitSceneList();
     void replaceValue(const QVariant& value);
     static QVariant exportChildren(const QList<TreeItem*>& children, const QString& indent);

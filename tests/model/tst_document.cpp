@@ -264,6 +264,7 @@ void TstDocument::mixedFormsMerge()
     // One group both nested and flat below one node: searches inside the group see every setting, and
     // a save keeps them all.
     auto root = treeFromJson(R"({ "1" : { "Key_1::" : { "Note_1" : 60, "Note_2" : 62 }, "Key_1::Note_3" : 64,
+                                  "Key_1::Note_1" : 61,
                                   "Destinations::Pan_Modline::Gain" : 0.5,
                                   "Destinations::" : { "Pan_Modline::" : { "Max" : 127 } } } })");
     TreeItem* slot = root->child(0);
@@ -271,13 +272,16 @@ void TstDocument::mixedFormsMerge()
     TreeItem* key1 = slot->child(QStringLiteral("Key_1::"));
     QCOMPARE(key1->childCount(), 3);
     QCOMPARE(*key1->treeItemByStringChild(QStringLiteral("Note_3"))->itemValue, QVariant(qulonglong(64)));
+    // A setting in both halves keeps one value: the later one, the flat key here.
+    QCOMPARE(key1->child(QStringLiteral("Note_1"))->childCount(), 1);
+    QCOMPARE(*key1->treeItemByStringChild(QStringLiteral("Note_1"))->itemValue, QVariant(qulonglong(61)));
     TreeItem* pan = slot->child(QStringLiteral("Pan_Modline::"));
     QCOMPARE(pan->childCount(), 2);
     QCOMPARE(
         exportText(root.get()),
         QByteArray(
             R"({ "1" : { "Destinations::" : { "Pan_Modline::" : { "Gain" : [ 0.5 ], "Max" : [ 127 ] } }, )"
-            R"("Key_1::" : { "Note_1" : [ 60 ], "Note_2" : [ 62 ], "Note_3" : [ 64 ] } } })"));
+            R"("Key_1::" : { "Note_1" : [ 61 ], "Note_2" : [ 62 ], "Note_3" : [ 64 ] } } })"));
 }
 
 void TstDocument::splitLeavesValuesAlone()

@@ -1,4 +1,5 @@
 // Loading and saving the preset document through PresetManager and TreeModel.
+#include "menus.h"
 #include "modeltestutil.h"
 #include "plantarotreeview.h"
 #include "presetfixture.h"
@@ -49,6 +50,7 @@ class TstPresetDocument : public QObject
 
 private slots:
     void sampleDocumentRoundTrips();
+    void sampleDocumentSpeaksTheMenus();
     void defaults_data();
     void defaults();
     void tags();
@@ -68,9 +70,8 @@ void TstPresetDocument::sampleDocumentRoundTrips()
     const QByteArray sample =
         PresetFixture::readFile(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
     f.writeDocument(sample);
-    f.writeFile(
-        QStringLiteral("presets/setlist.json"),
-        PresetFixture::readFile(QStringLiteral(TARSIN_SOURCE_DIR "/presets/setlist.json")));
+    f.writeFile(QStringLiteral("presets/setlist.json"),
+                PresetFixture::readFile(QStringLiteral(TARSIN_SOURCE_DIR "/presets/setlist.json")));
     QSignalSpy sceneList(f.manager.get(), SIGNAL(sigSceneList(QList<QString>)));
     QSignalSpy setlist(f.manager.get(), SIGNAL(sigLoadSetlist(QList<QString>)));
     f.manager->start(&f.panel);
@@ -92,6 +93,71 @@ void TstPresetDocument::sampleDocumentRoundTrips()
 
     f.manager->slotSave();
     QCOMPARE(f.savedDocument(), sample); // the sample is already in the written form: nothing is lost
+}
+
+// Every scene of the sample holds every setting its readers look for, with the value type they accept
+// and labels their menus know.
+void TstPresetDocument::sampleDocumentSpeaksTheMenus()
+{
+    Menus menus;
+    const JsonReader::Result parsed =
+        JsonReader::parseFile(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
+    QVERIFY(parsed.ok);
+    TreeModel model(parsed.value);
+    TreeItem* slotsNode = model.root()->child(QStringLiteral("slots"));
+    QVERIFY(slotsNode);
+    QVERIFY(slotsNode->childCount() >= 8);
+
+    const auto valueOf = [](TreeItem* from, const QString& key) -> QVariant {
+        TreeItem* leaf = from ? from->treeItemByStringChild(key) : nullptr;
+        return leaf && leaf->parent()->childCount() == 1 ? *leaf->itemValue : QVariant();
+    };
+    const auto isInteger = [](const QVariant& v) {
+        return v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::LongLong;
+    };
+    const QStringList lines{"AftTch",    "Bend",     "CC1",    "CC2",  "Pan",
+                            "PlyAftTch", "Velocity", "Volume", "XFade"};
+    for (TreeItem* slot : std::as_const(slotsNode->childList)) {
+        const QString where = slot->itemValue->toString();
+        QVERIFY2(valueOf(slot, "name").typeId() == QMetaType::QString, qPrintable(where));
+        TreeItem* destinations = slot->child(QStringLiteral("Destinations::"));
+        QVERIFY2(destinations, qPrintable(where));
+        for (const QString& line : lines) {
+            TreeItem* group = destinations->child(line + "_Modline::");
+            QVERIFY2(group, qPrintable(where + " " + line));
+            QCOMPARE(valueOf(group, "Gain").typeId(), int(QMetaType::Double));
+            for (const char* key : {"Max", "Min", "Offset", "Smooth"})
+                QVERIFY2(isInteger(valueOf(group, key)), qPrintable(where + " " + line + " " + key));
+            QVERIFY(Menus::sourceMenu.mapIndexOf(valueOf(group, "Source_A").toString()) > 0);
+            QVERIFY(Menus::sourceMenu.mapIndexOf(valueOf(group, "Source_B").toString()) > 0);
+            QVERIFY(Menus::tableMenu.mapIndexOf(valueOf(group, "Table").toString()) > 0);
+        }
+        QVERIFY(isInteger(valueOf(destinations, "CtlNum1")));
+        QVERIFY(isInteger(valueOf(destinations, "CtlNum2")));
+        for (int d = 1; d <= 4; ++d)
+            QVERIFY(Menus::displayMenu.mapIndexOf(
+                        valueOf(slot, QStringLiteral("Display_Slot_%1").arg(d)).toString()) > 0);
+        QVERIFY(Menus::keySafety.mapIndexOf(valueOf(slot, "Foot_Mode").toString()) > 0);
+        QVERIFY(Menus::noteModeMenu.mapIndexOf(valueOf(slot, "Note_Mode").toString()) > 0);
+        for (int k = 1; k <= 13; ++k) {
+            TreeItem* key = slot->child(QStringLiteral("Key_%1::").arg(k));
+            QVERIFY2(key, qPrintable(where));
+            for (int n = 1; n <= 5; ++n)
+                QVERIFY(isInteger(valueOf(key, QStringLiteral("Note_%1").arg(n))));
+        }
+        for (const char* voiceKey : {"Voice_Settings_A::", "Voice_Settings_B::"}) {
+            TreeItem* voice = slot->child(QString::fromLatin1(voiceKey));
+            QVERIFY2(voice, qPrintable(where));
+            for (const char* key :
+                 {"Bank", "Bend_Range", "Channel", "Enable_Program_Change", "Program_Change", "Transpose"})
+                QVERIFY2(isInteger(valueOf(voice, key)), qPrintable(where + " " + voiceKey + key));
+            QVERIFY(Menus::noteModeMenu.mapIndexOf(valueOf(voice, "Note_Mode").toString()) > 0);
+        }
+    }
+    TreeItem* input = model.root()->child(QStringLiteral("Input_Settings"));
+    QVERIFY(input);
+    for (const char* key : {"Global_Sensitivity", "Select_Sensitivity", "On_Threshold", "Off_Threshold"})
+        QVERIFY(isInteger(valueOf(input, key)));
 }
 
 void TstPresetDocument::defaults_data()
