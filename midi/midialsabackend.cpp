@@ -630,3 +630,12 @@ bool MidiAlsaBackend::flushSysex(int timeoutMs)
     }
     return true;
 }
+
+void MidiAlsaBackend::applicationEnding()
+{
+    if (!flushSysex(30000))
+        qDebug("ALSA: %d sysex messages did not leave before the end", pendingSysex_.load());
+    announceNotifier_.reset();
+    coalesce_.reset();
+    notify_ = nullptr;
+}

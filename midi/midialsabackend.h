@@ -62,6 +62,7 @@ public:
     int sourceSendSysex(MidiObjectRef source, MidiSysexRequest* request) override;
     int disposeEndpoint(MidiObjectRef endpoint) override;
     bool flushSysex(int timeoutMs) override;
+    void applicationEnding() override;
 
 private:
     // One object of the setup as last enumerated.

@@ -9,6 +9,7 @@
 #include "midijackbackend.h"
 #endif
 
+#include <QCoreApplication>
 #include <QtDebug>
 
 #include <mutex>
@@ -26,6 +27,23 @@ std::unique_ptr<MidiBackend>& instanceSlot()
 {
     static std::unique_ptr<MidiBackend> backend;
     return backend;
+}
+
+// Runs while the application object is destroyed, before the backend itself ends with the process.
+void applicationEnding()
+{
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    if (instanceSlot())
+        instanceSlot()->applicationEnding();
+}
+
+void watchApplicationEnd()
+{
+    static bool registered = false;
+    if (!registered) {
+        qAddPostRoutine(applicationEnding);
+        registered = true;
+    }
 }
 
 std::unique_ptr<MidiBackend> chooseAutomatically()
@@ -64,6 +82,7 @@ MidiBackend& MidiBackend::instance()
     std::unique_ptr<MidiBackend>& slot = instanceSlot();
     if (slot)
         return *slot;
+    watchApplicationEnd();
 
     const QString wanted = qEnvironmentVariable("TARSIN_MIDI").trimmed().toLower();
     if (!wanted.isEmpty()) {
@@ -83,6 +102,7 @@ MidiBackend& MidiBackend::instance()
 MidiBackend& MidiBackend::install(std::unique_ptr<MidiBackend> backend)
 {
     std::lock_guard<std::mutex> lock(instanceMutex());
+    watchApplicationEnd();
     instanceSlot() = std::move(backend);
     return *instanceSlot();
 }

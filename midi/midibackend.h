@@ -167,4 +167,8 @@ public:
 
     // Waits until every pending sysex send has completed, or timeoutMs passed; true when none is left.
     virtual bool flushSysex(int timeoutMs) = 0;
+
+    // The application object is going (instance() arranges the call for the process's backend): pending
+    // sysex leaves now, and the backend lets go of its Qt objects and delivers no more notifications.
+    virtual void applicationEnding() {}
 };

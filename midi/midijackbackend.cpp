@@ -99,6 +99,10 @@ MidiJackBackend::MidiJackBackend(jack_client_t* client) : client_(client)
 
 MidiJackBackend::~MidiJackBackend()
 {
+    {
+        std::lock_guard<std::mutex> lock(notifierMutex_);
+        notifier_.reset();
+    }
     // Sysex still on its way (the quit commands) leaves before the client goes.
     if (!flushSysex(10000))
         qDebug("JACK: %d sysex messages did not leave before the end", pendingSysex_.load());
@@ -270,13 +274,13 @@ void MidiJackBackend::setupChanged()
     // Many registrations in a row make one notification on the main thread.
     if (setupChangePending_.exchange(true))
         return;
-    QObject* notifier = notifierForCallbacks_.load();
-    if (notifier == nullptr) {
+    std::lock_guard<std::mutex> lock(notifierMutex_);
+    if (!notifier_) {
         setupChangePending_.store(false);
         return;
     }
     QMetaObject::invokeMethod(
-        notifier, [this]() { deliverSetupChanged(); }, Qt::QueuedConnection);
+        notifier_.get(), [this]() { deliverSetupChanged(); }, Qt::QueuedConnection);
 }
 
 void MidiJackBackend::deliverSetupChanged()
@@ -352,10 +356,9 @@ int MidiJackBackend::createClient(const QString&, MidiNotifyProc notify, void* c
         return kMidiNoServer;
     notify_ = notify;
     notifyContext_ = context;
-    if (!notifier_) {
+    std::lock_guard<std::mutex> lock(notifierMutex_);
+    if (!notifier_)
         notifier_ = std::make_unique<QObject>();
-        notifierForCallbacks_.store(notifier_.get());
-    }
     *client = kClientRef;
     return kMidiOk;
 }
@@ -846,6 +849,15 @@ bool MidiJackBackend::flushSysex(int timeoutMs)
         QThread::usleep(500);
     }
     return true;
+}
+
+void MidiJackBackend::applicationEnding()
+{
+    if (!flushSysex(10000))
+        qDebug("JACK: %d sysex messages did not leave before the end", pendingSysex_.load());
+    std::lock_guard<std::mutex> lock(notifierMutex_);
+    notifier_.reset(); // with the notifications it still had to deliver
+    notify_ = nullptr;
 }
 
 void MidiJackBackend::completeLeftovers()

@@ -65,6 +65,7 @@ public:
     int sourceSendSysex(MidiObjectRef source, MidiSysexRequest* request) override;
     int disposeEndpoint(MidiObjectRef endpoint) override;
     bool flushSysex(int timeoutMs) override;
+    void applicationEnding() override;
 
 private:
     static constexpr int kMaxInputs = 64;
@@ -159,8 +160,8 @@ private:
     std::thread receiveThread_;
 
     // Setup changes: JACK's notification thread -> main thread.
+    std::mutex notifierMutex_; // JACK's notification thread posts to notifier_ while it exists
     std::unique_ptr<QObject> notifier_;
-    std::atomic<QObject*> notifierForCallbacks_{nullptr};
     std::atomic<bool> setupChangePending_{false};
     MidiNotifyProc notify_ = nullptr;
     void* notifyContext_ = nullptr;
