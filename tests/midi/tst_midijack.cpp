@@ -87,7 +87,8 @@ private slots:
                 "jackd is not installed (Debian package jackd2): the JACK end-to-end tests cannot run here");
         QVERIFY2(jack.start(), qPrintable(jack.error()));
 
-        std::unique_ptr<MidiBackend> backend = MidiBackend::create(QStringLiteral("jack"));
+        std::unique_ptr<MidiBackend> backend =
+            JackServer::retrying([]() { return MidiBackend::create(QStringLiteral("jack")); });
         QVERIFY2(backend, "the JACK backend does not reach the test's server");
         editor = static_cast<MidiJackBackend*>(&MidiBackend::install(std::move(backend)));
         QCOMPARE(editor->name(), QString("jack"));
@@ -109,7 +110,7 @@ private slots:
 
     void listsFollowTheDeviceArriving()
     {
-        device = MidiJackBackend::open(QStringLiteral("Tarsin"));
+        device = JackServer::retrying([]() { return MidiJackBackend::open(QStringLiteral("Tarsin")); });
         QVERIFY(device);
         MidiClientRef client = 0;
         QCOMPARE(device->createClient("device", nullptr, nullptr, &client), int(kMidiOk));
@@ -221,7 +222,8 @@ private slots:
     {
         QVERIFY(device);
         // A program that quits right after sending (the quit commands) still gets its bytes out.
-        std::unique_ptr<MidiJackBackend> quitting = MidiJackBackend::open(QStringLiteral("quitting"));
+        std::unique_ptr<MidiJackBackend> quitting =
+            JackServer::retrying([]() { return MidiJackBackend::open(QStringLiteral("quitting")); });
         QVERIFY(quitting);
         MidiClientRef client = 0;
         QCOMPARE(quitting->createClient("quitting", nullptr, nullptr, &client), int(kMidiOk));
