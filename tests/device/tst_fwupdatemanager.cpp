@@ -141,6 +141,9 @@ void TestFWupdateManager::updateReachesTheDevice()
     QCOMPARE(e.build, 22);
     QVERIFY(e.intact);
     QCOMPARE(device.build(), 22);
+
+    ports.unplug(); // the port lists let go of the device's entries
+    QVERIFY(MidiPortManager::device_destination_list.isEmpty());
 }
 
 void TestFWupdateManager::missingImage()

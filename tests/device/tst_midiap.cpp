@@ -82,6 +82,8 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void roles_data();
+    void roles();
     void firstListOpensFirstEntry();
     void emptyListReportsNone();
     void reopeningTheOpenEntry();
@@ -131,6 +133,62 @@ MidiObjectRef TestMidiAP::addEndpointPair(const QString& device, const QString& 
     const MidiObjectRef ent = g_midi->addEntity(dev, entity);
     g_midi->addDestination(ent, entity);
     return g_midi->addSource(ent, entity);
+}
+
+// Each role follows its own list, under its own list signal, with its preferred name and its log line.
+void TestMidiAP::roles_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<void*>("list");
+    QTest::addColumn<QString>("preferred");
+    QTest::addColumn<QString>("log");
+
+    QTest::newRow("device in")
+        << "MidiAPdeviceIn" << static_cast<void*>(&MidiPortManager::device_source_list) << "Plantaro"
+        << "^MidiAPdeviceIn\\[0x[0-9a-f]+\\]::MidiAPdeviceIn deviceIOList\\(\\)\\[%1\\]$";
+    QTest::newRow("device out")
+        << "MidiAPdeviceOut" << static_cast<void*>(&MidiPortManager::device_destination_list) << "Plantaro"
+        << "^MidiAPdeviceOut\\[0x[0-9a-f]+\\]::MidiAPdeviceOut deviceIOList\\(\\)\\[%1\\]$";
+    QTest::newRow("out") << "MidiAPout" << static_cast<void*>(&MidiPortManager::port_destination_list)
+                         << "Plantaro Expander"
+                         << "^MidiAPout\\[0x[0-9a-f]+\\]::MidiAPout deviceIOList\\(\\)\\[%1\\]$";
+    QTest::newRow("in") << "MidiAPin" << static_cast<void*>(&MidiPortManager::port_source_list)
+                        << "Plantaro Expander"
+                        << "^MidiAPin\\[0x[0-9a-f]+\\]::MidiAPin deviceIOList\\(\\)\\[%1\\] $";
+}
+
+void TestMidiAP::roles()
+{
+    QFETCH(QString, role);
+    QFETCH(void*, list);
+    QFETCH(QString, preferred);
+    QFETCH(QString, log);
+
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(log.arg(QString::asprintf("%p", list))));
+    std::unique_ptr<MidiAP> ap;
+    if (role == "MidiAPdeviceIn")
+        ap = std::make_unique<MidiAPdeviceIn>();
+    else if (role == "MidiAPdeviceOut")
+        ap = std::make_unique<MidiAPdeviceOut>();
+    else if (role == "MidiAPout")
+        ap = std::make_unique<MidiAPout>();
+    else
+        ap = std::make_unique<MidiAPin>();
+    QCOMPARE(static_cast<void*>(ap->deviceIOList()), list);
+    QCOMPARE(ap->preferredPort, preferred);
+
+    // Only the role's own list reaches it.
+    ApRecorder recorder(ap.get());
+    const char* listSignals[] = {"portListDeviceInput", "portListDeviceOutput", "portListOutput",
+                                 "portListInput"};
+    const void* lists[] = {&MidiPortManager::device_source_list, &MidiPortManager::device_destination_list,
+                           &MidiPortManager::port_destination_list, &MidiPortManager::port_source_list};
+    for (int i = 0; i < 4; ++i) {
+        recorder.log.clear();
+        QVERIFY(QMetaObject::invokeMethod(MidiPortManager::manager, listSignals[i],
+                                          Q_ARG(DeviceIOList, DeviceIOList())));
+        QCOMPARE(recorder.log.size(), lists[i] == list ? 2 : 0);
+    }
 }
 
 void TestMidiAP::firstListOpensFirstEntry()

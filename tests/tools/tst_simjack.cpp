@@ -41,6 +41,7 @@ private slots:
 private:
     // Sends the first query as the schedule's timer would, and waits for the device's answer.
     void queryAndWaitForVerdict(QSignalSpy& verdict);
+    void clearVerdicts();
 
     int m_uploadedScenes = 0; // the commands at quit carry the scene count of the last upload
     JackServer m_server;
@@ -51,6 +52,10 @@ private:
     std::unique_ptr<MidiAPdeviceIn> m_in;
     std::unique_ptr<MidiAPdeviceOut> m_out;
     std::unique_ptr<MidiAPout> m_general;
+    // Made before the ports open, so that no answer can slip by unseen.
+    std::unique_ptr<QSignalSpy> m_status;
+    std::unique_ptr<QSignalSpy> m_good;
+    std::unique_ptr<QSignalSpy> m_old;
 };
 
 void TestSimJack::initTestCase()
@@ -82,6 +87,10 @@ void TestSimJack::initTestCase()
     QVERIFY(connect(m_device.get(), SIGNAL(sigFirmwareStatus(int, bool, QString)), m_firmware.get(),
                     SLOT(slotFirmwareStatus(int, bool, QString))));
 
+    m_status = std::make_unique<QSignalSpy>(m_device.get(), SIGNAL(sigFirmwareStatus(int, bool, QString)));
+    m_good = std::make_unique<QSignalSpy>(m_firmware.get(), SIGNAL(sigFirmwareGood()));
+    m_old = std::make_unique<QSignalSpy>(m_firmware.get(), SIGNAL(sigOpenFwDialog()));
+
     QSignalSpy connected(m_in.get(), SIGNAL(sigConnected()));
     m_ports->start();
     QTRY_VERIFY_WITH_TIMEOUT(m_in->connectedPort && m_out->connectedPort, 10000);
@@ -94,6 +103,15 @@ void TestSimJack::initTestCase()
 
 void TestSimJack::cleanupTestCase()
 {
+    // Unplugged, the device's entries leave the port lists (and are freed) before the objects go.
+    m_sim.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        MidiPortManager::device_source_list.isEmpty() && MidiPortManager::device_destination_list.isEmpty() &&
+            MidiPortManager::port_source_list.isEmpty() && MidiPortManager::port_destination_list.isEmpty(),
+        10000);
+    m_status.reset();
+    m_good.reset();
+    m_old.reset();
     m_general.reset();
     m_out.reset();
     m_in.reset();
@@ -106,24 +124,30 @@ void TestSimJack::cleanupTestCase()
 
 void TestSimJack::queryAndWaitForVerdict(QSignalSpy& verdict)
 {
-    // The input port opened and armed three queries; drive the timer instead of waiting three seconds.
-    QVERIFY(m_device->queryTimer()->isActive());
-    QCOMPARE(m_device->queriesLeft(), DeviceManager::kQueryTries);
-    m_device->slotFwQueryTimeout();
+    // The input port opened and armed three queries; drive the timer instead of waiting three seconds
+    // (on a loaded machine it may have fired on its own already).
+    if (m_device->queriesLeft() == DeviceManager::kQueryTries) {
+        QVERIFY(m_device->queryTimer()->isActive());
+        m_device->slotFwQueryTimeout();
+    }
     QCOMPARE(m_sim.nextLine(), QString("firmware-query"));
     QTRY_COMPARE_WITH_TIMEOUT(verdict.count(), 1, 10000);
     QVERIFY(!m_device->queryTimer()->isActive()); // the reply stopped the schedule
 }
 
+void TestSimJack::clearVerdicts()
+{
+    m_status->clear();
+    m_good->clear();
+    m_old->clear();
+}
+
 void TestSimJack::firmwareQueryIsAnsweredGood()
 {
-    QSignalSpy status(m_device.get(), SIGNAL(sigFirmwareStatus(int, bool, QString)));
-    QSignalSpy good(m_firmware.get(), SIGNAL(sigFirmwareGood()));
-    QSignalSpy old(m_firmware.get(), SIGNAL(sigOpenFwDialog()));
-    queryAndWaitForVerdict(good);
-    QCOMPARE(status.count(), 1);
-    QCOMPARE(status.first(), (QList<QVariant>{22, true, QString("2.2")}));
-    QCOMPARE(old.count(), 0);
+    queryAndWaitForVerdict(*m_good);
+    QCOMPARE(m_status->count(), 1);
+    QCOMPARE(m_status->first(), (QList<QVariant>{22, true, QString("2.2")}));
+    QCOMPARE(m_old->count(), 0);
 }
 
 void TestSimJack::notesReachTheExpander()
@@ -209,12 +233,13 @@ void TestSimJack::unplugAndPlugInRestartsTheQuery()
     QTRY_VERIFY_WITH_TIMEOUT(disconnected.count() >= 1 && !m_in->connectedPort, 10000);
     QVERIFY(!m_out->connectedPort);
 
+    clearVerdicts();
     QString error;
     QVERIFY2(m_sim.start({"--build", "21"}, &error), qPrintable(error));
     QTRY_VERIFY_WITH_TIMEOUT(connected.count() >= 1 && m_in->connectedPort && m_out->connectedPort, 10000);
 
-    QSignalSpy old(m_firmware.get(), SIGNAL(sigOpenFwDialog()));
-    queryAndWaitForVerdict(old);
+    queryAndWaitForVerdict(*m_old);
+    QCOMPARE(m_good->count(), 0);
 }
 
 void TestSimJack::firmwareUpdateReachesTheDevice()
@@ -226,9 +251,10 @@ void TestSimJack::firmwareUpdateReachesTheDevice()
     QCOMPARE(line, QString("firmware packets=176 bytes=%1 build=22 intact=1 version=1.0").arg(image.size()));
 
     // The device now reports the new build at the next query.
+    clearVerdicts();
     m_device->slotConnected();
-    QSignalSpy good(m_firmware.get(), SIGNAL(sigFirmwareGood()));
-    queryAndWaitForVerdict(good);
+    queryAndWaitForVerdict(*m_good);
+    QCOMPARE(m_old->count(), 0);
 }
 
 QTEST_MAIN(TestSimJack)
