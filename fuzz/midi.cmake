@@ -1,7 +1,5 @@
 # The port entry's receive path and the ALSA byte translation on arbitrary bytes. The sources are compiled
 # into the target (with only the in-process backend) so that libFuzzer's coverage reaches them.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 tarsin_add_fuzzer(fuzz_midireceive
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_midireceive.cpp
             ${PROJECT_SOURCE_DIR}/device/deviceioentry.cpp

@@ -117,6 +117,8 @@ public:
     // A backend by its TARSIN_MIDI name, or nullptr when the name is unknown or the backend cannot
     // start here ("none" gives the backend that has no endpoints and fails to create a client).
     static std::unique_ptr<MidiBackend> create(const QString& name);
+    // The backend instance() picks when TARSIN_MIDI names none: ALSA, else JACK, else "none".
+    static std::unique_ptr<MidiBackend> createAutomatically();
 
     // "alsa", "jack", "virtual" or "none".
     virtual QString name() const = 0;

@@ -6,6 +6,7 @@
 #include "midijackbackend.h"
 #include "midiportmanager.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -263,12 +264,26 @@ private slots:
         QCOMPARE(destinationOffline.count(), 1);
     }
 
+    void automaticChoice()
+    {
+        if (QFileInfo::exists(QStringLiteral("/dev/snd/seq")))
+            QSKIP("this machine has an ALSA sequencer, which the automatic choice prefers");
+        // No sequencer, a JACK server answers: JACK.
+        const std::unique_ptr<MidiBackend> chosen = JackServer::retrying([]() {
+            std::unique_ptr<MidiBackend> backend = MidiBackend::createAutomatically();
+            return backend->name() == QLatin1String("jack") ? std::move(backend) : nullptr;
+        });
+        QVERIFY(chosen);
+    }
+
     void noServerNoBackend()
     {
         const QByteArray server = jack.name().toUtf8();
         jack.stop();
         qputenv("JACK_DEFAULT_SERVER", server);
         QVERIFY(!MidiJackBackend::open(QStringLiteral("late")));
+        if (!QFileInfo::exists(QStringLiteral("/dev/snd/seq")))
+            QCOMPARE(MidiBackend::createAutomatically()->name(), QString("none"));
         qunsetenv("JACK_DEFAULT_SERVER");
     }
 };
