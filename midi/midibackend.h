@@ -127,6 +127,10 @@ public:
     virtual int createClient(const QString& name, MidiNotifyProc notify, void* context,
                              MidiClientRef* client) = 0;
 
+    // Ends the client's notifications (ports stay usable until disposed). No notification procedure runs
+    // once this has returned.
+    virtual void disposeClient(MidiClientRef client) = 0;
+
     // Enumeration, in the system's order.
     virtual QList<MidiObjectRef> sources() = 0;
     virtual QList<MidiObjectRef> destinations() = 0;

@@ -365,6 +365,15 @@ int MidiJackBackend::createClient(const QString&, MidiNotifyProc notify, void* c
     return kMidiOk;
 }
 
+void MidiJackBackend::disposeClient(MidiClientRef client)
+{
+    if (client != kClientRef)
+        return;
+    // Notifications already posted run deliverSetupChanged, which finds no procedure.
+    notify_ = nullptr;
+    notifyContext_ = nullptr;
+}
+
 MidiObjectRef MidiJackBackend::refFor(const QString& key, QHash<QString, MidiObjectRef>& table)
 {
     auto it = table.constFind(key);
