@@ -33,9 +33,14 @@ MidiPortManager::MidiPortManager(QObject* parent) : QObject(parent)
 
 MidiPortManager::~MidiPortManager()
 {
-    // Nobody may follow a manager that is gone; a later instance takes its place.
-    if (manager == this)
+    // Nobody may follow a manager that is gone, nor may the client notify it; a later instance takes its
+    // place and creates the client anew when it starts.
+    if (manager == this) {
         manager = nullptr;
+        if (clientVirtual != 0)
+            MidiBackend::instance().disposeClient(clientVirtual);
+        clientVirtual = 0;
+    }
 }
 
 void MidiPortManager::start()

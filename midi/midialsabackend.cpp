@@ -146,6 +146,16 @@ int MidiAlsaBackend::createClient(const QString&, MidiNotifyProc notify, void* c
     return kMidiOk;
 }
 
+void MidiAlsaBackend::disposeClient(MidiClientRef client)
+{
+    if (client != kClientRef)
+        return;
+    notify_ = nullptr;
+    notifyContext_ = nullptr;
+    if (coalesce_)
+        coalesce_->stop();
+}
+
 void MidiAlsaBackend::announcementsArrived()
 {
     // Drain everything pending: a device arriving announces its client and each port; one notification.

@@ -13,9 +13,8 @@ QByteArray bytes(std::initializer_list<int> values)
     return out;
 }
 
-int channel(const snd_seq_event_t& e, unsigned char ch)
+int channel(unsigned char ch)
 {
-    Q_UNUSED(e);
     return ch & 0x0F;
 }
 
@@ -136,23 +135,23 @@ QByteArray alsaEventToBytes(const snd_seq_event_t& e)
     const auto& control = e.data.control;
     switch (e.type) {
     case SND_SEQ_EVENT_NOTEOFF:
-        return bytes({0x80 | channel(e, note.channel), note.note, note.velocity});
+        return bytes({0x80 | channel(note.channel), note.note, note.velocity});
     case SND_SEQ_EVENT_NOTEON:
-        return bytes({0x90 | channel(e, note.channel), note.note, note.velocity});
+        return bytes({0x90 | channel(note.channel), note.note, note.velocity});
     case SND_SEQ_EVENT_KEYPRESS:
-        return bytes({0xA0 | channel(e, note.channel), note.note, note.velocity});
+        return bytes({0xA0 | channel(note.channel), note.note, note.velocity});
     case SND_SEQ_EVENT_CONTROLLER:
-        return bytes({0xB0 | channel(e, control.channel), int(control.param) & 0x7F, control.value & 0x7F});
+        return bytes({0xB0 | channel(control.channel), int(control.param) & 0x7F, control.value & 0x7F});
     case SND_SEQ_EVENT_PGMCHANGE:
-        return bytes({0xC0 | channel(e, control.channel), control.value & 0x7F});
+        return bytes({0xC0 | channel(control.channel), control.value & 0x7F});
     case SND_SEQ_EVENT_CHANPRESS:
-        return bytes({0xD0 | channel(e, control.channel), control.value & 0x7F});
+        return bytes({0xD0 | channel(control.channel), control.value & 0x7F});
     case SND_SEQ_EVENT_PITCHBEND: {
         const int value = qBound(0, control.value + 8192, 16383);
-        return bytes({0xE0 | channel(e, control.channel), value & 0x7F, value >> 7});
+        return bytes({0xE0 | channel(control.channel), value & 0x7F, value >> 7});
     }
     case SND_SEQ_EVENT_CONTROL14: {
-        const int status = 0xB0 | channel(e, control.channel);
+        const int status = 0xB0 | channel(control.channel);
         const int param = int(control.param) & 0x7F;
         if (param >= 32) // not a 14-bit pair: a plain controller
             return bytes({status, param, control.value & 0x7F});
@@ -160,7 +159,7 @@ QByteArray alsaEventToBytes(const snd_seq_event_t& e)
     }
     case SND_SEQ_EVENT_NONREGPARAM:
     case SND_SEQ_EVENT_REGPARAM: {
-        const int status = 0xB0 | channel(e, control.channel);
+        const int status = 0xB0 | channel(control.channel);
         const bool nrpn = e.type == SND_SEQ_EVENT_NONREGPARAM;
         const int param = int(control.param);
         return bytes({status, nrpn ? 0x63 : 0x65, (param >> 7) & 0x7F, status, nrpn ? 0x62 : 0x64,

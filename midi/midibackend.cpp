@@ -46,15 +46,6 @@ void watchApplicationEnd()
     }
 }
 
-std::unique_ptr<MidiBackend> chooseAutomatically()
-{
-    for (const char* name : {"alsa", "jack"}) {
-        if (auto backend = MidiBackend::create(QString::fromLatin1(name)))
-            return backend;
-    }
-    return MidiBackend::create(QStringLiteral("none"));
-}
-
 } // namespace
 
 MidiBackend::~MidiBackend() = default;
@@ -76,6 +67,15 @@ std::unique_ptr<MidiBackend> MidiBackend::create(const QString& name)
     return nullptr;
 }
 
+std::unique_ptr<MidiBackend> MidiBackend::createAutomatically()
+{
+    for (const char* name : {"alsa", "jack"}) {
+        if (auto backend = create(QString::fromLatin1(name)))
+            return backend;
+    }
+    return create(QStringLiteral("none"));
+}
+
 MidiBackend& MidiBackend::instance()
 {
     std::lock_guard<std::mutex> lock(instanceMutex());
@@ -93,7 +93,7 @@ MidiBackend& MidiBackend::instance()
             slot = create(QStringLiteral("none"));
         }
     } else {
-        slot = chooseAutomatically();
+        slot = createAutomatically();
     }
     qDebug("MIDI backend: %s", qPrintable(slot->name()));
     return *slot;

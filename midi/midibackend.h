@@ -117,6 +117,8 @@ public:
     // A backend by its TARSIN_MIDI name, or nullptr when the name is unknown or the backend cannot
     // start here ("none" gives the backend that has no endpoints and fails to create a client).
     static std::unique_ptr<MidiBackend> create(const QString& name);
+    // The backend instance() picks when TARSIN_MIDI names none: ALSA, else JACK, else "none".
+    static std::unique_ptr<MidiBackend> createAutomatically();
 
     // "alsa", "jack", "virtual" or "none".
     virtual QString name() const = 0;
@@ -124,6 +126,10 @@ public:
     // The one client of this process. The notification procedure is called on the main thread.
     virtual int createClient(const QString& name, MidiNotifyProc notify, void* context,
                              MidiClientRef* client) = 0;
+
+    // Ends the client's notifications (ports stay usable until disposed). No notification procedure runs
+    // once this has returned.
+    virtual void disposeClient(MidiClientRef client) = 0;
 
     // Enumeration, in the system's order.
     virtual QList<MidiObjectRef> sources() = 0;

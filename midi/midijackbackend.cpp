@@ -73,8 +73,10 @@ std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName
     jack_status_t status;
     jack_client_t* client = jack_client_open(clientName.toUtf8().constData(), JackNoStartServer, &status);
     jack_set_error_function(toLog);
-    if (client == nullptr)
+    if (client == nullptr) {
+        qDebug("JACK: no server answers (status 0x%x)", unsigned(status));
         return nullptr;
+    }
     std::unique_ptr<MidiJackBackend> backend(new MidiJackBackend(client));
     if (jack_activate(client) != 0) {
         qDebug("JACK: the client could not be activated");
@@ -361,6 +363,15 @@ int MidiJackBackend::createClient(const QString&, MidiNotifyProc notify, void* c
         notifier_ = std::make_unique<QObject>();
     *client = kClientRef;
     return kMidiOk;
+}
+
+void MidiJackBackend::disposeClient(MidiClientRef client)
+{
+    if (client != kClientRef)
+        return;
+    // Notifications already posted run deliverSetupChanged, which finds no procedure.
+    notify_ = nullptr;
+    notifyContext_ = nullptr;
 }
 
 MidiObjectRef MidiJackBackend::refFor(const QString& key, QHash<QString, MidiObjectRef>& table)

@@ -41,6 +41,7 @@ public:
     QString name() const override;
     int createClient(const QString& name, MidiNotifyProc notify, void* context,
                      MidiClientRef* client) override;
+    void disposeClient(MidiClientRef client) override;
     QList<MidiObjectRef> sources() override;
     QList<MidiObjectRef> destinations() override;
     MidiObjectType objectType(MidiObjectRef object) override;

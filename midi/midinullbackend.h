@@ -12,6 +12,7 @@ public:
         *client = 0;
         return kMidiNoServer;
     }
+    void disposeClient(MidiClientRef) override {}
     QList<MidiObjectRef> sources() override { return {}; }
     QList<MidiObjectRef> destinations() override { return {}; }
     MidiObjectType objectType(MidiObjectRef) override { return MidiObjectType::Other; }

@@ -277,6 +277,15 @@ int MidiVirtualBackend::createClient(const QString&, MidiNotifyProc notify, void
     return kMidiOk;
 }
 
+void MidiVirtualBackend::disposeClient(MidiClientRef client)
+{
+    Lock lock(mutex_);
+    if (client == 0 || client != client_)
+        return;
+    notify_ = nullptr;
+    notifyContext_ = nullptr;
+}
+
 QList<MidiObjectRef> MidiVirtualBackend::sources()
 {
     Lock lock(mutex_);

@@ -6,6 +6,7 @@
 #include "midijackbackend.h"
 #include "midiportmanager.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -87,7 +88,8 @@ private slots:
                 "jackd is not installed (Debian package jackd2): the JACK end-to-end tests cannot run here");
         QVERIFY2(jack.start(), qPrintable(jack.error()));
 
-        std::unique_ptr<MidiBackend> backend = MidiBackend::create(QStringLiteral("jack"));
+        std::unique_ptr<MidiBackend> backend =
+            JackServer::retrying([]() { return MidiBackend::create(QStringLiteral("jack")); });
         QVERIFY2(backend, "the JACK backend does not reach the test's server");
         editor = static_cast<MidiJackBackend*>(&MidiBackend::install(std::move(backend)));
         QCOMPARE(editor->name(), QString("jack"));
@@ -109,7 +111,7 @@ private slots:
 
     void listsFollowTheDeviceArriving()
     {
-        device = MidiJackBackend::open(QStringLiteral("Tarsin"));
+        device = JackServer::retrying([]() { return MidiJackBackend::open(QStringLiteral("Tarsin")); });
         QVERIFY(device);
         MidiClientRef client = 0;
         QCOMPARE(device->createClient("device", nullptr, nullptr, &client), int(kMidiOk));
@@ -221,7 +223,8 @@ private slots:
     {
         QVERIFY(device);
         // A program that quits right after sending (the quit commands) still gets its bytes out.
-        std::unique_ptr<MidiJackBackend> quitting = MidiJackBackend::open(QStringLiteral("quitting"));
+        std::unique_ptr<MidiJackBackend> quitting =
+            JackServer::retrying([]() { return MidiJackBackend::open(QStringLiteral("quitting")); });
         QVERIFY(quitting);
         MidiClientRef client = 0;
         QCOMPARE(quitting->createClient("quitting", nullptr, nullptr, &client), int(kMidiOk));
@@ -261,12 +264,26 @@ private slots:
         QCOMPARE(destinationOffline.count(), 1);
     }
 
+    void automaticChoice()
+    {
+        if (QFileInfo::exists(QStringLiteral("/dev/snd/seq")))
+            QSKIP("this machine has an ALSA sequencer, which the automatic choice prefers");
+        // No sequencer, a JACK server answers: JACK.
+        const std::unique_ptr<MidiBackend> chosen = JackServer::retrying([]() {
+            std::unique_ptr<MidiBackend> backend = MidiBackend::createAutomatically();
+            return backend->name() == QLatin1String("jack") ? std::move(backend) : nullptr;
+        });
+        QVERIFY(chosen);
+    }
+
     void noServerNoBackend()
     {
         const QByteArray server = jack.name().toUtf8();
         jack.stop();
         qputenv("JACK_DEFAULT_SERVER", server);
         QVERIFY(!MidiJackBackend::open(QStringLiteral("late")));
+        if (!QFileInfo::exists(QStringLiteral("/dev/snd/seq")))
+            QCOMPARE(MidiBackend::createAutomatically()->name(), QString("none"));
         qunsetenv("JACK_DEFAULT_SERVER");
     }
 };

@@ -94,8 +94,13 @@ private slots:
         QCOMPARE(MidiPortManager::manager, manager.get());
         MidiPortManager second;
         QCOMPARE(MidiPortManager::manager, manager.get());
+        manager->start();
         manager.reset();
         QVERIFY(MidiPortManager::manager == nullptr);
+        // The client no longer notifies the manager that is gone (the sanitizer build would catch it).
+        midi->addSource(0, "Keys");
+        midi->notifySetupChanged();
+        QVERIFY(MidiPortManager::port_source_list.isEmpty());
     }
 
     void startWithoutEndpointsPublishesFourEmptyLists()

@@ -36,44 +36,41 @@ public:
     static bool installed() { return !QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty(); }
 
     // Starts the server and waits (at most timeoutMs) until it answers a client. Period 1024 frames at
-    // 48 kHz: a process cycle every 21 ms, which keeps a loaded test machine from missing cycles.
-    bool start(int timeoutMs = 15000)
+    // 48 kHz: a process cycle every 21 ms, which keeps a loaded test machine from missing cycles. JACK
+    // allows only a few servers at a time on one machine; while that many run, the start is tried again
+    // until the deadline.
+    bool start(int timeoutMs = 30000)
     {
         if (!installed()) {
             error_ = QStringLiteral("jackd is not installed (Debian package jackd2); JACK tests cannot run");
             return false;
         }
-        static std::atomic<int> counter{0};
-        name_ = QStringLiteral("tarsin-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(counter++);
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
-        env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QStringLiteral("jackd"),
-                       {QStringLiteral("--no-realtime"), QStringLiteral("-n"), name_, QStringLiteral("-d"),
-                        QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
-                        QStringLiteral("-p"), QStringLiteral("1024")});
-        if (!process_.waitForStarted(timeoutMs)) {
-            error_ = QStringLiteral("jackd did not start: %1").arg(process_.errorString());
-            return false;
-        }
         const QDeadlineTimer deadline(timeoutMs);
-        while (!answers()) {
-            if (process_.state() != QProcess::Running || deadline.hasExpired()) {
-                process_.waitForReadyRead(100);
-                error_ = QStringLiteral("jackd -n %1 did not answer: %2")
-                             .arg(name_, QString::fromLocal8Bit(process_.readAll()));
-                stop();
+        for (;;) {
+            const Attempt attempt = startOnce(deadline);
+            if (attempt == Started)
+                break;
+            if (attempt == Failed || deadline.hasExpired())
                 return false;
-            }
-            QThread::msleep(20);
+            QThread::msleep(200); // a server of another test may end meanwhile
         }
         previousServer_ = qgetenv("JACK_DEFAULT_SERVER");
         qputenv("JACK_DEFAULT_SERVER", name_.toUtf8());
         running_ = true;
         return true;
+    }
+
+    // Opens something that talks to this server, trying again while the server is still busy (a loaded
+    // machine can make the first clients of a new server fail); null when it never succeeds.
+    template <typename Open> static auto retrying(Open open, int timeoutMs = 10000) -> decltype(open())
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            auto result = open();
+            if (result || deadline.hasExpired())
+                return result;
+            QThread::msleep(50);
+        }
     }
 
     // Stops the server by its process id and waits for it to end.
@@ -101,6 +98,44 @@ public:
     bool isRunning() const { return process_.state() == QProcess::Running; }
 
 private:
+    enum Attempt
+    {
+        Started,
+        Busy,
+        Failed
+    };
+
+    Attempt startOnce(const QDeadlineTimer& deadline)
+    {
+        static std::atomic<int> counter{0};
+        name_ = QStringLiteral("tarsin-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(counter++);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
+        env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QStringLiteral("jackd"),
+                       {QStringLiteral("--no-realtime"), QStringLiteral("--timeout"), QStringLiteral("10000"),
+                        QStringLiteral("-n"), name_, QStringLiteral("-d"), QStringLiteral("dummy"),
+                        QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
+                        QStringLiteral("1024")});
+        if (!process_.waitForStarted(int(qMax<qint64>(deadline.remainingTime(), 1000)))) {
+            error_ = QStringLiteral("jackd did not start: %1").arg(process_.errorString());
+            return Failed;
+        }
+        while (!answers()) {
+            if (process_.state() != QProcess::Running || deadline.hasExpired()) {
+                process_.waitForReadyRead(100);
+                const QString output = QString::fromLocal8Bit(process_.readAll());
+                error_ = QStringLiteral("jackd -n %1 did not answer: %2").arg(name_, output);
+                stop();
+                return output.contains(QLatin1String("Too many servers")) ? Busy : Failed;
+            }
+            QThread::msleep(20);
+        }
+        return Started;
+    }
+
     bool answers() const
     {
         jack_set_error_function(quietly);
