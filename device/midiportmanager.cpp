@@ -11,10 +11,10 @@
 
 MidiPortManager* MidiPortManager::manager = nullptr;
 MidiClientRef MidiPortManager::clientVirtual = 0;
-DeviceIOList MidiPortManager::device_source_list;
-DeviceIOList MidiPortManager::device_destination_list;
-DeviceIOList MidiPortManager::port_source_list;
-DeviceIOList MidiPortManager::port_destination_list;
+DeviceIOList& MidiPortManager::device_source_list = *new DeviceIOList;
+DeviceIOList& MidiPortManager::device_destination_list = *new DeviceIOList;
+DeviceIOList& MidiPortManager::port_source_list = *new DeviceIOList;
+DeviceIOList& MidiPortManager::port_destination_list = *new DeviceIOList;
 
 namespace {
 

@@ -24,10 +24,12 @@ public:
 
     static MidiPortManager* manager;
     static MidiClientRef clientVirtual;
-    static DeviceIOList device_source_list;
-    static DeviceIOList device_destination_list;
-    static DeviceIOList port_source_list;
-    static DeviceIOList port_destination_list;
+    // The lists and their entries live as long as the process: access points and ports keep pointers
+    // into them until the very end, so they are never destroyed, not even by static destruction.
+    static DeviceIOList& device_source_list;
+    static DeviceIOList& device_destination_list;
+    static DeviceIOList& port_source_list;
+    static DeviceIOList& port_destination_list;
 
     // Creates the client and publishes all four lists, empty ones included.
     void start();
