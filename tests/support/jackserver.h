@@ -35,12 +35,17 @@ public:
     // True when jackd is installed; a test may skip, with error() as its message, only when it is not.
     static bool installed() { return !QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty(); }
 
-    // Starts the server and waits (at most timeoutMs) until it answers a client. Period 1024 frames at
-    // 48 kHz: a process cycle every 21 ms, which keeps a loaded test machine from missing cycles. JACK
-    // allows only a few servers at a time on one machine; while that many run, the start is tried again
-    // until the deadline.
-    bool start(int timeoutMs = 30000)
+    // Starts the server and waits (at most timeoutMs) until it answers a client. JACK allows only a few
+    // servers at a time on one machine; while that many run, the start is tried again until the deadline.
+    //
+    // The server runs synchronously (--sync): a cycle ends only when every client has finished it. An
+    // asynchronous server whose clients fall behind (a busy machine without real-time scheduling) starts
+    // the next cycle over the unfinished one, so a client runs twice within one cycle: a receiver then reads
+    // the same output buffer twice (every message in it arrives twice) or a sender overwrites what nobody
+    // read yet (messages are lost).
+    bool start(int timeoutMs = 30000, int periodFrames = 256)
     {
+        period_ = periodFrames;
         if (!installed()) {
             error_ = QStringLiteral("jackd is not installed (Debian package jackd2); JACK tests cannot run");
             return false;
@@ -115,10 +120,10 @@ private:
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(QStringLiteral("jackd"),
-                       {QStringLiteral("--no-realtime"), QStringLiteral("--timeout"), QStringLiteral("10000"),
-                        QStringLiteral("-n"), name_, QStringLiteral("-d"), QStringLiteral("dummy"),
-                        QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
-                        QStringLiteral("1024")});
+                       {QStringLiteral("--no-realtime"), QStringLiteral("--sync"),
+                        QStringLiteral("--timeout"), QStringLiteral("10000"), QStringLiteral("-n"), name_,
+                        QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
+                        QStringLiteral("48000"), QStringLiteral("-p"), QString::number(period_)});
         if (!process_.waitForStarted(int(qMax<qint64>(deadline.remainingTime(), 1000)))) {
             error_ = QStringLiteral("jackd did not start: %1").arg(process_.errorString());
             return Failed;
@@ -156,4 +161,5 @@ private:
     QString error_;
     QByteArray previousServer_;
     bool running_ = false;
+    int period_ = 256;
 };
