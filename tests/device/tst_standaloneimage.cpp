@@ -1,12 +1,11 @@
 // The standalone image compiler: scene records and the settings block read back at their offsets from
 // small trees, and a full setlist from the sample presets through the upload and back.
 #include "devicemanager.h"
-#include "jsonreader.h"
 #include "menus.h"
+#include "presettree.h"
 #include "standaloneimage.h"
 #include "sysexencoder.h"
 #include "sysexwire.h"
-#include "treebuilder.h"
 #include "treeitem.h"
 
 #include <QFile>
@@ -17,18 +16,6 @@
 using SysexWire::bytes;
 
 namespace {
-
-// A root holding the parsed text, as the document reader builds it.
-std::unique_ptr<TreeItem> treeFromJson(const QByteArray& text)
-{
-    const JsonReader::Result parsed = JsonReader::parse(text);
-    if (!parsed.ok)
-        qFatal("fixture does not parse: %s", qPrintable(parsed.errorText));
-    auto root = std::make_unique<TreeItem>(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
-    TreeBuilder::build(parsed.value, root.get());
-    root->splitSharedPrefixChildren();
-    return root;
-}
 
 // A document whose slot 5 holds sceneBody (the members of the scene object).
 QByteArray sceneDocument(const QByteArray& sceneBody)
