@@ -216,6 +216,7 @@ void fw_header_close(int ok)
     fw_status.version[n] = 0;
 }
 
+// Like the status, a debug text that failed its CRC is not reported as received.
 void debug_msg_close(int ok)
 {
     if (ok)

@@ -10,8 +10,6 @@
 #include "treeitem.h"
 #include "voice.h"
 
-Q_LOGGING_CATEGORY(lcEngine, "tarsin.engine")
-
 Host::Host(QObject* parent, TimerService* timers)
     : QObject(parent), timerService(timers ? timers : TimerService::qtTimers())
 {
@@ -124,10 +122,13 @@ void Host::setAccessModline(TreeItem* scene, const char* group, HMODLINE* modlin
 // The curve is a label of the table menu ("3 Cos"), not a number, so it cannot be written through a
 // bound field: the leaf's text signal sets Shape, at the scene's selection and at once when the user
 // picks another curve. The label's number minus one is the Shape code, as in the standalone image; a
-// label the menu does not know gives -1, which plays linear.
+// label the menu does not know gives -1, which plays linear. The leaf is looked up without accessPtr's
+// log: a missing group is already logged by the modline's other fields, and a missing curve keeps the
+// previous one, like any other missing field.
 void Host::bindShape(TreeItem* scene, const char* group, HMODLINE* modline)
 {
-    TreeItem* leaf = accessPtr(scene, group, "Table");
+    TreeItem* modlineGroup = scene ? scene->treeItemByString(QString::fromLatin1(group)) : nullptr;
+    TreeItem* leaf = modlineGroup ? modlineGroup->treeItemByStringChild(QStringLiteral("Table")) : nullptr;
     if (!leaf)
         return;
     // A scene bound twice must not set Shape twice per change.

@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -62,11 +64,14 @@ bool appendDouble(QByteArray& out, double d)
 {
     if (!std::isfinite(d))
         return false;
-    // Six significant digits, exponent below 1e-4 and from 1e6 on, never a bare integer.
-    QByteArray text = QByteArray::number(d, 'g', 6);
-    if (!text.contains('.') && !text.contains('e'))
-        text += ".0";
-    out += text;
+    // The C general format at precision 6: six significant digits, exponent below 1e-4 and from 1e6 on,
+    // exact halves rounded to even, never a bare integer. to_chars, unlike QByteArray::number (which
+    // rounds exact halves away from zero), matches it byte for byte and ignores the process locale.
+    char text[32];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, d, std::chars_format::general, 6);
+    out.append(text, r.ptr - text);
+    if (std::find_if(text, r.ptr, [](char c) { return c == '.' || c == 'e'; }) == r.ptr)
+        out += ".0";
     return true;
 }
 

@@ -350,41 +350,14 @@ const char* PresetManager::sigPadDirty(int n)
 
 void PresetManager::dirtyExecute(int pad, int state)
 {
-    const int value = state + 2 * pad;
-    switch (pad) {
-    case 0:
-        emit sigPadDirty1(value);
-        break;
-    case 1:
-        emit sigPadDirty2(value);
-        break;
-    case 2:
-        emit sigPadDirty3(value);
-        break;
-    case 3:
-        emit sigPadDirty4(value);
-        break;
-    case 4:
-        emit sigPadDirty5(value);
-        break;
-    case 5:
-        emit sigPadDirty6(value);
-        break;
-    case 6:
-        emit sigPadDirty7(value);
-        break;
-    case 7:
-        emit sigPadDirty8(value);
-        break;
-    case 8:
-        emit sigPadDirty9(value);
-        break;
-    case 9:
-        emit sigPadDirty10(value);
-        break;
-    default:
-        break;
-    }
+    using PadSignal = void (PresetManager::*)(int);
+    static constexpr PadSignal kPadDirty[] = {&PresetManager::sigPadDirty1, &PresetManager::sigPadDirty2,
+                                              &PresetManager::sigPadDirty3, &PresetManager::sigPadDirty4,
+                                              &PresetManager::sigPadDirty5, &PresetManager::sigPadDirty6,
+                                              &PresetManager::sigPadDirty7, &PresetManager::sigPadDirty8,
+                                              &PresetManager::sigPadDirty9, &PresetManager::sigPadDirty10};
+    if (pad >= 0 && pad < 10)
+        emit(this->*kPadDirty[pad])(state + 2 * pad);
 }
 
 void PresetManager::dirtyExecuteAll()

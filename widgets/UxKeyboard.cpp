@@ -163,36 +163,53 @@ void UxKeyboard::makeKey(int i, UxRegion*& outer, UxRegion*& inner, UxButton*& b
     button->sizeWrite(size);
 }
 
+namespace {
+
+// The parts of one key below its outer region, looked up by class: a key whose parts are not the library's
+// widgets is left unwired.
+struct KeyParts
+{
+    UxRegion* outer = nullptr;
+    UxRegion* inner = nullptr;
+    UxButton* button = nullptr;
+};
+
+KeyParts keyPartsOf(QObject* outer)
+{
+    KeyParts parts;
+    parts.outer = qobject_cast<UxRegion*>(outer);
+    if (parts.outer)
+        parts.inner = parts.outer->findChild<UxRegion*>(QString(), Qt::FindDirectChildrenOnly);
+    if (parts.inner)
+        parts.button = parts.inner->findChild<UxButton*>(QString(), Qt::FindDirectChildrenOnly);
+    return parts;
+}
+
+} // namespace
+
 void UxKeyboard::connectButtonLayer(QObject* outer)
 {
-    // Look the layers up by class: a key whose parts are not the library's widgets is left unwired.
-    auto* outerRegion = qobject_cast<UxRegion*>(outer);
-    auto* inner =
-        outerRegion ? outerRegion->findChild<UxRegion*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    auto* button = inner ? inner->findChild<UxButton*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (!button)
+    const KeyParts key = keyPartsOf(outer);
+    if (!key.button)
         return;
-    connect(button, SIGNAL(sigPressed(int)), this, SLOT(slotKeyPressed(int)));
-    connect(button, SIGNAL(sigReleased(int)), this, SLOT(slotKeyReleased(int)));
-    connect(this, SIGNAL(sigSetTransparentPressed(bool, int)), inner,
+    connect(key.button, SIGNAL(sigPressed(int)), this, SLOT(slotKeyPressed(int)));
+    connect(key.button, SIGNAL(sigReleased(int)), this, SLOT(slotKeyReleased(int)));
+    connect(this, SIGNAL(sigSetTransparentPressed(bool, int)), key.inner,
             SLOT(slotSetTransparentIndex(bool, int)));
-    connect(this, SIGNAL(sigSetTransparentReleased(bool, int)), outerRegion,
+    connect(this, SIGNAL(sigSetTransparentReleased(bool, int)), key.outer,
             SLOT(slotSetTransparentIndex(bool, int)));
 }
 
 void UxKeyboard::disconnectButtonLayer(QObject* outer)
 {
-    auto* outerRegion = qobject_cast<UxRegion*>(outer);
-    auto* inner =
-        outerRegion ? outerRegion->findChild<UxRegion*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    auto* button = inner ? inner->findChild<UxButton*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (!button)
+    const KeyParts key = keyPartsOf(outer);
+    if (!key.button)
         return;
-    disconnect(button, SIGNAL(sigPressed(int)), this, SLOT(slotKeyPressed(int)));
-    disconnect(button, SIGNAL(sigReleased(int)), this, SLOT(slotKeyReleased(int)));
-    disconnect(this, SIGNAL(sigSetTransparentPressed(bool, int)), inner,
+    disconnect(key.button, SIGNAL(sigPressed(int)), this, SLOT(slotKeyPressed(int)));
+    disconnect(key.button, SIGNAL(sigReleased(int)), this, SLOT(slotKeyReleased(int)));
+    disconnect(this, SIGNAL(sigSetTransparentPressed(bool, int)), key.inner,
                SLOT(slotSetTransparentIndex(bool, int)));
-    disconnect(this, SIGNAL(sigSetTransparentReleased(bool, int)), outerRegion,
+    disconnect(this, SIGNAL(sigSetTransparentReleased(bool, int)), key.outer,
                SLOT(slotSetTransparentIndex(bool, int)));
 }
 

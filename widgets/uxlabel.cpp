@@ -78,7 +78,8 @@ void UxLabel::drawText(QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing, false);
 
     const int x = truncToInt(textPos.x() * static_cast<double>(scale));
-    const int y = truncToInt(textPos.y() * static_cast<double>(scale) + metrics.ascent());
+    // The scaled position is truncated before the ascent is added: the two differ for a negative y.
+    const int y = truncToInt(std::trunc(textPos.y() * static_cast<double>(scale)) + metrics.ascent());
     painter.drawText(x, y, labelText);
 }
 

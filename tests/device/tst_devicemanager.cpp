@@ -238,6 +238,8 @@ void TestDeviceManager::displayMessage_data()
     QTest::newRow("short text padded with blanks") << "7" << QByteArray("7   ");
     QTest::newRow("long text cut") << "Hello" << QByteArray("Hell");
     QTest::newRow("empty") << "" << QByteArray("    ");
+    QTest::newRow("Latin-1 letters as their 8-bit codes")
+        << QString::fromLatin1("\xE9t\xE9") << QByteArray("\xE9t\xE9 ");
 }
 
 void TestDeviceManager::displayMessage()

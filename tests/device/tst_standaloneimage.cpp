@@ -1,12 +1,11 @@
 // The standalone image compiler: scene records and the settings block read back at their offsets from
 // small trees, and a full setlist from the sample presets through the upload and back.
 #include "devicemanager.h"
-#include "jsonreader.h"
 #include "menus.h"
+#include "presettree.h"
 #include "standaloneimage.h"
 #include "sysexencoder.h"
 #include "sysexwire.h"
-#include "treebuilder.h"
 #include "treeitem.h"
 
 #include <QFile>
@@ -17,18 +16,6 @@
 using SysexWire::bytes;
 
 namespace {
-
-// A root holding the parsed text, as the document reader builds it.
-std::unique_ptr<TreeItem> treeFromJson(const QByteArray& text)
-{
-    const JsonReader::Result parsed = JsonReader::parse(text);
-    if (!parsed.ok)
-        qFatal("fixture does not parse: %s", qPrintable(parsed.errorText));
-    auto root = std::make_unique<TreeItem>(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
-    TreeBuilder::build(parsed.value, root.get());
-    root->splitSharedPrefixChildren();
-    return root;
-}
 
 // A document whose slot 5 holds sceneBody (the members of the scene object).
 QByteArray sceneDocument(const QByteArray& sceneBody)
@@ -56,6 +43,17 @@ QByteArray settings(const StandaloneImage& image)
 QByteArray defaultSettings()
 {
     return QByteArray(11, '\0') + bytes({5, 3, 1, 0});
+}
+
+// The messages DeviceManager sends for an upload of image, copied during their emission.
+QList<QByteArray> uploadMessages(StandaloneImage& image)
+{
+    DeviceManager dm;
+    QList<QByteArray> sent;
+    QObject::connect(&dm, &DeviceManager::sigSysex,
+                     [&sent](char* data, int len) { sent.append(QByteArray(data, len)); });
+    dm.updateStandalone(image);
+    return sent;
 }
 
 // Collects log lines while alive.
@@ -101,6 +99,7 @@ private slots:
     void fullSetlistOfOneScene();
     void setlistIsCappedAt128();
     void modlineDoesNotCarryIntoTheNextRecord();
+    void sampleSceneRecord();
     void sampleSetlistUploadsRecordsUnchanged();
     void uploadOfNoScenes();
 };
@@ -359,6 +358,35 @@ void TestStandaloneImage::modlineDoesNotCarryIntoTheNextRecord()
     QCOMPARE(record(image, 1), second);
 }
 
+void TestStandaloneImage::sampleSceneRecord()
+{
+    // Slot 1 of the sample document ("Open Chords"), as the reader delivers it, at position 3.
+    QFile file(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const auto root = treeFromJson(file.readAll());
+    StandaloneImage image(root.get(), {QStringLiteral("3 1 Open Chords")});
+    QCOMPARE(image.sceneCount(), 1);
+    const QByteArray r = record(image, 0);
+
+    const QList<QPair<int, QByteArray>> fields{
+        {0, bytes({3})},
+        {1, bytes({0, 1, 0, 0, 127, 0, 0, 0, 0, 0, 0})},      // AftTch: 1.0, Off, Off, 1 Lin
+        {12, bytes({0, 0, 0x80, 0, 126, 1, 0, 2, 1, 5, 1})},  // Bend: 0.5, +Velocity, +Tilt, 2 Sin
+        {23, bytes({0, 1, 0x80, 0, 125, 2, 0, 4, 2, 10, 2})}, // CC1: 1.5, -Velocity, -Pedal, 3 Cos
+        {100, QByteArray("OPEN")},
+        {104, bytes({1, 64, 0, 0})},                        // controllers, Normal, Multi Key
+        {108, bytes({0, 0, 0x2A, 0xAA, 0, 0, 1, 0, 0})},    // voice A: bend 2
+        {117, bytes({0, 1, 0, 0, 0, 1, 0, 1, 12})},         // voice B: bend 12
+        {126, bytes({36, 40, 43, 48, 0xFF})},               // Key_1
+        {126 + 5 * 9, bytes({54, 0xFF, 0xFF, 0xFF, 0xFF})}, // Key_10
+    };
+    for (const auto& [offset, want] : fields)
+        QVERIFY2(r.mid(offset, want.size()) == want,
+                 qPrintable(QStringLiteral("offset %1: %2")
+                                .arg(offset)
+                                .arg(QString(r.mid(offset, want.size()).toHex(' ')))));
+}
+
 void TestStandaloneImage::sampleSetlistUploadsRecordsUnchanged()
 {
     QFile file(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
@@ -379,11 +407,7 @@ void TestStandaloneImage::sampleSetlistUploadsRecordsUnchanged()
     StandaloneImage image(root.get(), setlist);
     QCOMPARE(image.sceneCount(), 128);
 
-    DeviceManager dm;
-    QList<QByteArray> sent;
-    connect(&dm, &DeviceManager::sigSysex, this,
-            [&sent](char* data, int len) { sent.append(QByteArray(data, len)); });
-    dm.updateStandalone(image);
+    const QList<QByteArray> sent = uploadMessages(image);
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent[0].size(), 28571);
     QCOMPARE(sent[1].size(), 67);
@@ -411,11 +435,7 @@ void TestStandaloneImage::uploadOfNoScenes()
 {
     const auto root = treeFromJson(settingsDocument("\"Select_Sensitivity\":[50]"));
     StandaloneImage image(root.get(), {});
-    DeviceManager dm;
-    QList<QByteArray> sent;
-    connect(&dm, &DeviceManager::sigSysex, this,
-            [&sent](char* data, int len) { sent.append(QByteArray(data, len)); });
-    dm.updateStandalone(image);
+    const QList<QByteArray> sent = uploadMessages(image);
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent[0], SysexWire::message({SysexWire::packet(9, {bytes({0, 0, 0, 0, 0, 0, 0})})}, 10));
     QCOMPARE(sent[0].size(), 43);

@@ -309,6 +309,9 @@ void TestSysexDecoder::streamIgnoresBadMessages_data()
     QByteArray cut = stream(SysexWire::preamble(5, 19) + status);
     QTest::newRow("cut before the segment CRC, then F7") << cut.left(cut.size() - 12) + bytes({0xF7});
     QTest::newRow("announced length beyond the end") << stream(SysexWire::preamble(5, 0xFFFF) + status);
+    QByteArray badDebug = SysexWire::segment("debug text", 0);
+    badDebug[badDebug.size() - 1] = static_cast<char>(badDebug.back() ^ 1);
+    QTest::newRow("debug message with a bad CRC") << stream(SysexWire::preamble(12, 14) + badDebug);
 }
 
 void TestSysexDecoder::streamIgnoresBadMessages()

@@ -35,7 +35,9 @@ LogCapture::~LogCapture()
 
 void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& msg)
 {
-    if (active && context.category && qstrcmp(context.category, "tarsin.engine") == 0) {
+    // Only lines of the default category print as their bare text, which is how the engine's lines
+    // must reach the console; a line of a named category would print with its name before it.
+    if (active && type == QtDebugMsg && context.category && qstrcmp(context.category, "default") == 0) {
         active->lines.append(active->clock ? QStringLiteral("%1: %2").arg(active->clock->now()).arg(msg)
                                            : msg);
         return;

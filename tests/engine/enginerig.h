@@ -30,7 +30,7 @@ private:
     const ManualClock* clock;
 };
 
-// Collects the engine's log lines while it exists.
+// Collects the debug lines that print as their bare text (the engine's log) while it exists.
 class LogCapture
 {
 public:

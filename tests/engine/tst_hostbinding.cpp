@@ -218,6 +218,17 @@ void TestHostBinding::curveFollowsTableLeaf()
     QCOMPARE(rig.host.Velocity_Modline.Shape, 2);
     table->slotSetText(QStringLiteral("Cos"));
     QCOMPARE(rig.host.Velocity_Modline.Shape, -1);
+
+    // A scene without a curve keeps the previous one, and says no more than the binding always says.
+    TreeItem* scene = rig.slot("2");
+    TreeItem* group = scene->treeItemByString(QStringLiteral("Velocity_Modline::"));
+    TreeItem* tableKey = group->treeItemByString(QStringLiteral("Table"));
+    group->childList.removeOne(tableKey);
+    delete tableKey;
+    rig.log.clear();
+    rig.select(scene);
+    QCOMPARE(rig.host.Velocity_Modline.Shape, -1);
+    QCOMPARE(rig.log.lines.filter(QStringLiteral("accessPtr")).size(), 3);
 }
 
 void TestHostBinding::wrongValueTypeKeepsField_data()
@@ -274,8 +285,9 @@ void TestHostBinding::missingGroupIsLoggedAndSkipped()
 
     rig.select(scene);
     const QStringList notFound = rig.log.lines.filter(QStringLiteral("accessPtr"));
-    QCOMPARE(notFound.count(QStringLiteral("accessPtr: could not find item[Velocity_Modline::]")), 6);
-    QCOMPARE(notFound.size(), 9);
+    // Once per bound field (Gain, Max, Min, Offset, Smooth), and three times for the input settings.
+    QCOMPARE(notFound.count(QStringLiteral("accessPtr: could not find item[Velocity_Modline::]")), 5);
+    QCOMPARE(notFound.size(), 8);
     QCOMPARE(rig.host.Bend_Modline.Max, 127);
     QCOMPARE(rig.host.Velocity_Modline.Max, 0);
 }

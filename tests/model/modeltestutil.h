@@ -1,14 +1,10 @@
 #ifndef MODELTESTUTIL_H
 #define MODELTESTUTIL_H
 
-#include "jsonreader.h"
-#include "treebuilder.h"
-#include "treeitem.h"
+#include "presettree.h"
 
 #include <QStringList>
 #include <QTest>
-
-#include <memory>
 
 // Collects every log line while alive; tests check the lines they care about.
 class LogCapture
@@ -38,17 +34,5 @@ private:
     }
     QtMessageHandler previous = nullptr;
 };
-
-// A root holding the parsed text, as the document reader builds it, with flat keys split.
-inline std::unique_ptr<TreeItem> treeFromJson(const QByteArray& text)
-{
-    const JsonReader::Result parsed = JsonReader::parse(text);
-    if (!parsed.ok)
-        qFatal("test fixture does not parse: %s", qPrintable(parsed.errorText));
-    auto root = std::make_unique<TreeItem>(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
-    TreeBuilder::build(parsed.value, root.get());
-    root->splitSharedPrefixChildren();
-    return root;
-}
 
 #endif // MODELTESTUTIL_H

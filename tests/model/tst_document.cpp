@@ -144,6 +144,10 @@ void TstDocument::writeScalars_data()
     QTest::newRow("1/3") << QVariant(1.0 / 3.0) << QByteArray("0.333333");
     QTest::newRow("0.0001") << QVariant(0.0001) << QByteArray("0.0001");
     QTest::newRow("0.00001") << QVariant(0.00001) << QByteArray("1e-05");
+    QTest::newRow("exact half rounds to even") << QVariant(1342.125) << QByteArray("1342.12");
+    QTest::newRow("exact half, small") << QVariant(0.0009765625) << QByteArray("0.000976562");
+    QTest::newRow("exact half, odd digit") << QVariant(1342.375) << QByteArray("1342.38");
+    QTest::newRow("negative zero") << QVariant(-0.0) << QByteArray("-0.0");
     QTest::newRow("true") << QVariant(true) << QByteArray("true");
     QTest::newRow("null") << QVariant() << QByteArray("null");
     QTest::newRow("escapes") << QVariant(QStringLiteral("a\\b\"c\b\f\n\r\t"))

@@ -500,6 +500,14 @@ void TstScenes::padFunctions()
     QCOMPARE(name7.count(), 1);
     m.slotPadDirtyTimer(); // nothing is pending
     QCOMPARE(r.take(), QStringList{"padName:Pad"});
+
+    // Each pad reaches the signal of its own number.
+    for (int pad = 0; pad < 10; ++pad) {
+        QSignalSpy spy(&m, m.sigPadDirty(pad + 1));
+        m.dirtyExecute(pad, 1);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toInt(), 1 + 2 * pad);
+    }
 }
 
 QTEST_MAIN(TstScenes)

@@ -89,6 +89,7 @@ private slots:
     void labelSizing();
     void labelDrawsAtPosition_data();
     void labelDrawsAtPosition();
+    void labelTruncatesScaledPositionBeforeAscent();
     void textualSignatures();
 };
 
@@ -470,6 +471,26 @@ void TestPaintedWidgets::labelDrawsAtPosition()
                             .arg(expected.height())));
     // Without antialiasing every inked pixel has the text colour itself.
     QCOMPARE(QColor(image.pixel(ink.left(), ink.bottom())), QColor(255, 44, 2));
+}
+
+// At scale 0.5 a text position of y -3 gives -1.5, truncated to -1, and only then is the ascent added; so it
+// draws exactly where y -2 (-1 at that scale) draws. Truncating after adding the ascent would put it a pixel
+// higher.
+void TestPaintedWidgets::labelTruncatesScaledPositionBeforeAscent()
+{
+    QWidget host;
+    host.resize(80, 40);
+    auto drawnAt = [&host](int y) {
+        UxLabel label(&host);
+        label.resizeRequest(0.5f);
+        label.setSizeToParent(true);
+        label.textPosWrite(QPoint(2, y));
+        label.textWrite("H");
+        return snapshot(&label);
+    };
+    const QImage fractional = drawnAt(-3);
+    QVERIFY(!inkBounds(fractional).isEmpty());
+    QCOMPARE(fractional, drawnAt(-2));
 }
 
 void TestPaintedWidgets::textualSignatures()
