@@ -23,18 +23,6 @@ constexpr int kSysexChunk = 256;
 constexpr auto kSysexChunkPause = std::chrono::microseconds(kSysexChunk * 320);
 constexpr unsigned int kPortType = SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION;
 
-qint32 stableId(const QString& key)
-{
-    const QByteArray bytes = key.toUtf8();
-    quint32 hash = 2166136261u;
-    for (char c : bytes) {
-        hash ^= quint8(c);
-        hash *= 16777619u;
-    }
-    hash &= 0x7FFFFFFFu;
-    return qint32(hash == 0 ? 1 : hash);
-}
-
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 snd_seq_t* openSequencer(int mode, int flags, const QString& name)
@@ -223,7 +211,7 @@ void MidiAlsaBackend::refresh()
         const MidiObjectRef device = refFor(deviceKey);
         seen.insert(deviceKey, device);
         objects.insert(device, Object{MidiObjectType::Device, client, -1, clientName,
-                                      stableId(QStringLiteral("alsa device ") + identity), 0});
+                                      midiStableId(QStringLiteral("alsa device ") + identity), 0});
 
         snd_seq_port_info_set_client(portInfo, client);
         snd_seq_port_info_set_port(portInfo, -1);
@@ -239,8 +227,9 @@ void MidiAlsaBackend::refresh()
 
             const MidiObjectRef entity = refFor(QStringLiteral("E ") + base);
             seen.insert(QStringLiteral("E ") + base, entity);
-            objects.insert(entity, Object{MidiObjectType::Entity, client, port, portName,
-                                          stableId(QStringLiteral("alsa entity ") + portIdentity), device});
+            objects.insert(entity,
+                           Object{MidiObjectType::Entity, client, port, portName,
+                                  midiStableId(QStringLiteral("alsa entity ") + portIdentity), device});
             const unsigned int readable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
             const unsigned int writable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
             if ((caps & readable) == readable) {
@@ -248,7 +237,7 @@ void MidiAlsaBackend::refresh()
                 seen.insert(QStringLiteral("S ") + base, source);
                 objects.insert(source,
                                Object{MidiObjectType::Source, client, port, portName,
-                                      stableId(QStringLiteral("alsa source ") + portIdentity), entity});
+                                      midiStableId(QStringLiteral("alsa source ") + portIdentity), entity});
                 sourceOrder_.append(source);
             }
             if ((caps & writable) == writable) {
@@ -256,7 +245,8 @@ void MidiAlsaBackend::refresh()
                 seen.insert(QStringLiteral("D ") + base, destination);
                 objects.insert(destination,
                                Object{MidiObjectType::Destination, client, port, portName,
-                                      stableId(QStringLiteral("alsa destination ") + portIdentity), entity});
+                                      midiStableId(QStringLiteral("alsa destination ") + portIdentity),
+                                      entity});
                 destinationOrder_.append(destination);
             }
         }
@@ -360,13 +350,8 @@ void MidiAlsaBackend::receiveLoop()
             auto reader = readers_.constFind(event->dest.port);
             if (reader == readers_.cend() || reader->read == nullptr)
                 continue;
-            MidiPacketView view;
-            view.data = reinterpret_cast<const quint8*>(bytes.constData());
-            view.length = quint32(bytes.size());
-            MidiPacketList list;
-            list.packets = &view;
-            list.count = 1;
-            reader->read(&list, reader->context, reader->sourceContext);
+            midiReadOne(reader->read, reinterpret_cast<const quint8*>(bytes.constData()),
+                        quint32(bytes.size()), reader->context, reader->sourceContext);
         }
     }
 }

@@ -14,6 +14,18 @@
 
 #include <mutex>
 
+qint32 midiStableId(const QString& key)
+{
+    const QByteArray bytes = key.toUtf8();
+    quint32 hash = 2166136261u;
+    for (char c : bytes) {
+        hash ^= quint8(c);
+        hash *= 16777619u;
+    }
+    hash &= 0x7FFFFFFFu;
+    return qint32(hash == 0 ? 1 : hash);
+}
+
 namespace {
 
 std::mutex& instanceMutex()

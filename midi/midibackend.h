@@ -86,6 +86,22 @@ struct MidiPacketList
 // portContext is the context given to createInputPort, sourceContext the one given to connectSource.
 using MidiReadProc = void (*)(const MidiPacketList* list, void* portContext, void* sourceContext);
 
+// Hands one packet of bytes to a read callback as a list of one.
+inline void midiReadOne(MidiReadProc read, const quint8* data, quint32 length, void* portContext,
+                        void* sourceContext)
+{
+    MidiPacketView view;
+    view.data = data;
+    view.length = length;
+    MidiPacketList list;
+    list.packets = &view;
+    list.count = 1;
+    read(&list, portContext, sourceContext);
+}
+
+// A unique id derived from a name alone, so that it stays the same across runs and replugs; never 0.
+qint32 midiStableId(const QString& key);
+
 struct MidiSysexRequest;
 using MidiSysexCompletionProc = void (*)(MidiSysexRequest* request);
 

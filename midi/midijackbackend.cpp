@@ -43,19 +43,6 @@ struct OutputHeader
     quint32 size;
 };
 
-// Stable across runs and replugs: derived from the name alone.
-qint32 stableId(const QString& key)
-{
-    const QByteArray bytes = key.toUtf8();
-    quint32 hash = 2166136261u;
-    for (char c : bytes) {
-        hash ^= quint8(c);
-        hash *= 16777619u;
-    }
-    hash &= 0x7FFFFFFFu;
-    return qint32(hash == 0 ? 1 : hash);
-}
-
 void quiet(const char*) {}
 
 void toLog(const char* message)
@@ -311,15 +298,7 @@ void MidiJackBackend::receiveLoop()
             deadline.tv_nsec -= 1000 * 1000 * 1000;
         }
         sem_timedwait(&wakeup_, &deadline);
-
-        MidiSysexRequest* request = nullptr;
-        while (jack_ringbuffer_read_space(completionRing_) >= sizeof request) {
-            jack_ringbuffer_read(completionRing_, reinterpret_cast<char*>(&request), sizeof request);
-            request->complete.store(true);
-            if (request->completion)
-                request->completion(request);
-            pendingSysex_.fetch_sub(1);
-        }
+        completeFinished();
 
         ReceivedHeader header;
         for (;;) {
@@ -338,13 +317,7 @@ void MidiJackBackend::receiveLoop()
             InputSlot& slot = inputs_[header.slot];
             if (!slot.inUse || slot.read == nullptr || slot.generation != header.generation)
                 continue;
-            MidiPacketView view;
-            view.data = bytes.data();
-            view.length = header.size;
-            MidiPacketList list;
-            list.packets = &view;
-            list.count = 1;
-            slot.read(&list, slot.context, slot.sourceContext);
+            midiReadOne(slot.read, bytes.data(), header.size, slot.context, slot.sourceContext);
         }
     }
 }
@@ -411,8 +384,8 @@ void MidiJackBackend::refresh()
             const MidiObjectRef ref = refFor(fullName, portRefs_);
             const MidiObjectRef device = refFor(clientName, clientRefs_);
             clients_.insert(device, clientName);
-            ports_.insert(
-                ref, PortInfo{fullName, source, device, stableId(QStringLiteral("jack port ") + fullName)});
+            ports_.insert(ref, PortInfo{fullName, source, device,
+                                        midiStableId(QStringLiteral("jack port ") + fullName)});
             (source ? sourceOrder_ : destinationOrder_).append(ref);
             seen.insert(fullName);
         }
@@ -473,12 +446,12 @@ qint32 MidiJackBackend::uniqueId(MidiObjectRef object)
 {
     if (object & kEntityBit) {
         const PortInfo* info = portInfo(object & ~kEntityBit);
-        return info ? stableId(QStringLiteral("jack entity ") + info->fullName) : 0;
+        return info ? midiStableId(QStringLiteral("jack entity ") + info->fullName) : 0;
     }
     if (const PortInfo* info = portInfo(object))
         return info->uniqueId;
     auto client = clients_.constFind(object);
-    return client == clients_.cend() ? 0 : stableId(QStringLiteral("jack client ") + *client);
+    return client == clients_.cend() ? 0 : midiStableId(QStringLiteral("jack client ") + *client);
 }
 
 MidiObjectRef MidiJackBackend::findByUniqueId(qint32 id)
@@ -871,9 +844,8 @@ void MidiJackBackend::applicationEnding()
     notify_ = nullptr;
 }
 
-void MidiJackBackend::completeLeftovers()
+void MidiJackBackend::completeFinished()
 {
-    // Only after the process callback and the receive thread have stopped.
     MidiSysexRequest* request = nullptr;
     while (jack_ringbuffer_read_space(completionRing_) >= sizeof request) {
         jack_ringbuffer_read(completionRing_, reinterpret_cast<char*>(&request), sizeof request);
@@ -882,6 +854,12 @@ void MidiJackBackend::completeLeftovers()
             request->completion(request);
         pendingSysex_.fetch_sub(1);
     }
+}
+
+void MidiJackBackend::completeLeftovers()
+{
+    // Only after the process callback and the receive thread have stopped.
+    completeFinished();
     for (int i = 0; i < kMaxOutputs; ++i) {
         if (outputs_[i].inUse) {
             outputs_[i].port.store(nullptr);

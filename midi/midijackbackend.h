@@ -139,6 +139,8 @@ private:
     int queueSysex(OutputSlot& slot, MidiSysexRequest* request);
     int outputFor(MidiObjectRef destination, int* slot);
     bool waitForCycles(int count);
+    // Runs the completions of the sysex sends whose last piece left (receive thread, or at the end).
+    void completeFinished();
     void completeLeftovers();
     QString uniquePortName(const QString& base);
 

@@ -487,13 +487,8 @@ int MidiVirtualBackend::createDestination(MidiClientRef client, const QString& n
         return kMidiInvalidClient;
     *destination = addDestination(0, name);
     handlers_.insert(*destination, [read, context](MidiObjectRef, const QByteArray& bytes) {
-        MidiPacketView view;
-        view.data = reinterpret_cast<const quint8*>(bytes.constData());
-        view.length = quint32(bytes.size());
-        MidiPacketList list;
-        list.packets = &view;
-        list.count = 1;
-        read(&list, context, nullptr);
+        midiReadOne(read, reinterpret_cast<const quint8*>(bytes.constData()), quint32(bytes.size()), context,
+                    nullptr);
     });
     return kMidiOk;
 }
