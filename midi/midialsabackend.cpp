@@ -413,21 +413,27 @@ int MidiAlsaBackend::createOutputPort(MidiClientRef client, const QString& name,
     return kMidiOk;
 }
 
+// An input port first leaves the receive thread's table, so no event is handed to a port that is gone.
+void MidiAlsaBackend::deleteAlsaPort(int alsaPort, bool input)
+{
+    if (input) {
+        {
+            std::lock_guard<std::mutex> lock(readersMutex_);
+            readers_.remove(alsaPort);
+        }
+        snd_seq_delete_simple_port(in_, alsaPort);
+    } else {
+        std::lock_guard<std::mutex> lock(outputMutex_);
+        snd_seq_delete_simple_port(out_, alsaPort);
+    }
+}
+
 int MidiAlsaBackend::disposePort(MidiPortRef port)
 {
     auto own = ports_.constFind(port);
     if (own == ports_.cend())
         return kMidiInvalidPort;
-    if (own->input) {
-        {
-            std::lock_guard<std::mutex> lock(readersMutex_);
-            readers_.remove(own->alsaPort);
-        }
-        snd_seq_delete_simple_port(in_, own->alsaPort);
-    } else {
-        std::lock_guard<std::mutex> lock(outputMutex_);
-        snd_seq_delete_simple_port(out_, own->alsaPort);
-    }
+    deleteAlsaPort(own->alsaPort, own->input);
     ports_.erase(own);
     return kMidiOk;
 }
@@ -600,16 +606,7 @@ int MidiAlsaBackend::disposeEndpoint(MidiObjectRef endpoint)
     auto own = ownEndpoints_.constFind(endpoint);
     if (own == ownEndpoints_.cend())
         return kMidiUnknownEndpoint;
-    if (own->input) {
-        {
-            std::lock_guard<std::mutex> lock(readersMutex_);
-            readers_.remove(own->alsaPort);
-        }
-        snd_seq_delete_simple_port(in_, own->alsaPort);
-    } else {
-        std::lock_guard<std::mutex> lock(outputMutex_);
-        snd_seq_delete_simple_port(out_, own->alsaPort);
-    }
+    deleteAlsaPort(own->alsaPort, own->input);
     ownEndpoints_.erase(own);
     return kMidiOk;
 }

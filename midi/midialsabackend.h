@@ -99,6 +99,7 @@ private:
     MidiAlsaBackend(snd_seq_t* in, snd_seq_t* out, snd_seq_t* announce);
 
     void refresh();
+    void deleteAlsaPort(int alsaPort, bool input);
     MidiObjectRef refFor(const QString& key);
     void receiveLoop();
     void sysexLoop();
