@@ -21,6 +21,8 @@
 #include <QThread>
 
 #include <jack/jack.h>
+#include <signal.h>
+#include <sys/prctl.h>
 
 #include <atomic>
 
@@ -119,6 +121,9 @@ private:
         env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::MergedChannels);
+        // A test that aborts (a failed assertion, a sanitizer report) never reaches the destructor: the
+        // server then goes with it instead of staying behind and taking one of JACK's few server slots.
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         process_.start(QStringLiteral("jackd"),
                        {QStringLiteral("--no-realtime"), QStringLiteral("--sync"),
                         QStringLiteral("--timeout"), QStringLiteral("10000"), QStringLiteral("-n"), name_,
