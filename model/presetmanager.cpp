@@ -356,8 +356,10 @@ void PresetManager::dirtyExecute(int pad, int state)
                                               &PresetManager::sigPadDirty5, &PresetManager::sigPadDirty6,
                                               &PresetManager::sigPadDirty7, &PresetManager::sigPadDirty8,
                                               &PresetManager::sigPadDirty9, &PresetManager::sigPadDirty10};
-    if (pad >= 0 && pad < 10)
-        emit(this->*kPadDirty[pad])(state + 2 * pad);
+    if (pad < 0 || pad >= 10)
+        return;
+    const PadSignal padDirty = kPadDirty[pad];
+    emit(this->*padDirty)(state + 2 * pad);
 }
 
 void PresetManager::dirtyExecuteAll()
