@@ -21,7 +21,7 @@ QImage SetlistArt::background()
         }
         const QString number = QString::number(position);
         const int width = PixelFont::textWidth(number) * numberScale;
-        const qreal x = region.left() - 6 - width;
+        const qreal x = region.left() - 3 - width;
         const qreal y = region.top() + (kRegionHeight - PixelFont::kHeight * numberScale) / 2;
         PixelFont::draw(canvas, x, y, number, ArtPaint::solid(kInk), numberScale);
     }
