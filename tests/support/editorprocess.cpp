@@ -73,7 +73,7 @@ bool EditorProcess::seed(const QString& presetFile, const QString& setlistFile)
 
 bool EditorProcess::start(const QStringList& environment)
 {
-    if (!m_seeded && !seed())
+    if (m_seeding && !m_seeded && !seed())
         return false;
     QDir().mkpath(m_root.path() + QStringLiteral("/home/.config"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -87,7 +87,8 @@ bool EditorProcess::start(const QStringList& environment)
         env.insert(entry.left(equals), entry.mid(equals + 1));
     }
     m_process.setProcessEnvironment(env);
-    m_process.setWorkingDirectory(dataFolder());
+    // Anywhere but the data folder: the editor finds that itself.
+    m_process.setWorkingDirectory(m_workingFolder.isEmpty() ? m_root.path() : m_workingFolder);
     m_process.start(m_program, {});
     if (!m_process.waitForStarted(10000)) {
         m_error = QStringLiteral("%1 did not start: %2").arg(m_program, m_process.errorString());

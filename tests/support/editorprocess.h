@@ -39,9 +39,13 @@ public:
     EditorProcess(const EditorProcess&) = delete;
     EditorProcess& operator=(const EditorProcess&) = delete;
 
-    // Seeds the data folder (unless seed() ran already) and starts the editor with TARSIN_MIDI=jack and the
-    // test's JACK server, plus `environment` (NAME=value entries).
+    // Seeds the data folder (unless seed() ran already or seeding is off) and starts the editor with
+    // TARSIN_MIDI=jack and the test's JACK server, plus `environment` (NAME=value entries, which win).
     bool start(const QStringList& environment = {});
+    // Off: the editor finds its data folder empty and seeds it itself.
+    void setSeeding(bool on) { m_seeding = on; }
+    // The folder the editor is started from; by default the scratch folder above its data folder.
+    void setWorkingFolder(const QString& folder) { m_workingFolder = folder; }
     // Copies the checkout's sample presets, or the given files, into the data folder's "presets".
     bool seed(const QString& presetFile = {}, const QString& setlistFile = {});
     QString error() const { return m_error; }
@@ -97,6 +101,8 @@ private:
     QStringList m_lines;
     QString m_error;
     bool m_seeded = false;
+    bool m_seeding = true;
+    QString m_workingFolder;
 };
 
 // The front panel's form loaded in the test, to find where a named widget of the running editor lies: both
