@@ -26,7 +26,7 @@ void drawKeyBars(ArtCanvas& canvas, const QRectF& area, const QColor& colour)
 QImage LogoArt::logo()
 {
     ArtCanvas canvas(384, 200);
-    const QRectF plate(2, 53, 184, 69);
+    const QRectF plate(2, 53, 172, 69);
     canvas.fillRoundedRect(plate.adjusted(-1, -1, 1, 2), 9, ArtPaint::solid(QColor(255, 255, 255, 160)));
     canvas.fillRoundedRect(plate, 8, ArtPaint::solid(kWellEdge));
     const QRectF inner = plate.adjusted(1.5, 1.5, -1.5, -1.5);
@@ -38,7 +38,7 @@ QImage LogoArt::logo()
     Wordmark::draw(canvas, at + QPointF(0, 1.5), name, height, ArtPaint::solid(QColor(0, 0, 0, 150)));
     Wordmark::draw(canvas, at, name, height,
                    ArtPaint::vertical(QColor(252, 251, 247), QColor(190, 187, 176), at.y(), at.y() + height));
-    drawKeyBars(canvas, QRectF(plate.left() + 22, 101, plate.width() - 44, 14), kCyan);
+    drawKeyBars(canvas, QRectF(plate.left() + 18, 101, plate.width() - 36, 14), kCyan);
     return canvas.toImage(ArtCanvas::Rgba);
 }
 

@@ -75,6 +75,9 @@ void PanelArt::drawParameterRows(ArtCanvas& canvas)
     canvas.fillRoundedRect(QRectF(28, 497, 560, 15), 4, ArtPaint::solid(kFaceShade));
     for (int row = 1; row < 9; ++row)
         canvas.fillRect(QRectF(32, 512 + 20 * row, 552, 1), line);
+    // The voices' sources on the left, the modlines' own settings on the right.
+    canvas.fillRect(QRectF(299, 514, 1, 178), ArtPaint::solid(kGroove));
+    canvas.fillRect(QRectF(300, 514, 1, 178), ArtPaint::solid(kHighlight));
 }
 
 void PanelArt::drawKnobScale(ArtCanvas& canvas, const QPointF& centre, qreal radius)
