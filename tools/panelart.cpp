@@ -135,6 +135,9 @@ QImage PanelArt::dialog()
     // Only the top left 287×149 is ever seen; the frame follows that.
     const QRectF shown(0, 0, 287, 149);
     canvas.fillRect(shown, ArtPaint::solid(kDialogFace));
+    // The buttons stand on a shaded bar below the fields.
+    canvas.fillRoundedRect(QRectF(5, 95, 277, 49), 6, ArtPaint::solid(kDialogBar));
+    drawGroove(canvas, 10, 277, 94);
     canvas.strokeRoundedRect(shown.adjusted(4, 4, -4, -4), 7, 1, ArtPaint::solid(kGroove));
     canvas.strokeRoundedRect(shown.adjusted(5, 5, -5, -5), 6, 1, ArtPaint::solid(kHighlight));
     canvas.fillRect(QRectF(0, 0, 287, 3), ArtPaint::solid(kAccent));
