@@ -40,7 +40,7 @@ void TestEditorInstall::quit(EditorProcess& editor)
     const WId window = editor.mainWindow();
     QVERIFY(window);
     QVERIFY(editor.close(window));
-    QVERIFY(editor.waitForFinished());
+    QVERIFY2(editor.waitForFinished(), qPrintable(editor.lines().join(QLatin1Char('\n'))));
     QCOMPARE(editor.exitCode(), 0);
 }
 

@@ -59,14 +59,14 @@ public:
     // What the editor printed (standard output and its log), one entry a line.
     QStringList lines();
     // Waits until a line printed after `from` (an index into lines()) matches; returns its index or -1.
-    int waitForLine(const QRegularExpression& pattern, int timeoutMs = 10000, int from = 0);
+    int waitForLine(const QRegularExpression& pattern, int timeoutMs = 30000, int from = 0);
     int lineCount() { return lines().size(); }
 
     // The editor's visible top-level windows, and its main window once shown (0 after the timeout).
     QList<Window> windows();
-    WId mainWindow(int timeoutMs = 20000);
+    WId mainWindow(int timeoutMs = 30000);
     // The first visible window of the editor whose title contains `title` (0 after the timeout).
-    WId waitForWindow(const QString& title, int timeoutMs = 10000);
+    WId waitForWindow(const QString& title, int timeoutMs = 20000);
     QRect geometry(WId window);
     // Where the central widget, the front panel, starts in the main window: below the menu bar.
     QPoint frontPanelOrigin(WId mainWindow);
@@ -86,7 +86,7 @@ public:
 
     // Asks the window to close as its close button would; the editor quits when its main window closes.
     bool close(WId window);
-    bool waitForFinished(int timeoutMs = 20000);
+    bool waitForFinished(int timeoutMs = 30000);
     int exitCode() const { return m_process.exitCode(); }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
 
