@@ -8,7 +8,11 @@
 #include "midiapdeviceout.h"
 #include "midiapout.h"
 #include "midiportmanager.h"
+#include "presetincdec.h"
 #include "presetmanager.h"
+#include "saveindicator.h"
+#include "setlistincdec.h"
+#include "setlistwindow.h"
 
 #include <QMainWindow>
 
@@ -28,6 +32,7 @@ public:
     QWidget* frontPanelWidget() const { return frontPanel; }
 
 public slots:
+    void slotUpdateStandalone();
     void slotAboutToQuit();
 
 private slots:
@@ -49,6 +54,10 @@ private:
     FWupdateManager firmwareManager;
     Menus menus;
     Host host;
+    SetlistWindow setlistWindow;
+    SaveIndicator saveIndicator;
+    PresetIncDec presetIncDec;
+    SetlistIncDec setlistIncDec;
     MidiAPdeviceIn deviceIn;
     MidiAPdeviceOut deviceOut;
     MidiAPout midiOut;
