@@ -8,6 +8,7 @@
 #include "midiapdeviceout.h"
 #include "midiapout.h"
 #include "midiportmanager.h"
+#include "octavemanager.h"
 #include "presetincdec.h"
 #include "presetmanager.h"
 #include "saveindicator.h"
@@ -50,6 +51,7 @@ private:
     // Built before the access points, which are port managers too: the first one becomes the process-wide
     // port manager.
     MidiPortManager portManager;
+    OctaveManager octaveManager;
     DeviceManager deviceManager;
     FWupdateManager firmwareManager;
     Menus menus;

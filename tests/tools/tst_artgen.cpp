@@ -91,6 +91,7 @@ private slots:
     void sheetSlicesDiffer();
     void captionInBothHalves();
     void setlistNumbersBesideRows();
+    void setlistNumbersPrinted();
     void writesIntoFolder();
 };
 
@@ -297,6 +298,27 @@ void TestArtGen::setlistNumbersBesideRows()
     for (int position = 0; position < 128; ++position) {
         QCOMPARE(forms[position]->pos(), SetlistArt::rowTopLeft(position));
         QVERIFY(forms[position]->height() >= SetlistArt::kRegionHeight);
+    }
+}
+
+// Each position's number is printed just left of its row's menu, and nothing dark lies under the menu.
+void TestArtGen::setlistNumbersPrinted()
+{
+    const QImage image(kFolder + QStringLiteral("back_tarsin_setlist.png"));
+    QVERIFY(!image.isNull());
+    auto darkPixels = [&](const QRect& rect) {
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                count += qGray(image.pixel(x, y)) < 100;
+        return count;
+    };
+    for (int position = 0; position < 128; ++position) {
+        const QPoint row = SetlistArt::rowTopLeft(position) - SetlistArt::kOffset;
+        const QRect number(row.x() - 30, row.y(), 30, SetlistArt::kRegionHeight);
+        const QRect menu(row, QSize(SetlistArt::kRegionWidth, SetlistArt::kRegionHeight));
+        QVERIFY2(darkPixels(number) > 10, qPrintable(QString::number(position)));
+        QCOMPARE(darkPixels(menu), 0);
     }
 }
 
