@@ -88,8 +88,9 @@ void PanelArt::drawKnobScale(ArtCanvas& canvas, const QPointF& centre, qreal rad
     for (int i = 0; i <= 10; ++i) {
         const double angle = (135.0 + 27.0 * i) * M_PI / 180.0;
         const QPointF dir(std::cos(angle), std::sin(angle));
-        const qreal inner = radius + 2;
-        const qreal outer = radius + (i % 5 == 0 ? 6 : 4);
+        // Short marks: the knob's title sits only a few pixels above its top mark.
+        const qreal inner = radius + 1.5;
+        const qreal outer = radius + (i % 5 == 0 ? 4.5 : 3.5);
         canvas.drawLine(centre + dir * inner, centre + dir * outer, 1.2, ArtPaint::solid(kSoftInk));
     }
 }
