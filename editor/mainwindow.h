@@ -8,7 +8,12 @@
 #include "midiapdeviceout.h"
 #include "midiapout.h"
 #include "midiportmanager.h"
+#include "octavemanager.h"
+#include "presetincdec.h"
 #include "presetmanager.h"
+#include "saveindicator.h"
+#include "setlistincdec.h"
+#include "setlistwindow.h"
 
 #include <QMainWindow>
 
@@ -28,6 +33,7 @@ public:
     QWidget* frontPanelWidget() const { return frontPanel; }
 
 public slots:
+    void slotUpdateStandalone();
     void slotAboutToQuit();
 
 private slots:
@@ -45,10 +51,15 @@ private:
     // Built before the access points, which are port managers too: the first one becomes the process-wide
     // port manager.
     MidiPortManager portManager;
+    OctaveManager octaveManager;
     DeviceManager deviceManager;
     FWupdateManager firmwareManager;
     Menus menus;
     Host host;
+    SetlistWindow setlistWindow;
+    SaveIndicator saveIndicator;
+    PresetIncDec presetIncDec;
+    SetlistIncDec setlistIncDec;
     MidiAPdeviceIn deviceIn;
     MidiAPdeviceOut deviceOut;
     MidiAPout midiOut;
