@@ -38,14 +38,15 @@ public:
     static bool installed() { return !QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty(); }
 
     // Starts the server and waits (at most timeoutMs) until it answers a client. JACK allows only a few
-    // servers at a time on one machine; while that many run, the start is tried again until the deadline.
+    // servers at a time on one machine; while that many run, the start is tried again until the deadline,
+    // which is long enough for the test runs of several checkouts on one machine to take turns.
     //
     // The server runs synchronously (--sync): a cycle ends only when every client has finished it. An
     // asynchronous server whose clients fall behind (a busy machine without real-time scheduling) starts
     // the next cycle over the unfinished one, so a client runs twice within one cycle: a receiver then reads
     // the same output buffer twice (every message in it arrives twice) or a sender overwrites what nobody
     // read yet (messages are lost).
-    bool start(int timeoutMs = 30000, int periodFrames = 256)
+    bool start(int timeoutMs = 120000, int periodFrames = 256)
     {
         period_ = periodFrames;
         if (!installed()) {
