@@ -113,10 +113,18 @@ private:
         Failed
     };
 
+    // JACK keeps a machine-wide table of eight server slots and frees a slot left by a server that died
+    // without signing off (killed, crashed) only when a server of the same name starts. Test servers
+    // therefore take their names from a pool of eight, so a slot that a killed test server left behind is
+    // taken back by the next test server of that name, instead of being lost until the machine restarts.
+    static constexpr int kServerNames = 8;
+
     Attempt startOnce(const QDeadlineTimer& deadline)
     {
-        static std::atomic<int> counter{0};
-        name_ = QStringLiteral("tarsin-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(counter++);
+        static std::atomic<int> counter{int(QCoreApplication::applicationPid() % kServerNames)};
+        name_ = QStringLiteral("tarsin-test-%1").arg(counter++ % kServerNames);
+        if (answers())
+            return Busy; // another test's server runs under this name
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
         env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
@@ -140,7 +148,10 @@ private:
                 const QString output = QString::fromLocal8Bit(process_.readAll());
                 error_ = QStringLiteral("jackd -n %1 did not answer: %2").arg(name_, output);
                 stop();
-                return output.contains(QLatin1String("Too many servers")) ? Busy : Failed;
+                // Another test's server holds this name, or every slot is taken: try the next name.
+                const bool busy = output.contains(QLatin1String("Too many servers")) ||
+                                  output.contains(QLatin1String("already active"));
+                return busy ? Busy : Failed;
             }
             QThread::msleep(20);
         }
