@@ -17,6 +17,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setupFrontPanelFromForm();
     fontDebug();
     host.init(frontPanel);
+    setupFrontPanelConnections();
+    setupFrontPanelPresetConnections();
 
     presetManager.start(frontPanel);
     portManager.start();
@@ -94,6 +96,9 @@ void MainWindow::fontDebug()
     if (auto* label = frontPanel->findChild<QLabel*>(QStringLiteral("labelMidiParams")))
         label->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
 }
+
+// The upload comes with the setlist window, which holds the setlist to compile.
+void MainWindow::slotUpdateStandalone() {}
 
 void MainWindow::slotAboutToQuit()
 {
