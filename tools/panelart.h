@@ -25,11 +25,11 @@ public:
 private:
     static void drawSection(ArtCanvas& canvas, const QRectF& frame, qreal titleLeft, qreal titleWidth);
     static void drawGroove(ArtCanvas& canvas, qreal x0, qreal x1, qreal y);
-    static void drawWell(ArtCanvas& canvas, const std::vector<QRectF>& parts, const ArtPaint& inside);
+    static void drawWell(ArtCanvas& canvas, const std::vector<QRectF>& parts, const ArtPaint& inside,
+                         qreal radius = 6);
     static void drawKeyWell(ArtCanvas& canvas);
     static void drawSelectorPlate(ArtCanvas& canvas);
     static void drawDisplayBezel(ArtCanvas& canvas);
     static void drawParameterRows(ArtCanvas& canvas);
     static void drawKnobScale(ArtCanvas& canvas, const QPointF& centre, qreal radius);
-    static void drawScrew(ArtCanvas& canvas, const QPointF& centre);
 };
