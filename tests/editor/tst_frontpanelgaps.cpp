@@ -88,6 +88,8 @@ private:
 void TestFrontPanelGaps::initTestCase()
 {
     QCoreApplication::addLibraryPath(QDir::cleanPath(QStringLiteral(TARSIN_BIN_DIR "/../Plugins")));
+    // Out with the embedded forms, which would be found before a fixture at the same place.
+    Q_CLEANUP_RESOURCE(tarsin);
 
     midi = &static_cast<MidiVirtualBackend&>(MidiBackend::install(std::make_unique<MidiVirtualBackend>()));
     const MidiObjectRef device = midi->addDevice(QStringLiteral("Tarsin"));
