@@ -95,6 +95,12 @@ void PanelArt::drawKnobScale(ArtCanvas& canvas, const QPointF& centre, qreal rad
     }
 }
 
+std::vector<PanelArt::Legend> PanelArt::legends()
+{
+    // The transposition beside its menu counts semitones.
+    return {{QStringLiteral("semi"), QRectF(516, 300, 30, 9)}};
+}
+
 QImage PanelArt::frontPanel()
 {
     ArtCanvas canvas(684, 792, kFace);
@@ -114,7 +120,8 @@ QImage PanelArt::frontPanel()
     drawGroove(canvas, 0, kRight, 700);
     drawKnobScale(canvas, QPointF(481.5, 731.5), 11.5);
     drawKnobScale(canvas, QPointF(569.5, 731.5), 11.5);
-    PixelFont::drawCentred(canvas, QRectF(516, 300, 30, 9), "semi", ArtPaint::solid(kSoftInk));
+    for (const Legend& legend : legends())
+        PixelFont::drawCentred(canvas, legend.rect, legend.text, ArtPaint::solid(kSoftInk));
 
     return canvas.toImage(ArtCanvas::Rgb);
 }

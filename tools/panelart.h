@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRectF>
+#include <QString>
 
 #include <vector>
 
@@ -18,6 +19,14 @@ public:
     static inline const QColor kDialogFace{232, 230, 220};
     // The bar of the dialogs' buttons, which the opaque buttons' corners must match.
     static inline const QColor kDialogBar{220, 217, 205};
+
+    // A text printed on the front panel, where no widget covers it and no label of the form says it.
+    struct Legend
+    {
+        QString text;
+        QRectF rect; // the text is centred in it
+    };
+    static std::vector<Legend> legends();
 
     static QImage frontPanel();
     static QImage dialog();
