@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "standaloneimage.h"
+
 #include <QAction>
 #include <QFile>
 #include <QFontDatabase>
@@ -19,6 +21,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     host.init(frontPanel);
     setupFrontPanelConnections();
     setupFrontPanelPresetConnections();
+    setlistWindow.setupSetlistWindowForm();
+    setlistWindow.setupSetlistWindowConnections(frontPanel, &presetManager);
+    saveIndicator.setupConnections(frontPanel, &presetManager);
+    presetIncDec.setupConnections(frontPanel, &presetManager);
+    setlistIncDec.setupConnections(frontPanel, &presetManager, &setlistWindow);
 
     presetManager.start(frontPanel);
     portManager.start();
@@ -97,8 +104,16 @@ void MainWindow::fontDebug()
         label->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
 }
 
-// The upload comes with the setlist window, which holds the setlist to compile.
-void MainWindow::slotUpdateStandalone() {}
+// Compiles the used setlist positions and the input settings into the standalone image and uploads it.
+void MainWindow::slotUpdateStandalone()
+{
+    const QList<QString> setlist = setlistWindow.getSetListReslotted();
+    TreeItem* root = presetManager.presetRoot();
+    if (!root)
+        return;
+    StandaloneImage image(root, setlist);
+    deviceManager.updateStandalone(image);
+}
 
 void MainWindow::slotAboutToQuit()
 {

@@ -9,7 +9,11 @@
 #include "midiapout.h"
 #include "midiportmanager.h"
 #include "octavemanager.h"
+#include "presetincdec.h"
 #include "presetmanager.h"
+#include "saveindicator.h"
+#include "setlistincdec.h"
+#include "setlistwindow.h"
 
 #include <QMainWindow>
 
@@ -61,6 +65,10 @@ private:
     FWupdateManager firmwareManager;
     Menus menus;
     Host host;
+    SetlistWindow setlistWindow;
+    SaveIndicator saveIndicator;
+    PresetIncDec presetIncDec;
+    SetlistIncDec setlistIncDec;
     MidiAPdeviceIn deviceIn;
     MidiAPdeviceOut deviceOut;
     MidiAPout midiOut;
