@@ -7,42 +7,18 @@
 #include "mainwindow.h"
 #include "menus.h"
 #include "midivirtualbackend.h"
+#include "panelprobe.h"
 #include "uxbutton.h"
 #include "uxlabel.h"
 #include "uxregion.h"
 
 #include <QDir>
-#include <QMenu>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
-
-// The log lines of the front-panel wiring and the chord keys, as opposed to those of other parts.
-const QRegularExpression
-    kWiringLine(QStringLiteral("^(error .*: missing\\[|unable to connect |could not find |"
-                               "connectLabelMenu: |connectModlineMenues: |"
-                               "setupFrontPanelPresetConnections)"));
-
-QStringList menuEntries(QWidget* menu)
-{
-    QStringList entries;
-    for (QAction* action : menu->findChild<QToolButton*>()->menu()->actions())
-        entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
-    return entries;
-}
-
-void choose(QWidget* menu, const QString& entry)
-{
-    for (QAction* action : menu->findChild<QToolButton*>()->menu()->actions()) {
-        if (action->text() == entry)
-            action->trigger();
-    }
-}
 
 QString textOf(QWidget* label)
 {
@@ -74,7 +50,6 @@ private:
     }
     QWidget* keyboardButton(int note);
     bool looksPressed(int note);
-    void click(QWidget* button) { QTest::mouseClick(button->findChild<QToolButton*>(), Qt::LeftButton); }
 
     QTemporaryDir workDir;
     QString previousDir;
@@ -126,7 +101,7 @@ void TestFrontPanel::cleanupTestCase()
 
 void TestFrontPanel::startUpLogsOnlyThePresetCount()
 {
-    QCOMPARE(startLog.filter(kWiringLine), QStringList{"setupFrontPanelPresetConnections[4]"});
+    QCOMPARE(PanelProbe::wiringLines(startLog), QStringList{"setupFrontPanelPresetConnections[4]"});
     // Every connection found both of its ends with the signal and slot it names.
     QCOMPARE(startLog.filter(QRegularExpression(QStringLiteral("^QObject::"))), QStringList());
 }
@@ -137,11 +112,11 @@ void TestFrontPanel::sceneMenu()
 {
     QWidget* menu = find("fpSceneMenu");
     QWidget* label = find("fpSceneMenuSelection");
-    const QStringList scenes = menuEntries(menu);
+    const QStringList scenes = PanelProbe::menuEntries(menu);
     QCOMPARE(scenes.size(), 8);
     QCOMPARE(scenes.first(), QStringLiteral("1 Open Chords"));
     QCOMPARE(textOf(label), scenes.first());
-    choose(menu, QStringLiteral("4 Legato Lead"));
+    PanelProbe::choose(menu, QStringLiteral("4 Legato Lead"));
     QCOMPARE(textOf(label), QStringLiteral("4 Legato Lead"));
 }
 
@@ -150,11 +125,11 @@ void TestFrontPanel::devicePortMenu()
 {
     QWidget* menu = find("fpDeviceMenu");
     QWidget* label = find("fpDeviceMenuSelection");
-    QCOMPARE(menuEntries(menu), QStringList{"Tarsin"});
+    QCOMPARE(PanelProbe::menuEntries(menu), QStringList{"Tarsin"});
     const QByteArray sensing("\xFE", 1);
     QCOMPARE(textOf(label), QStringLiteral("None"));
     QCOMPARE(midi->inject(deviceSource, {sensing}), 0);
-    choose(menu, QStringLiteral("Tarsin"));
+    PanelProbe::choose(menu, QStringLiteral("Tarsin"));
     QCOMPARE(textOf(label), QStringLiteral("Tarsin"));
     QCOMPARE(midi->inject(deviceSource, {sensing}), 1);
 }
@@ -164,12 +139,12 @@ void TestFrontPanel::generalOutputMenu()
 {
     QWidget* menu = find("midiOutMenuMenu");
     QWidget* label = find("midiOutMenuLabel");
-    const QStringList outputs = menuEntries(menu);
+    const QStringList outputs = PanelProbe::menuEntries(menu);
     QCOMPARE(outputs, MidiPortManager::portList(MidiPortManager::port_destination_list));
     QVERIFY(outputs.contains(QStringLiteral("Synth In")));
     QVERIFY(outputs.contains(QStringLiteral("Tarsin Expander")));
     QCOMPARE(textOf(label), outputs.first());
-    choose(menu, QStringLiteral("Synth In"));
+    PanelProbe::choose(menu, QStringLiteral("Synth In"));
     QCOMPARE(textOf(label), QStringLiteral("Synth In"));
 }
 
@@ -225,12 +200,12 @@ void TestFrontPanel::labelMenuPairs()
     QVERIFY(root);
     QWidget* menuWidget = find(qPrintable(menu), root);
     QWidget* labelWidget = find(qPrintable(label), root);
-    QCOMPARE(menuEntries(menuWidget), table);
+    QCOMPARE(PanelProbe::menuEntries(menuWidget), table);
 
     QWidget* twinLabel = twin.isEmpty() ? nullptr : find(qPrintable(label), find(qPrintable(twin)));
     const QString twinBefore = twinLabel ? textOf(twinLabel) : QString();
     for (const QString& entry : {table.last(), table.first()}) {
-        choose(menuWidget, entry);
+        PanelProbe::choose(menuWidget, entry);
         QCOMPARE(textOf(labelWidget), entry);
     }
     if (twinLabel)
@@ -258,17 +233,17 @@ bool TestFrontPanel::looksPressed(int note)
 void TestFrontPanel::chordKeysEditWithTheKeyboard()
 {
     // A scene whose fourth key holds at most one note, so that three more fit.
-    choose(find("fpSceneMenu"), QStringLiteral("1 Open Chords"));
+    PanelProbe::choose(find("fpSceneMenu"), QStringLiteral("1 Open Chords"));
     QWidget* key3 = find("key_3");
     auto* region = qobject_cast<UxRegion*>(find("octaveKeyRegn", key3));
     QCOMPARE(region->colorRead(), QColor("grey"));
-    click(find("octButton", key3));
+    PanelProbe::click(find("octButton", key3));
     QCOMPARE(region->colorRead(), QColor(121, 235, 241));
 
     for (int note : {61, 65, 68})
-        click(keyboardButton(note));
+        PanelProbe::click(keyboardButton(note));
     QVERIFY(looksPressed(65));
-    click(keyboardButton(65));
+    PanelProbe::click(keyboardButton(65));
     QVERIFY(!looksPressed(65));
     QVERIFY(looksPressed(61));
     QVERIFY(looksPressed(68));

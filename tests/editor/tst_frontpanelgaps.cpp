@@ -5,16 +5,14 @@
 #include "logrecorder.h"
 #include "mainwindow.h"
 #include "midivirtualbackend.h"
+#include "panelprobe.h"
 #include "uxbutton.h"
 #include "uxlabel.h"
 #include "uxregion.h"
 
 #include <QDir>
-#include <QMenu>
-#include <QRegularExpression>
 #include <QResource>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -23,39 +21,6 @@ namespace {
 
 const char* const kDocument = R"({"pattrstorage":{"name":"tarsin","slots":{"1":{"name":"First",
 "Note_Mode":["Normal"]}}}})";
-
-// The log lines of the front-panel wiring and the chord keys, as opposed to those of other parts.
-const QRegularExpression
-    kWiringLine(QStringLiteral("^(error .*: missing\\[|unable to connect |could not find |"
-                               "connectLabelMenu: |connectModlineMenues: |"
-                               "setupFrontPanelPresetConnections)"));
-
-QStringList wiringLines(const QStringList& lines)
-{
-    return lines.filter(kWiringLine);
-}
-
-QStringList menuEntries(QWidget* menu)
-{
-    QStringList entries;
-    QMenu* popup = menu->findChild<QToolButton*>()->menu();
-    for (QAction* action : popup->actions())
-        entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
-    return entries;
-}
-
-void choose(QWidget* menu, const QString& entry)
-{
-    for (QAction* action : menu->findChild<QToolButton*>()->menu()->actions()) {
-        if (action->text() == entry)
-            action->trigger();
-    }
-}
-
-void click(QWidget* button)
-{
-    QTest::mouseClick(button->findChild<QToolButton*>(), Qt::LeftButton);
-}
 
 } // namespace
 
@@ -181,7 +146,7 @@ void TestFrontPanelGaps::missesAreLogged()
     std::unique_ptr<MainWindow> window = openPanel(fixture, &log);
     QVERIFY(window);
     QVERIFY(window->frontPanelWidget());
-    QCOMPARE(wiringLines(log.lines), lines);
+    QCOMPARE(PanelProbe::wiringLines(log.lines), lines);
 }
 
 // What a panel with gaps holds is wired all the same: the port menus list and open ports and the pairs
@@ -197,31 +162,31 @@ void TestFrontPanelGaps::gapsLeaveTheRestWired()
     QCOMPARE(qobject_cast<UxLabel*>(find(*window, "fpSceneMenuSelection"))->textRead(), QString());
 
     QWidget* deviceMenu = find(*window, "fpDeviceMenu");
-    QCOMPARE(menuEntries(deviceMenu), QStringList{"Tarsin"});
+    QCOMPARE(PanelProbe::menuEntries(deviceMenu), QStringList{"Tarsin"});
     const QByteArray sensing("\xFE", 1);
     QCOMPARE(midi->inject(sources.at(0), {sensing}), 0);
-    choose(deviceMenu, QStringLiteral("Tarsin"));
+    PanelProbe::choose(deviceMenu, QStringLiteral("Tarsin"));
     QCOMPARE(midi->inject(sources.at(0), {sensing}), 1);
 
     QWidget* outMenu = find(*window, "midiOutMenuMenu");
     auto* outLabel = qobject_cast<UxLabel*>(find(*window, "midiOutMenuLabel"));
     const QStringList outPorts = MidiPortManager::portList(MidiPortManager::port_destination_list);
-    QCOMPARE(menuEntries(outMenu), outPorts);
+    QCOMPARE(PanelProbe::menuEntries(outMenu), outPorts);
     QVERIFY(outPorts.contains(QStringLiteral("Synth In")));
-    choose(outMenu, QStringLiteral("Synth In"));
+    PanelProbe::choose(outMenu, QStringLiteral("Synth In"));
     QCOMPARE(outLabel->textRead(), QStringLiteral("Synth In"));
 
     // The pairs that are there are filled; choosing an entry shows it in the label.
     QWidget* modline2 = find(*window, "modline_2");
     auto* tableLabel = modline2->findChild<UxLabel*>(QStringLiteral("tableLabel"));
     QCOMPARE(tableLabel->textRead(), QStringLiteral("1 Lin"));
-    QCOMPARE(menuEntries(modline2->findChild<QWidget*>(QStringLiteral("tableMenu"))).size(), 6);
-    choose(modline2->findChild<QWidget*>(QStringLiteral("tableMenu")), QStringLiteral("3 Cos"));
+    QCOMPARE(PanelProbe::menuEntries(modline2->findChild<QWidget*>(QStringLiteral("tableMenu"))).size(), 6);
+    PanelProbe::choose(modline2->findChild<QWidget*>(QStringLiteral("tableMenu")), QStringLiteral("3 Cos"));
     QCOMPARE(tableLabel->textRead(), QStringLiteral("3 Cos"));
     auto* modline1Label = find(*window, "modline_1")->findChild<UxLabel*>(QStringLiteral("tableLabel"));
     QCOMPARE(modline1Label->textRead(), QString());
     // A pair without its label is left alone, menu included.
-    QVERIFY(!menuEntries(find(*window, "noteModeMenu")).contains(QStringLiteral("Normal")));
+    QVERIFY(!PanelProbe::menuEntries(find(*window, "noteModeMenu")).contains(QStringLiteral("Normal")));
     QCOMPARE(qobject_cast<UxLabel*>(find(*window, "keySafetyLabel"))->textRead(),
              QStringLiteral("Multi Key"));
 }
@@ -237,7 +202,7 @@ void TestFrontPanelGaps::missingKeyFormLeavesItsNeighboursNumbers()
     QCOMPARE(region->colorRead(), QColor("grey"));
 
     LogRecorder log;
-    click(key6->findChild<QWidget*>(QStringLiteral("octButton")));
+    PanelProbe::click(key6->findChild<QWidget*>(QStringLiteral("octButton")));
     QCOMPARE(log.lines, QStringList{"selected[6]"});
     QCOMPARE(region->colorRead(), QColor(121, 235, 241));
 
@@ -245,7 +210,7 @@ void TestFrontPanelGaps::missingKeyFormLeavesItsNeighboursNumbers()
     for (int note : {66, 70}) {
         for (UxRegion* outer : keyboard->keyRegions()) {
             if (outer->index() == note)
-                click(outer->findChild<UxButton*>());
+                PanelProbe::click(outer->findChild<UxButton*>());
         }
     }
     QCOMPARE(key6->findChild<UxLabel*>(QStringLiteral("octKeyLabel1"))->textRead(), QStringLiteral("F#3"));
