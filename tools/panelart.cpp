@@ -60,10 +60,11 @@ void PanelArt::drawDisplayBezel(ArtCanvas& canvas)
              ArtPaint::vertical(QColor(44, 38, 38), QColor(24, 22, 22), 220, 250), 4);
 }
 
-// A lighter plate inside the preset and setlist frame, which the form draws itself.
+// A lighter plate inside the preset and setlist frame, which the form draws itself. Its opaque buttons
+// have corners of the same colour.
 void PanelArt::drawSelectorPlate(ArtCanvas& canvas)
 {
-    canvas.fillRoundedRect(QRectF(331, 133, 253, 75), 9, ArtPaint::vertical(kHighlight, kFace, 133, 208));
+    canvas.fillRoundedRect(QRectF(331, 133, 253, 75), 9, ArtPaint::solid(kPlate));
 }
 
 // Hairlines between the rows of the voice and modline tables, in the gaps the 18-pixel fields leave,

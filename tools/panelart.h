@@ -17,6 +17,8 @@ class PanelArt
 {
 public:
     static inline const QColor kDialogFace{232, 230, 220};
+    // Inside the preset and setlist frame.
+    static inline const QColor kPlate{238, 236, 227};
     // The bar of the dialogs' buttons, which the opaque buttons' corners must match.
     static inline const QColor kDialogBar{220, 217, 205};
 

@@ -2,6 +2,7 @@
 // plain face colour, and the printed legends lie where the panel shows them and no widget covers them.
 #include "artpalette.h"
 #include "panelart.h"
+#include "uxpix.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@ private slots:
     void initTestCase();
     void opaqueTitlesSitOnFace();
     void legendsAreVisible();
+    void opaqueButtonCornersMatchTheirGround();
 
 private:
     std::unique_ptr<QWidget> panel;
@@ -76,6 +78,24 @@ void TestPanelArt::legendsAreVisible()
                      qPrintable(legend.text + QStringLiteral(" under ") + widget->objectName()));
         }
     }
+}
+
+// A button picture without alpha has square corners: they must have the colour of the art they sit on.
+void TestPanelArt::opaqueButtonCornersMatchTheirGround()
+{
+    int opaque = 0;
+    for (UxPix* pix : background->findChildren<UxPix*>()) {
+        const QImage sheet = pix->pixmap().toImage();
+        if (sheet.isNull() || sheet.hasAlphaChannel() || pix->numColsRead() != 2)
+            continue;
+        ++opaque;
+        const QPoint at = pix->mapTo(background, QPoint(0, 0));
+        const QColor ground = art.pixelColor(at);
+        const int slice = pix->sliceIndexRead() * (sheet.width() / 2);
+        QCOMPARE(sheet.pixelColor(slice, 0), ground);
+        QCOMPARE(sheet.pixelColor(slice, sheet.height() - 1), ground);
+    }
+    QCOMPARE(opaque, 2 * 4); // open, save and the two lower arrows, each an outer and an inner picture
 }
 
 QTEST_MAIN(TestPanelArt)
