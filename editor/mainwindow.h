@@ -46,6 +46,7 @@ private:
     void setupMenus();
     void showFonts();
     void setupFrontPanelFromForm();
+    void fitToCentralWidget(const QSize& panelSize);
     void fontDebug();
 
     // The front-panel wiring that does not depend on the selected scene.
