@@ -22,9 +22,15 @@
 
 #include <jack/jack.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 class JackServer
 {
@@ -149,6 +155,8 @@ private:
                 error_ = QStringLiteral("jackd -n %1 did not answer: %2").arg(name_, output);
                 stop();
                 // Another test's server holds this name, or every slot is taken: try the next name.
+                if (output.contains(QLatin1String("Too many servers")))
+                    freeSlotsOfDeadServers();
                 const bool busy = output.contains(QLatin1String("Too many servers")) ||
                                   output.contains(QLatin1String("already active"));
                 return busy ? Busy : Failed;
@@ -156,6 +164,37 @@ private:
             QThread::msleep(20);
         }
         return Started;
+    }
+
+    // JACK's table of servers (jackd 1.9's shared registry: a 24-byte header, then eight slots of a
+    // process id and a 257-byte name, padded to 264 bytes). Slots of servers that were killed under
+    // other names than ours are never freed by JACK itself; a test machine whose table is full of them
+    // could run no JACK test at all. Free the slots whose process is gone.
+    static void freeSlotsOfDeadServers()
+    {
+        constexpr quint32 kMagic = 0x4a41434b; // "JACK"
+        constexpr int kHeader = 24, kSlot = 264, kSlots = 8;
+        const int fd = ::open("/dev/shm/jack-shm-registry", O_RDWR);
+        if (fd < 0)
+            return;
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        void* map = size >= kHeader + kSlot * kSlots
+                        ? ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                        : MAP_FAILED;
+        ::close(fd);
+        if (map == MAP_FAILED)
+            return;
+        auto* bytes = static_cast<char*>(map);
+        quint32 magic = 0;
+        memcpy(&magic, bytes, sizeof magic);
+        for (int slot = 0; magic == kMagic && slot < kSlots; ++slot) {
+            char* entry = bytes + kHeader + slot * kSlot;
+            pid_t pid = 0;
+            memcpy(&pid, entry, sizeof pid);
+            if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+                memset(entry, 0, kSlot);
+        }
+        ::munmap(map, size_t(size));
     }
 
     bool answers() const
