@@ -8,6 +8,7 @@
 #include "midiapdeviceout.h"
 #include "midiapout.h"
 #include "midiportmanager.h"
+#include "octavemanager.h"
 #include "presetmanager.h"
 
 #include <QMainWindow>
@@ -45,6 +46,7 @@ private:
     // Built before the access points, which are port managers too: the first one becomes the process-wide
     // port manager.
     MidiPortManager portManager;
+    OctaveManager octaveManager;
     DeviceManager deviceManager;
     FWupdateManager firmwareManager;
     Menus menus;
