@@ -9,7 +9,11 @@
 #include "midiapout.h"
 #include "midiportmanager.h"
 #include "octavemanager.h"
+#include "presetincdec.h"
 #include "presetmanager.h"
+#include "saveindicator.h"
+#include "setlistincdec.h"
+#include "setlistwindow.h"
 
 #include <QMainWindow>
 
@@ -29,6 +33,7 @@ public:
     QWidget* frontPanelWidget() const { return frontPanel; }
 
 public slots:
+    void slotUpdateStandalone();
     void slotAboutToQuit();
 
 private slots:
@@ -38,6 +43,7 @@ private:
     void setupMenus();
     void showFonts();
     void setupFrontPanelFromForm();
+    void fitToCentralWidget(const QSize& panelSize);
     void fontDebug();
 
     // Declaration order is construction order; the destructor releases them in reverse.
@@ -51,6 +57,10 @@ private:
     FWupdateManager firmwareManager;
     Menus menus;
     Host host;
+    SetlistWindow setlistWindow;
+    SaveIndicator saveIndicator;
+    PresetIncDec presetIncDec;
+    SetlistIncDec setlistIncDec;
     MidiAPdeviceIn deviceIn;
     MidiAPdeviceOut deviceOut;
     MidiAPout midiOut;

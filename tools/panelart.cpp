@@ -60,10 +60,11 @@ void PanelArt::drawDisplayBezel(ArtCanvas& canvas)
              ArtPaint::vertical(QColor(44, 38, 38), QColor(24, 22, 22), 220, 250), 4);
 }
 
-// A lighter plate inside the preset and setlist frame, which the form draws itself.
+// A lighter plate inside the preset and setlist frame, which the form draws itself. Its opaque buttons
+// have corners of the same colour.
 void PanelArt::drawSelectorPlate(ArtCanvas& canvas)
 {
-    canvas.fillRoundedRect(QRectF(331, 133, 253, 75), 9, ArtPaint::vertical(kHighlight, kFace, 133, 208));
+    canvas.fillRoundedRect(QRectF(331, 133, 253, 75), 9, ArtPaint::solid(kPlate));
 }
 
 // Hairlines between the rows of the voice and modline tables, in the gaps the 18-pixel fields leave,
@@ -88,10 +89,17 @@ void PanelArt::drawKnobScale(ArtCanvas& canvas, const QPointF& centre, qreal rad
     for (int i = 0; i <= 10; ++i) {
         const double angle = (135.0 + 27.0 * i) * M_PI / 180.0;
         const QPointF dir(std::cos(angle), std::sin(angle));
-        const qreal inner = radius + 2;
-        const qreal outer = radius + (i % 5 == 0 ? 6 : 4);
+        // Short marks: the knob's title sits only a few pixels above its top mark.
+        const qreal inner = radius + 1.5;
+        const qreal outer = radius + (i % 5 == 0 ? 4.5 : 3.5);
         canvas.drawLine(centre + dir * inner, centre + dir * outer, 1.2, ArtPaint::solid(kSoftInk));
     }
+}
+
+std::vector<PanelArt::Legend> PanelArt::legends()
+{
+    // The transposition beside its menu counts semitones.
+    return {{QStringLiteral("semi"), QRectF(516, 300, 30, 9)}};
 }
 
 QImage PanelArt::frontPanel()
@@ -113,7 +121,8 @@ QImage PanelArt::frontPanel()
     drawGroove(canvas, 0, kRight, 700);
     drawKnobScale(canvas, QPointF(481.5, 731.5), 11.5);
     drawKnobScale(canvas, QPointF(569.5, 731.5), 11.5);
-    PixelFont::drawCentred(canvas, QRectF(516, 300, 30, 9), "semi", ArtPaint::solid(kSoftInk));
+    for (const Legend& legend : legends())
+        PixelFont::drawCentred(canvas, legend.rect, legend.text, ArtPaint::solid(kSoftInk));
 
     return canvas.toImage(ArtCanvas::Rgb);
 }

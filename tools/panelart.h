@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRectF>
+#include <QString>
 
 #include <vector>
 
@@ -16,8 +17,18 @@ class PanelArt
 {
 public:
     static inline const QColor kDialogFace{232, 230, 220};
+    // Inside the preset and setlist frame.
+    static inline const QColor kPlate{238, 236, 227};
     // The bar of the dialogs' buttons, which the opaque buttons' corners must match.
     static inline const QColor kDialogBar{220, 217, 205};
+
+    // A text printed on the front panel, where no widget covers it and no label of the form says it.
+    struct Legend
+    {
+        QString text;
+        QRectF rect; // the text is centred in it
+    };
+    static std::vector<Legend> legends();
 
     static QImage frontPanel();
     static QImage dialog();

@@ -334,6 +334,14 @@ void TestArtGen::writesIntoFolder()
         QCOMPARE(header.colourType, entry.channels == ArtCanvas::Rgba ? 6 : 2);
         QCOMPARE(firstDifference(QImage(dir.filePath("images/" + entry.fileName)), entry.draw()), QString());
     }
+    // A second run writes the same bytes.
+    QVERIFY2(ArtCatalogue::writeFormImages(dir.filePath("again"), &error), qPrintable(error));
+    for (const ArtCatalogue::Entry& entry : ArtCatalogue::formImages()) {
+        QFile first(dir.filePath("images/" + entry.fileName));
+        QFile second(dir.filePath("again/" + entry.fileName));
+        QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+        QVERIFY2(first.readAll() == second.readAll(), qPrintable(entry.fileName));
+    }
     QFile blocker(dir.filePath("blocked"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
