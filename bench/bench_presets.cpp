@@ -88,7 +88,7 @@ void BM_WriteOurs(benchmark::State& state)
     TreeItem* root = manager.presetRoot();
     QByteArray out;
     for (auto _ : state) {
-        JsonWriter::write(root->data(QStringLiteral("      ")), out);
+        JsonWriter::write(*root, QStringLiteral("      "), out);
         benchmark::DoNotOptimize(out.data());
     }
     outputBytes["BM_WriteOurs"] = static_cast<double>(out.size());

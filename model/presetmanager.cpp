@@ -155,7 +155,7 @@ void PresetManager::slotSave()
         return;
     qDebug("slotSave");
     // The text is made first and replaces the file only when complete: a failed save keeps the document.
-    if (JsonWriter::writeFile(saveFile, model->data()))
+    if (JsonWriter::writeFile(saveFile, *model->root(), QStringLiteral("      ")))
         qDebug("slotSaveEnd");
 }
 

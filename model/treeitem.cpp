@@ -521,28 +521,52 @@ QVariant TreeItem::data(QString indent) const
 // Groups with the same key are exported together, as if they were one node holding all their children,
 // so that no setting is dropped when a group repeats below one node. A repeated setting (a key holding
 // only values) keeps its later value, as a repeated key in the file does when it is read.
-QVariant TreeItem::exportChildren(const QList<TreeItem*>& children, const QString& indent)
+void TreeItem::exportLevel(const QList<TreeItem*>& children, const QString& indent,
+                           QList<const QVariant*>& leaves, std::vector<ExportMember>& members)
 {
-    QVariantList leaves;
-    QMap<QString, QList<TreeItem*>> keyed;
     for (TreeItem* c : children) {
-        if (c->childCount() == 0) {
-            leaves.append(*c->itemValue);
+        if (c->childList.isEmpty()) {
+            leaves.append(c->itemValue);
         } else if (c->itemValue->typeId() == QMetaType::QString) {
-            QList<TreeItem*>& merged = keyed[c->itemValue->toString()];
-            if (!merged.isEmpty() && onlyLeaves(merged) && onlyLeaves(c->childList))
-                merged = c->childList;
-            else
-                merged.append(c->childList);
+            members.push_back(ExportMember{c->itemValue->toString(), c->childList});
         } else {
             qDebug("TreeItem::data() error: key not string [%s]", qPrintable(c->showData(indent)));
         }
     }
+    // The file's order: keys in UTF-16 order, repeats in the order of the tree.
+    std::stable_sort(members.begin(), members.end(),
+                     [](const ExportMember& a, const ExportMember& b) { return a.key < b.key; });
+    auto kept = members.begin();
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        if (it == members.begin()) {
+            continue;
+        } else if (it->key != kept->key) {
+            if (++kept != it)
+                *kept = std::move(*it);
+        } else if (onlyLeaves(kept->children) && onlyLeaves(it->children)) {
+            kept->children = std::move(it->children);
+        } else {
+            kept->children.append(it->children);
+        }
+    }
+    if (!members.empty())
+        members.erase(kept + 1, members.end());
+}
+
+QVariant TreeItem::exportChildren(const QList<TreeItem*>& children, const QString& indent)
+{
+    QList<const QVariant*> leafValues;
+    std::vector<ExportMember> keyed;
+    exportLevel(children, indent, leafValues, keyed);
     QVariantMap members;
-    for (auto it = keyed.cbegin(); it != keyed.cend(); ++it)
-        members.insert(it.key(), exportChildren(it.value(), indent));
-    if (leaves.isEmpty())
+    for (const ExportMember& m : keyed)
+        members.insert(members.cend(), m.key, exportChildren(m.children, indent));
+    if (leafValues.isEmpty())
         return members;
+    QVariantList leaves;
+    leaves.reserve(leafValues.size() + 1);
+    for (const QVariant* v : std::as_const(leafValues))
+        leaves.append(*v);
     if (!members.isEmpty())
         leaves.append(QVariant(members));
     return leaves;
