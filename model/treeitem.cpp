@@ -128,9 +128,33 @@ TreeItem* TreeItem::treeItemByType(int type)
     return nullptr;
 }
 
+bool TreeItem::valueReads(const QString& text) const
+{
+    if (const QString* own = this->text())
+        return *own == text;
+    switch (itemValue->typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool: {
+        // Their texts are never empty and start with a digit, "-", "true", "false", "nan" or "inf".
+        if (text.isEmpty())
+            return false;
+        const char16_t c = text.front().unicode();
+        if (!(c >= u'0' && c <= u'9') && c != u'-' && c != u't' && c != u'f' && c != u'n' && c != u'i')
+            return false;
+        return itemValue->toString() == text;
+    }
+    default:
+        return itemValue->toString() == text;
+    }
+}
+
 TreeItem* TreeItem::treeItemByString(QString text)
 {
-    if (itemValue->toString() == text)
+    if (valueReads(text))
         return this;
     for (TreeItem* c : std::as_const(childList))
         if (TreeItem* found = c->treeItemByString(text))
@@ -146,7 +170,7 @@ TreeItem* TreeItem::treeItemByStringChild(QString text)
 
 TreeItem* TreeItem::treeItemByTypeString(int type, QString text)
 {
-    if (itemType == type && itemValue->toString() == text)
+    if (itemType == type && valueReads(text))
         return this;
     for (TreeItem* c : std::as_const(childList))
         if (TreeItem* found = c->treeItemByTypeString(type, text))
@@ -156,7 +180,7 @@ TreeItem* TreeItem::treeItemByTypeString(int type, QString text)
 
 TreeItem* TreeItem::child(QString text)
 {
-    if (itemValue->typeId() == QMetaType::QString && itemValue->toString() == text)
+    if (const QString* own = this->text(); own && *own == text)
         return this;
     for (TreeItem* c : std::as_const(childList))
         if (TreeItem* found = c->child(text))
@@ -167,7 +191,7 @@ TreeItem* TreeItem::child(QString text)
 QList<TreeItem*>* TreeItem::childrenOf(QString key)
 {
     for (TreeItem* c : std::as_const(childList)) {
-        if (c->itemValue->typeId() == QMetaType::QString && c->itemValue->toString() == key)
+        if (const QString* own = c->text(); own && *own == key)
             return &c->childList;
         if (QList<TreeItem*>* found = c->childrenOf(key))
             return found;
@@ -472,8 +496,8 @@ void TreeItem::mergeDuplicateGroups()
             continue;
         for (int later = first + 1; later < childList.size();) {
             TreeItem* other = childList.at(later);
-            if (other->childCount() > 0 && other->itemValue->typeId() == QMetaType::QString &&
-                other->itemValue->toString() == text) {
+            const QString* otherText = other->text();
+            if (other->childCount() > 0 && otherText && *otherText == text) {
                 for (TreeItem* moved : std::as_const(other->childList)) {
                     moved->parentItem = keep;
                     // A setting present in both halves keeps one value, the later one, as a repeated

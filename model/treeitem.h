@@ -44,6 +44,14 @@ public:
     TreeItem* parent();
     QVariant data(int column) const;
     QString toString(bool& ok);
+    // The value when it is a text, read in place; null for any other value.
+    const QString* text() const
+    {
+        return itemValue->typeId() == QMetaType::QString ? static_cast<const QString*>(itemValue->constData())
+                                                         : nullptr;
+    }
+    // Whether the value, as text, equals text; a number is converted only when it could read as text.
+    bool valueReads(const QString& text) const;
 
     // Depth-first pre-order searches (the node itself first); null when nothing matches.
     TreeItem* treeItemByType(int type);
