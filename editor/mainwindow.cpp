@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "standaloneimage.h"
+
 #include <QAction>
 #include <QFile>
 #include <QFontDatabase>
@@ -17,6 +19,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setupFrontPanelFromForm();
     fontDebug();
     host.init(frontPanel);
+    setupFrontPanelConnections();
+    setupFrontPanelPresetConnections();
+    setlistWindow.setupSetlistWindowForm();
+    setlistWindow.setupSetlistWindowConnections(frontPanel, &presetManager);
+    saveIndicator.setupConnections(frontPanel, &presetManager);
+    presetIncDec.setupConnections(frontPanel, &presetManager);
+    setlistIncDec.setupConnections(frontPanel, &presetManager, &setlistWindow);
 
     presetManager.start(frontPanel);
     portManager.start();
@@ -81,9 +90,23 @@ void MainWindow::setupFrontPanelFromForm()
         return;
     }
     frontPanel->setStyleSheet(QStringLiteral("QWidget { background-color: white; }"));
+    const QSize panelSize = frontPanel->size();
     setCentralWidget(frontPanel);
-    resize(frontPanel->size());
+    fitToCentralWidget(panelSize);
     presetManager.setFrontPanel(frontPanel);
+}
+
+// The window takes the size at which its central widget gets exactly `panelSize`. A menu bar that lies
+// inside the window (as on Linux desktops) takes its height from the window's; sizing the window to the panel
+// alone would cut off the panel's bottom strip.
+void MainWindow::fitToCentralWidget(const QSize& panelSize)
+{
+    int menuHeight = 0;
+    auto* bar = qobject_cast<QMenuBar*>(menuWidget());
+    if (bar && !bar->isNativeMenuBar())
+        menuHeight =
+            bar->hasHeightForWidth() ? bar->heightForWidth(panelSize.width()) : bar->sizeHint().height();
+    resize(panelSize.width(), panelSize.height() + menuHeight);
 }
 
 // The "MIDI PARAMETERS" heading is drawn larger and bolder than the form's own font.
@@ -93,6 +116,17 @@ void MainWindow::fontDebug()
         return;
     if (auto* label = frontPanel->findChild<QLabel*>(QStringLiteral("labelMidiParams")))
         label->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+}
+
+// Compiles the used setlist positions and the input settings into the standalone image and uploads it.
+void MainWindow::slotUpdateStandalone()
+{
+    const QList<QString> setlist = setlistWindow.getSetListReslotted();
+    TreeItem* root = presetManager.presetRoot();
+    if (!root)
+        return;
+    StandaloneImage image(root, setlist);
+    deviceManager.updateStandalone(image);
 }
 
 void MainWindow::slotAboutToQuit()

@@ -8,7 +8,12 @@
 #include "midiapdeviceout.h"
 #include "midiapout.h"
 #include "midiportmanager.h"
+#include "octavemanager.h"
+#include "presetincdec.h"
 #include "presetmanager.h"
+#include "saveindicator.h"
+#include "setlistincdec.h"
+#include "setlistwindow.h"
 
 #include <QMainWindow>
 
@@ -27,17 +32,28 @@ public:
 
     QWidget* frontPanelWidget() const { return frontPanel; }
 
-public slots:
-    void slotAboutToQuit();
+    // The look-up by name below hides QObject's template of the same name; keep both.
+    using QObject::findChild;
 
 private slots:
     void slotAbout();
+
+public slots:
+    void slotUpdateStandalone();
+    void slotAboutToQuit();
 
 private:
     void setupMenus();
     void showFonts();
     void setupFrontPanelFromForm();
+    void fitToCentralWidget(const QSize& panelSize);
     void fontDebug();
+
+    // The front-panel wiring that does not depend on the selected scene.
+    QWidget* findChild(const char* name, QString& context);
+    void setupFrontPanelConnections();
+    void setupFrontPanelPresetConnections();
+    void connectModlineMenues(const char* formName);
 
     // Declaration order is construction order; the destructor releases them in reverse.
     QWidget* frontPanel = nullptr;
@@ -45,10 +61,15 @@ private:
     // Built before the access points, which are port managers too: the first one becomes the process-wide
     // port manager.
     MidiPortManager portManager;
+    OctaveManager octaveManager;
     DeviceManager deviceManager;
     FWupdateManager firmwareManager;
     Menus menus;
     Host host;
+    SetlistWindow setlistWindow;
+    SaveIndicator saveIndicator;
+    PresetIncDec presetIncDec;
+    SetlistIncDec setlistIncDec;
     MidiAPdeviceIn deviceIn;
     MidiAPdeviceOut deviceOut;
     MidiAPout midiOut;
