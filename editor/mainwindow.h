@@ -43,6 +43,7 @@ private:
     void setupMenus();
     void showFonts();
     void setupFrontPanelFromForm();
+    void fitToCentralWidget(const QSize& panelSize);
     void fontDebug();
 
     // Declaration order is construction order; the destructor releases them in reverse.
