@@ -5,7 +5,6 @@
 #include "artpalette.h"
 #include "pixelfont.h"
 
-
 using namespace ArtPalette;
 
 namespace {
