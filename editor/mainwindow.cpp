@@ -19,6 +19,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setupFrontPanelFromForm();
     fontDebug();
     host.init(frontPanel);
+    setupFrontPanelConnections();
+    setupFrontPanelPresetConnections();
     setlistWindow.setupSetlistWindowForm();
     setlistWindow.setupSetlistWindowConnections(frontPanel, &presetManager);
     saveIndicator.setupConnections(frontPanel, &presetManager);
