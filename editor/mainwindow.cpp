@@ -17,9 +17,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setupFrontPanelFromForm();
     fontDebug();
     host.init(frontPanel);
+    saveDialog.setupWindowForm();
+    saveDialog.setupWindowConnections(frontPanel, &presetManager, this);
 
     presetManager.start(frontPanel);
     portManager.start();
+
+    // The firmware goes out only through the device's open output port; the dialog hears whether it did.
+    firmwareManager.setDeviceOutput(&deviceOut);
+    firmwareDialog.setupWindowForm(this);
+    firmwareDialog.setupWindowConnections(&firmwareManager);
 }
 
 MainWindow::~MainWindow() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicemanager.h"
+#include "firmwareupdatedialog.h"
 #include "fwupdatemanager.h"
 #include "host.h"
 #include "menus.h"
@@ -9,6 +10,7 @@
 #include "midiapout.h"
 #include "midiportmanager.h"
 #include "presetmanager.h"
+#include "savedialog.h"
 
 #include <QMainWindow>
 
@@ -49,6 +51,8 @@ private:
     FWupdateManager firmwareManager;
     Menus menus;
     Host host;
+    SaveDialog saveDialog;
+    FirmwareUpdateDialog firmwareDialog;
     MidiAPdeviceIn deviceIn;
     MidiAPdeviceOut deviceOut;
     MidiAPout midiOut;
