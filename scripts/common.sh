@@ -8,7 +8,7 @@ TARSIN_PACKAGES=(
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools libqt6opengl6-dev designer-qt6
     nlohmann-json3-dev libasound2-dev libjack-jackd2-dev jackd2
     xvfb xauth fonts-dejavu-core fonts-liberation2
-    clang libclang-rt-14-dev libbenchmark-dev
+    clang clang-format libclang-rt-14-dev libbenchmark-dev
 )
 
 as_root() {
