@@ -25,8 +25,8 @@ const StateLook kLooks[] = {
      false},
     {"Update Not Sent", "Nothing was sent: no Tarsin is connected. Connect your Tarsin and try again.", false,
      true},
-    {"Update Not Confirmed",
-     "Your Tarsin did not report the new firmware. Reconnect your Tarsin to check it again.", false, true},
+    {"Not Confirmed", "Your Tarsin did not report the new firmware. Reconnect your Tarsin to check it again.",
+     false, true},
     {"Firmware Updated", "Your Tarsin is now up to date", false, true},
 };
 
@@ -81,6 +81,8 @@ void FirmwareUpdateDialog::slotFirmwareOld()
 {
     showState(UpdateNeeded);
     show();
+    raise();
+    activateWindow();
     placeDialog(this, mainWindow);
     if (mainWindow)
         qDebug("x: %d, y: %d", mainWindow->x(), mainWindow->y());

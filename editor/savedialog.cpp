@@ -108,6 +108,8 @@ void SaveDialog::openWindow()
     }
     placeDialog(this, mainWindow);
     show();
+    raise();
+    activateWindow();
     if (nameField)
         nameField->setFocus(Qt::OtherFocusReason);
 }

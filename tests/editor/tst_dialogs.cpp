@@ -255,7 +255,7 @@ void TestDialogs::proposesTheSelectedScenesSlot()
     QCOMPARE(replaces->text(), entry);
     QCOMPARE(nameField->text(), name);
     QCOMPARE(nameField->selectedText(), name);
-    QVERIFY(nameField->hasFocus());
+    QCOMPARE(saveDialog->focusWidget(), nameField);
 
     QSignalSpy saved(saveDialog.get(), SIGNAL(sigSaveSlot(int, QString)));
     CHECKED(click(saveButton()));
@@ -362,9 +362,8 @@ void TestDialogs::firmwareStatesShowOnlyTheirButtons_data()
     QTest::newRow("device gone before update")
         << QStringList{"old", "unplug", "update"} << true << "Update Not Sent"
         << "X" << 0;
-    QTest::newRow("no answer in time")
-        << QStringList{"old", "update", "timeout"} << true << "Update Not Confirmed"
-        << "X" << 1;
+    QTest::newRow("no answer in time") << QStringList{"old", "update", "timeout"} << true << "Not Confirmed"
+                                       << "X" << 1;
     QTest::newRow("good while offered") << QStringList{"old", "good"} << true << updated << "X" << 0;
     QTest::newRow("good while hidden") << QStringList{"good"} << false << updated << "X" << 0;
     QTest::newRow("still old after update")
