@@ -9,6 +9,7 @@
 #include "midiapdeviceout.h"
 #include "midiapout.h"
 #include "midiportmanager.h"
+#include "octavemanager.h"
 #include "presetmanager.h"
 #include "savedialog.h"
 
@@ -47,6 +48,7 @@ private:
     // Built before the access points, which are port managers too: the first one becomes the process-wide
     // port manager.
     MidiPortManager portManager;
+    OctaveManager octaveManager;
     DeviceManager deviceManager;
     FWupdateManager firmwareManager;
     Menus menus;

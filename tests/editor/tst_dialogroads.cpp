@@ -1,0 +1,249 @@
+// The save dialog and the firmware dialog in the running editor: the real program in a real X window, over a
+// JACK server of the test's own with the simulated device, driven by mouse and keyboard. The firmware roads
+// run the test build of the editor that carries the stand-in firmware image.
+#include "editorprocess.h"
+#include "jackserver.h"
+#include "simprocess.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+const QSize kDialogSize(286, 145);
+// Centres of the dialogs' buttons, in dialog coordinates.
+const QPoint kCancelButton(104, 111);
+const QPoint kSaveButton(184, 111);
+const QPoint kUpdateButton(184, 111);
+const QPoint kCloseButton(144, 111);
+
+const QString kFirmwareLine =
+    QStringLiteral("firmware packets=176 bytes=73922 build=22 intact=1 version=1.0");
+
+// Areas of the firmware dialog that only one of its three buttons covers: the Close button lies between
+// and over the other two.
+struct ButtonArea
+{
+    QChar letter;
+    QRect area;
+};
+const ButtonArea kButtonAreas[] = {
+    {QLatin1Char('U'), QRect(182, 104, 36, 14)},
+    {QLatin1Char('C'), QRect(72, 104, 36, 14)},
+    {QLatin1Char('X'), QRect(141, 104, 8, 14)},
+};
+
+// The buttons a picture of the firmware dialog shows: those whose area is not the bare background.
+QString buttonsShown(const QImage& shot)
+{
+    static const QImage background =
+        QImage(QStringLiteral(TARSIN_SOURCE_DIR "/resources/FrontPanelControls/back_save_dialog.png"))
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage picture = shot.convertToFormat(QImage::Format_RGB32);
+    QString shown;
+    for (const ButtonArea& button : kButtonAreas) {
+        bool bare = true;
+        for (int y = button.area.top(); y <= button.area.bottom() && bare; ++y) {
+            for (int x = button.area.left(); x <= button.area.right() && bare; ++x)
+                bare = picture.pixel(x, y) == background.pixel(x, y);
+        }
+        if (!bare)
+            shown += button.letter;
+    }
+    return shown;
+}
+
+// The editor's dialog window once it shows: its small fixed size tells it from the main window.
+WId waitForDialog(EditorProcess& editor, int timeoutMs)
+{
+    WId found = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (const EditorProcess::Window& window : editor.windows()) {
+                if (window.geometry.size() == kDialogSize) {
+                    found = window.id;
+                    return true;
+                }
+            }
+            return !editor.isRunning();
+        },
+        timeoutMs);
+    if (found)
+        QTest::qWait(300); // the first frame
+    return found;
+}
+
+bool isShown(EditorProcess& editor, WId window)
+{
+    for (const EditorProcess::Window& shown : editor.windows()) {
+        if (shown.id == window)
+            return true;
+    }
+    return false;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestDialogRoads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void firmwareUpdateReachesTheDevice();
+    void nothingIsSentWhenTheDeviceIsGone();
+    void saveStoresTheSceneIntoItsSlot();
+
+private:
+    void startUntilUpdateOffered(SimProcess& sim, EditorProcess& editor, WId& mainWindow, WId& dialog);
+    void closeWithCloseAndQuit(EditorProcess& editor, WId mainWindow, WId dialog, const QString& screenshot);
+    void quit(EditorProcess& editor, WId mainWindow);
+    QString log(EditorProcess& editor) { return editor.lines().join(QLatin1Char('\n')); }
+
+    JackServer m_server;
+};
+
+void TestDialogRoads::initTestCase()
+{
+    if (!JackServer::installed())
+        QSKIP("jackd is not installed (Debian package jackd2): the end-to-end roads cannot run here");
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+}
+
+// A device with an older build and the editor that carries the stand-in image, until the dialog offers the
+// update.
+void TestDialogRoads::startUntilUpdateOffered(SimProcess& sim, EditorProcess& editor, WId& mainWindow,
+                                              WId& dialog)
+{
+    QString error;
+    QVERIFY2(sim.start({QStringLiteral("--build"), QStringLiteral("21")}, &error), qPrintable(error));
+    QVERIFY2(editor.start(), qPrintable(editor.error()));
+    mainWindow = editor.mainWindow();
+    QVERIFY2(mainWindow, qPrintable(log(editor)));
+    // The first firmware query leaves a few seconds after the port opened.
+    dialog = waitForDialog(editor, 30000);
+    QVERIFY2(dialog, qPrintable(log(editor)));
+}
+
+// The firmware dialog with Close alone: Close hides it, and the editor quits cleanly.
+void TestDialogRoads::closeWithCloseAndQuit(EditorProcess& editor, WId mainWindow, WId dialog,
+                                            const QString& screenshot)
+{
+    QTRY_COMPARE(buttonsShown(editor.grab(dialog)), QStringLiteral("X"));
+    QVERIFY(!editor.screenshot(dialog, screenshot).isEmpty());
+    QVERIFY(editor.click(dialog, kCloseButton));
+    QTRY_VERIFY(!isShown(editor, dialog));
+    quit(editor, mainWindow);
+}
+
+void TestDialogRoads::quit(EditorProcess& editor, WId mainWindow)
+{
+    QVERIFY(editor.close(mainWindow));
+    QVERIFY2(editor.waitForFinished(), qPrintable(log(editor)));
+    QCOMPARE(editor.exitCode(), 0);
+}
+
+// A device with an older build: the dialog offers the update, Update sends the whole image, and once the
+// device reports the new build the dialog offers Close alone.
+void TestDialogRoads::firmwareUpdateReachesTheDevice()
+{
+    SimProcess sim;
+    EditorProcess editor(QStringLiteral(TARSIN_EDITOR_STANDIN_PATH));
+    WId mainWindow = 0;
+    WId dialog = 0;
+    startUntilUpdateOffered(sim, editor, mainWindow, dialog);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(editor.waitForLine(QRegularExpression(QStringLiteral("^FWupdateManager buildNum\\[21\\]"))) >= 0);
+    QVERIFY(!editor.screenshot(dialog, QStringLiteral("firmware-update-needed")).isEmpty());
+    QCOMPARE(buttonsShown(editor.grab(dialog)), QStringLiteral("UC"));
+
+    QVERIFY(editor.click(dialog, kUpdateButton));
+    QString line;
+    do {
+        line = sim.nextLine(30000);
+    } while (line == QLatin1String("firmware-query"));
+    QCOMPARE(line, kFirmwareLine);
+    QTRY_COMPARE(buttonsShown(editor.grab(dialog)), QString());
+    QVERIFY(!editor.screenshot(dialog, QStringLiteral("firmware-updating")).isEmpty());
+
+    // The device restarts with its new firmware and reports it.
+    const int from = editor.lineCount();
+    sim.stop();
+    QString error;
+    QVERIFY2(sim.start({QStringLiteral("--build"), QStringLiteral("22")}, &error), qPrintable(error));
+    QVERIFY2(editor.waitForLine(QRegularExpression(QStringLiteral("^FWupdateManager buildNum\\[22\\]")),
+                                30000, from) >= 0,
+             qPrintable(log(editor)));
+    closeWithCloseAndQuit(editor, mainWindow, dialog, QStringLiteral("firmware-updated"));
+}
+
+// The device goes away while the dialog offers the update: Update sends nothing and the dialog says so.
+void TestDialogRoads::nothingIsSentWhenTheDeviceIsGone()
+{
+    SimProcess sim;
+    EditorProcess editor(QStringLiteral(TARSIN_EDITOR_STANDIN_PATH));
+    WId mainWindow = 0;
+    WId dialog = 0;
+    startUntilUpdateOffered(sim, editor, mainWindow, dialog);
+    if (QTest::currentTestFailed())
+        return;
+
+    const int from = editor.lineCount();
+    sim.stop();
+    QVERIFY2(editor.waitForLine(QRegularExpression(QStringLiteral("^device_destination_list count\\[0\\]$")),
+                                10000, from) >= 0,
+             qPrintable(log(editor)));
+
+    QVERIFY(editor.click(dialog, kUpdateButton));
+    QVERIFY(editor.waitForLine(QRegularExpression(QStringLiteral("the firmware was not sent$")), 10000,
+                               from) >= 0);
+    closeWithCloseAndQuit(editor, mainWindow, dialog, QStringLiteral("firmware-nothing-sent"));
+}
+
+// The front panel's save button opens the dialog on the selected scene (the lowest slot at start); a blank
+// name is refused; a new name is stored into that slot.
+void TestDialogRoads::saveStoresTheSceneIntoItsSlot()
+{
+    EditorProcess editor;
+    QVERIFY2(editor.start(), qPrintable(editor.error()));
+    const WId mainWindow = editor.mainWindow();
+    QVERIFY2(mainWindow, qPrintable(log(editor)));
+    FrontPanelMap map;
+    QVERIFY(map.isValid());
+    const QByteArray document = readFile(editor.presetFile());
+
+    QVERIFY(editor.click(mainWindow,
+                         editor.frontPanelOrigin(mainWindow) + map.center(QStringLiteral("saveButton"))));
+    const WId dialog = waitForDialog(editor, 10000);
+    QVERIFY2(dialog, qPrintable(log(editor)));
+    QVERIFY(!editor.screenshot(dialog, QStringLiteral("save-dialog")).isEmpty());
+
+    // The proposed name is selected: typing replaces it.
+    QVERIFY(editor.key({QStringLiteral("BackSpace")}));
+    QVERIFY(editor.click(dialog, kSaveButton));
+    QVERIFY(!editor.screenshot(dialog, QStringLiteral("save-dialog-refused")).isEmpty());
+    QVERIFY(isShown(editor, dialog));
+    QCOMPARE(readFile(editor.presetFile()), document);
+
+    QVERIFY(editor.type(QStringLiteral("Deep Chords")));
+    QVERIFY(editor.click(dialog, kSaveButton));
+    QTRY_VERIFY(!isShown(editor, dialog));
+    const QByteArray saved = readFile(editor.presetFile());
+    QVERIFY(saved.contains("\"1\" : { "));
+    QVERIFY(saved.contains("\"name\" : [ \"Deep Chords\" ]"));
+    QVERIFY(!saved.contains("\"name\" : [ \"Open Chords\" ]"));
+    QVERIFY(!saved.contains("\"0\" : {"));
+    QVERIFY(!saved.contains("\"-1\" : {"));
+    quit(editor, mainWindow);
+}
+
+QTEST_MAIN(TestDialogRoads)
+#include "tst_dialogroads.moc"
