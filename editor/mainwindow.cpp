@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "standaloneimage.h"
+
 #include <QAction>
 #include <QFile>
 #include <QFontDatabase>
@@ -17,8 +19,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setupFrontPanelFromForm();
     fontDebug();
     host.init(frontPanel);
+    setlistWindow.setupSetlistWindowForm();
+    setlistWindow.setupSetlistWindowConnections(frontPanel, &presetManager);
     saveDialog.setupWindowForm();
     saveDialog.setupWindowConnections(frontPanel, &presetManager, this);
+    saveIndicator.setupConnections(frontPanel, &presetManager);
+    presetIncDec.setupConnections(frontPanel, &presetManager);
+    setlistIncDec.setupConnections(frontPanel, &presetManager, &setlistWindow);
 
     presetManager.start(frontPanel);
     portManager.start();
@@ -100,6 +107,17 @@ void MainWindow::fontDebug()
         return;
     if (auto* label = frontPanel->findChild<QLabel*>(QStringLiteral("labelMidiParams")))
         label->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+}
+
+// Compiles the used setlist positions and the input settings into the standalone image and uploads it.
+void MainWindow::slotUpdateStandalone()
+{
+    const QList<QString> setlist = setlistWindow.getSetListReslotted();
+    TreeItem* root = presetManager.presetRoot();
+    if (!root)
+        return;
+    StandaloneImage image(root, setlist);
+    deviceManager.updateStandalone(image);
 }
 
 void MainWindow::slotAboutToQuit()

@@ -10,8 +10,12 @@
 #include "midiapout.h"
 #include "midiportmanager.h"
 #include "octavemanager.h"
+#include "presetincdec.h"
 #include "presetmanager.h"
 #include "savedialog.h"
+#include "saveindicator.h"
+#include "setlistincdec.h"
+#include "setlistwindow.h"
 
 #include <QMainWindow>
 
@@ -31,6 +35,7 @@ public:
     QWidget* frontPanelWidget() const { return frontPanel; }
 
 public slots:
+    void slotUpdateStandalone();
     void slotAboutToQuit();
 
 private slots:
@@ -53,7 +58,11 @@ private:
     FWupdateManager firmwareManager;
     Menus menus;
     Host host;
+    SetlistWindow setlistWindow;
     SaveDialog saveDialog;
+    SaveIndicator saveIndicator;
+    PresetIncDec presetIncDec;
+    SetlistIncDec setlistIncDec;
     FirmwareUpdateDialog firmwareDialog;
     MidiAPdeviceIn deviceIn;
     MidiAPdeviceOut deviceOut;
