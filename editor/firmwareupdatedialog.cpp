@@ -1,7 +1,9 @@
 #include "firmwareupdatedialog.h"
 
 #include "dialogwindow.h"
+#include "formlookup.h"
 #include "fwupdatemanager.h"
+#include "uxbutton.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -49,17 +51,17 @@ void FirmwareUpdateDialog::setupWindowConnections(FWupdateManager* fwUpdateManag
 {
     makeDialogWindow(this);
 
-    updateButton = findChild<QWidget*>(QStringLiteral("updateButtonButton"));
-    updatePix1 = findChild<QWidget*>(QStringLiteral("updateButtonUxPix1"));
-    updatePix2 = findChild<QWidget*>(QStringLiteral("updateButtonUxPix2"));
-    cancelButton = findChild<QWidget*>(QStringLiteral("cancelButtonButton"));
-    cancelPix1 = findChild<QWidget*>(QStringLiteral("cancelButtonUxPix1"));
-    cancelPix2 = findChild<QWidget*>(QStringLiteral("cancelButtonUxPix2"));
-    closeButton = findChild<QWidget*>(QStringLiteral("closeButtonButton"));
-    closePix1 = findChild<QWidget*>(QStringLiteral("closeButtonUxPix1"));
-    closePix2 = findChild<QWidget*>(QStringLiteral("closeButtonUxPix2"));
-    textLabel = findChild<QLabel*>(QStringLiteral("firmwareUpdateText"));
-    titleLabel = findChild<QLabel*>(QStringLiteral("firmwareUpdateTitle"));
+    updateButton = findFormWidget<UxButton>(this, "updateButtonButton");
+    updatePix1 = findFormWidget<QWidget>(this, "updateButtonUxPix1");
+    updatePix2 = findFormWidget<QWidget>(this, "updateButtonUxPix2");
+    cancelButton = findFormWidget<UxButton>(this, "cancelButtonButton");
+    cancelPix1 = findFormWidget<QWidget>(this, "cancelButtonUxPix1");
+    cancelPix2 = findFormWidget<QWidget>(this, "cancelButtonUxPix2");
+    closeButton = findFormWidget<UxButton>(this, "closeButtonButton");
+    closePix1 = findFormWidget<QWidget>(this, "closeButtonUxPix1");
+    closePix2 = findFormWidget<QWidget>(this, "closeButtonUxPix2");
+    textLabel = findFormWidget<QLabel>(this, "firmwareUpdateText");
+    titleLabel = findFormWidget<QLabel>(this, "firmwareUpdateTitle");
 
     if (fwUpdateManager) {
         connect(fwUpdateManager, SIGNAL(sigOpenFwDialog()), this, SLOT(slotFirmwareOld()));

@@ -1,7 +1,9 @@
 #include "savedialog.h"
 
 #include "dialogwindow.h"
+#include "formlookup.h"
 #include "presetmanager.h"
+#include "sceneentry.h"
 #include "uxbutton.h"
 #include "uxmenu.h"
 #include "uxnumedit.h"
@@ -33,15 +35,13 @@ void SaveDialog::setupWindowConnections(QWidget* panel, PresetManager* presets, 
     mainWindow = window;
     makeDialogWindow(this);
 
-    if (frontPanel) {
-        openingButton = frontPanel->findChild<UxButton*>(QStringLiteral("saveButton"));
-        sceneMenu = frontPanel->findChild<UxMenu*>(QStringLiteral("fpSceneMenu"));
-    }
-    saveButton = findChild<UxButton*>(QStringLiteral("saveButtonButton"));
-    cancelButton = findChild<UxButton*>(QStringLiteral("cancelButtonButton"));
-    nameField = findChild<QLineEdit*>(QStringLiteral("sceneNameLineEdit"));
-    slotBox = findChild<UxNumEdit*>(QStringLiteral("sceneLocationNumEdit"));
-    replacesLabel = findChild<QLabel*>(QStringLiteral("replacesLabelText"));
+    openingButton = findFormWidget<UxButton>(frontPanel, "saveButton");
+    sceneMenu = findFormWidget<UxMenu>(frontPanel, "fpSceneMenu");
+    saveButton = findFormWidget<UxButton>(this, "saveButtonButton");
+    cancelButton = findFormWidget<UxButton>(this, "cancelButtonButton");
+    nameField = findFormWidget<QLineEdit>(this, "sceneNameLineEdit");
+    slotBox = findFormWidget<UxNumEdit>(this, "sceneLocationNumEdit");
+    replacesLabel = findFormWidget<QLabel>(this, "replacesLabelText");
 
     if (cancelButton)
         connect(cancelButton, SIGNAL(sigReleased(int)), this, SLOT(closeWindow()));
@@ -74,15 +74,14 @@ QString SaveDialog::sceneName(const QString& entry) const
 
 int SaveDialog::slotOf(const QString& entry)
 {
-    bool ok = false;
-    const int slot = entry.section(QLatin1Char(' '), 0, 0).toInt(&ok);
-    return ok ? slot : -1;
+    int slot = -1;
+    return SceneEntry::slotNumber(entry, &slot) ? slot : -1;
 }
 
 QString SaveDialog::entryOfSlot(int slotNum) const
 {
     for (const QString& entry : sceneList) {
-        if (slotOf(entry) == slotNum && slotNum >= 0)
+        if (slotNum >= 0 && slotOf(entry) == slotNum)
             return entry;
     }
     return QString();
