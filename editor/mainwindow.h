@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicemanager.h"
+#include "firmwareupdatedialog.h"
 #include "fwupdatemanager.h"
 #include "host.h"
 #include "menus.h"
@@ -11,6 +12,7 @@
 #include "octavemanager.h"
 #include "presetincdec.h"
 #include "presetmanager.h"
+#include "savedialog.h"
 #include "saveindicator.h"
 #include "setlistincdec.h"
 #include "setlistwindow.h"
@@ -67,9 +69,11 @@ private:
     Menus menus;
     Host host;
     SetlistWindow setlistWindow;
+    SaveDialog saveDialog;
     SaveIndicator saveIndicator;
     PresetIncDec presetIncDec;
     SetlistIncDec setlistIncDec;
+    FirmwareUpdateDialog firmwareDialog;
     MidiAPdeviceIn deviceIn;
     MidiAPdeviceOut deviceOut;
     MidiAPout midiOut;
