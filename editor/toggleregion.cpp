@@ -1,0 +1,25 @@
+#include "toggleregion.h"
+
+#include "panelwidgets.h"
+#include "uxbutton.h"
+#include "uxregion.h"
+
+ToggleRegion::ToggleRegion(QWidget* parent) : QWidget(parent) {}
+
+void ToggleRegion::setup(QWidget* frontPanel, QString baseName)
+{
+    on = false;
+    region =
+        qobject_cast<UxRegion*>(panelWidget(frontPanel, qPrintable(baseName + QStringLiteral("Region"))));
+    button =
+        qobject_cast<UxButton*>(panelWidget(frontPanel, qPrintable(baseName + QStringLiteral("Button"))));
+    connect(button, SIGNAL(sigPressed(int)), this, SLOT(slotClicked()));
+}
+
+void ToggleRegion::slotClicked()
+{
+    if (!region)
+        return;
+    region->colorWrite(on ? QColor(77, 77, 77) : QColor(121, 235, 241));
+    on = !on;
+}

@@ -1,0 +1,344 @@
+// The scene binder on the editor's own front panel: each selected scene's working copy is bound to the
+// widgets once, whatever was selected before; a revert shows the stored values again; menu edits reach
+// the engine at once, numeric ones with the next selection of the saved scene.
+#include "host.h"
+#include "mainwindow.h"
+#include "octavekey.h"
+#include "presetmanager.h"
+#include "treeitem.h"
+#include "uxbutton.h"
+#include "uxlabel.h"
+#include "uxmenu.h"
+#include "uxnumedit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A widget of the panel; "holder/name" for a widget inside a sub-form.
+QWidget* panelChild(QWidget* panel, const QString& path)
+{
+    QWidget* root = panel;
+    QString name = path;
+    if (path.contains(QLatin1Char('/'))) {
+        root = panel->findChild<QWidget*>(path.section(QLatin1Char('/'), 0, 0));
+        name = path.section(QLatin1Char('/'), 1);
+    }
+    return root ? root->findChild<QWidget*>(name) : nullptr;
+}
+
+// The value node of leaf in group (the scene itself when group is empty).
+TreeItem* valueOf(TreeItem* scene, const QString& group, const QString& leaf)
+{
+    TreeItem* parent = group.isEmpty() ? scene : scene->treeItemByString(group);
+    return parent ? parent->treeItemByStringChild(leaf) : nullptr;
+}
+
+// Chooses an entry of a menu as a click in its pop-up would.
+bool choose(QWidget* menu, const QString& entry)
+{
+    auto* button = menu ? menu->findChild<QToolButton*>() : nullptr;
+    QMenu* popup = button ? button->menu() : nullptr;
+    if (!popup)
+        return false;
+    const QList<QAction*> actions = popup->actions();
+    for (QAction* action : actions) {
+        if (action->text() == entry) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+// One edit as a user makes it: the arrow key steps a number field up, a click flips a switch, a menu
+// entry is chosen.
+void editWidget(QWidget* widget, const QString& entry)
+{
+    if (auto* edit = qobject_cast<UxNumEdit*>(widget)) {
+        QTest::keyClick(edit->lineEditObj(), Qt::Key_Up);
+    } else if (auto* menu = qobject_cast<UxMenu*>(widget)) {
+        QVERIFY2(choose(menu, entry), qPrintable(entry));
+    } else if (auto* button = qobject_cast<UxButton*>(widget)) {
+        QTest::mouseClick(button->findChild<QToolButton*>(), Qt::LeftButton);
+    } else {
+        QFAIL("no widget of the library");
+    }
+}
+
+QString shownText(QWidget* widget)
+{
+    if (auto* edit = qobject_cast<UxNumEdit*>(widget))
+        return QString::number(edit->value());
+    if (auto* label = qobject_cast<UxLabel*>(widget))
+        return label->textRead();
+    return QString();
+}
+
+QString valueText(TreeItem* value)
+{
+    return value->itemValue->toString();
+}
+
+} // namespace
+
+class TestBinder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void eachPairIsBoundOnceEachWay_data();
+    void eachPairIsBoundOnceEachWay();
+    void chordKeysAreBoundOnceEachWay();
+    void unboundCopyHearsNothing();
+    void revertRestoresTheWidgets();
+    void menuEditsReachTheEngineAtOnceNumbersAtTheNextSelection();
+
+private:
+    // Scene A, then B, then A again.
+    void selectABA();
+
+    QTemporaryDir dataDir;
+    QString previousDir;
+    std::unique_ptr<MainWindow> window;
+    QWidget* panel = nullptr;
+};
+
+void TestBinder::initTestCase()
+{
+    QCoreApplication::addLibraryPath(QDir::cleanPath(QStringLiteral(TARSIN_BIN_DIR "/../Plugins")));
+    QVERIFY(dataDir.isValid());
+    previousDir = QDir::currentPath();
+    QDir::setCurrent(dataDir.path());
+}
+
+void TestBinder::init()
+{
+    QDir presets(dataDir.filePath("presets"));
+    presets.removeRecursively();
+    QVERIFY(QDir(dataDir.path()).mkpath("presets"));
+    for (const char* name : {"tarsin.json", "setlist.json"})
+        QVERIFY(QFile::copy(QStringLiteral(TARSIN_SOURCE_DIR "/presets/") + name, presets.filePath(name)));
+    window = std::make_unique<MainWindow>();
+    panel = window->frontPanelWidget();
+    QVERIFY2(panel, "the front panel did not load");
+}
+
+void TestBinder::cleanup()
+{
+    window.reset();
+}
+
+void TestBinder::selectABA()
+{
+    for (const char* scene : {"2", "5", "2"})
+        window->presets().slotSelectScene(scene);
+    QCOMPARE(window->presets().scene()->itemValue->toString(), QString("2"));
+}
+
+void TestBinder::eachPairIsBoundOnceEachWay_data()
+{
+    QTest::addColumn<QString>("widget"); // the widget the user edits
+    QTest::addColumn<QString>("shows");  // the widget that shows the value
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("leaf");
+    QTest::addColumn<QString>("entry");  // a menu entry to choose
+    QTest::addColumn<QVariant>("value"); // a value set from the scene
+
+    QTest::newRow("gain") << "modline_1/gainNumEdit"
+                          << "modline_1/gainNumEdit"
+                          << "Velocity_Modline::"
+                          << "Gain" << QString() << QVariant(2.5);
+    QTest::newRow("offset") << "modline_2/offsetNumEdit"
+                            << "modline_2/offsetNumEdit"
+                            << "Bend_Modline::"
+                            << "Offset" << QString() << QVariant(-20);
+    QTest::newRow("min") << "modline_9/minNumEdit"
+                         << "modline_9/minNumEdit"
+                         << "PlyAftTch_Modline::"
+                         << "Min" << QString() << QVariant(9);
+    QTest::newRow("curve") << "modline_3/tableMenu"
+                           << "modline_3/tableLabel"
+                           << "Volume_Modline::"
+                           << "Table"
+                           << "3 Cos" << QVariant("6 DeadZone");
+    QTest::newRow("voice B transpose") << "voiceSettingsB/transpNumEdit"
+                                       << "voiceSettingsB/transpNumEdit"
+                                       << "Voice_Settings_B::"
+                                       << "Transpose" << QString() << QVariant(-7);
+    QTest::newRow("voice A program switch")
+        << "voiceSettingsA/onPgmButton" << QString() << "Voice_Settings_A::"
+        << "Enable_Program_Change" << QString() << QVariant(0);
+    QTest::newRow("voice B source of CC1") << "voiceSettingsB/sourceCC1Menu"
+                                           << "voiceSettingsB/sourceCC1Label"
+                                           << "CC1_Modline::"
+                                           << "Source_B"
+                                           << "+Tilt" << QVariant("Off");
+    QTest::newRow("voice A velocity source") << "voiceSettingsA/sourceVelMenu"
+                                             << "voiceSettingsA/sourceVelLabel"
+                                             << "Velocity_Modline::"
+                                             << "Source_A"
+                                             << "-Pressure" << QVariant("+Pedal");
+    QTest::newRow("display slot 3") << "displaySlot3Menu"
+                                    << "displaySlot3Label" << QString() << "Display_Slot_3"
+                                    << "Z" << QVariant("Q");
+    QTest::newRow("key safety") << "keySafetyMenu"
+                                << "keySafetyLabel" << QString() << "Foot_Mode"
+                                << "Single Key" << QVariant("Multi Key");
+    QTest::newRow("note mode") << "noteModeMenu"
+                               << "noteModeLabel" << QString() << "Note_Mode"
+                               << "Hold" << QVariant("Toggle");
+    QTest::newRow("controller 2") << "cc2NumEdit"
+                                  << "cc2NumEdit" << QString() << "CtlNum2" << QString() << QVariant(11);
+}
+
+void TestBinder::eachPairIsBoundOnceEachWay()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, shows);
+    QFETCH(QString, group);
+    QFETCH(QString, leaf);
+    QFETCH(QString, entry);
+    QFETCH(QVariant, value);
+
+    selectABA();
+    QWidget* edited = panelChild(panel, widget);
+    QVERIFY2(edited, qPrintable(widget));
+    TreeItem* node = valueOf(window->presets().scene(), group, leaf);
+    QVERIFY(node);
+
+    // The widget edit reaches the working copy once: the node re-emits each value it receives.
+    const QString before = valueText(node);
+    QSignalSpy ints(node, SIGNAL(sigValueInt(int)));
+    QSignalSpy doubles(node, SIGNAL(sigValueDouble(double)));
+    QSignalSpy strings(node, SIGNAL(sigValueString(QString)));
+    QSignalSpy modified(&window->presets(), SIGNAL(sigSceneModified(bool)));
+    editWidget(edited, entry);
+    QCOMPARE(ints.count() + doubles.count() + strings.count(), 1);
+    QVERIFY(valueText(node) != before);
+    if (!shows.isEmpty())
+        QCOMPARE(shownText(panelChild(panel, shows)), valueText(node));
+
+    // A value from the scene moves the widget once.
+    QSignalSpy pressed(edited, SIGNAL(sigPressed(int)));
+    QSignalSpy released(edited, SIGNAL(sigReleased(int)));
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        node->slotSetDouble(value.toDouble());
+        break;
+    case QMetaType::Int:
+        node->slotSetInt(value.toInt());
+        break;
+    default:
+        node->slotSetText(value.toString());
+        break;
+    }
+    if (shows.isEmpty())
+        QCOMPARE(pressed.count() + released.count(), 1); // a switch reports every value it is given
+    else
+        QCOMPARE(shownText(panelChild(panel, shows)), value.toString());
+}
+
+void TestBinder::chordKeysAreBoundOnceEachWay()
+{
+    selectABA();
+    TreeItem* scene = window->presets().scene();
+    TreeItem* note = valueOf(scene, "Key_4::", "Note_2");
+    QVERIFY(note);
+    auto* label = qobject_cast<UxLabel*>(panelChild(panel, "key_3/octKeyLabel2"));
+    QVERIFY(label);
+
+    // Scene to key: the key shows the note.
+    note->slotSetInt(61);
+    QCOMPARE(label->textRead(), QString("C#3"));
+
+    // Key to scene: a transpose of all keys writes each note back once.
+    QSignalSpy written(note, SIGNAL(sigValueInt(int)));
+    auto* tool = panelChild(panel, "transposePitchesMenuMenu");
+    QVERIFY(choose(tool, "+1"));
+    QCOMPARE(written.count(), 1);
+    QCOMPARE(note->itemValue->toInt(), 62);
+    QCOMPARE(label->textRead(), QString("D3"));
+}
+
+// Breaking is the exact inverse of making: the copy still lives, but neither side reaches the other.
+void TestBinder::unboundCopyHearsNothing()
+{
+    TreeItem* scene = window->presets().scene();
+    TreeItem* gain = valueOf(scene, "Velocity_Modline::", "Gain");
+    TreeItem* note = valueOf(scene, "Key_1::", "Note_1");
+    auto* gainEdit = qobject_cast<UxNumEdit*>(panelChild(panel, "modline_1/gainNumEdit"));
+    auto* noteLabel = qobject_cast<UxLabel*>(panelChild(panel, "key_0/octKeyLabel1"));
+    QVERIFY(gain && note && gainEdit && noteLabel);
+    const double shown = gainEdit->value();
+    const QString noteShown = noteLabel->textRead();
+
+    window->binder().slotDeselectScene(scene);
+    QSignalSpy values(gain, SIGNAL(sigValueDouble(double)));
+    QTest::keyClick(gainEdit->lineEditObj(), Qt::Key_Up);
+    QCOMPARE(values.count(), 0);
+    gain->slotSetDouble(shown + 10);
+    note->slotSetInt(100);
+    QCOMPARE(gainEdit->value(), shown + 1);
+    QCOMPARE(noteLabel->textRead(), noteShown);
+}
+
+void TestBinder::revertRestoresTheWidgets()
+{
+    selectABA();
+    auto* gainEdit = qobject_cast<UxNumEdit*>(panelChild(panel, "modline_4/gainNumEdit"));
+    auto* sourceLabel = qobject_cast<UxLabel*>(panelChild(panel, "voiceSettingsA/sourcePanLabel"));
+    auto* noteLabel = qobject_cast<UxLabel*>(panelChild(panel, "key_0/octKeyLabel1"));
+    QVERIFY(gainEdit && sourceLabel && noteLabel);
+    const double gain = gainEdit->value();
+    const QString source = sourceLabel->textRead();
+    const QString note = noteLabel->textRead();
+
+    QTest::keyClick(gainEdit->lineEditObj(), Qt::Key_Up);
+    QVERIFY(choose(panelChild(panel, "voiceSettingsA/sourcePanMenu"), source == "Off" ? "+Tilt" : "Off"));
+    QVERIFY(choose(panelChild(panel, "transposePitchesMenuMenu"), "-2"));
+    QVERIFY(gainEdit->value() != gain);
+    QVERIFY(sourceLabel->textRead() != source);
+    QVERIFY(noteLabel->textRead() != note);
+
+    window->presets().slotRevert();
+    QCOMPARE(gainEdit->value(), gain);
+    QCOMPARE(sourceLabel->textRead(), source);
+    QCOMPARE(noteLabel->textRead(), note);
+}
+
+void TestBinder::menuEditsReachTheEngineAtOnceNumbersAtTheNextSelection()
+{
+    selectABA();
+    Host& engine = window->engine();
+    const int safety = engine.keySafetyMode;
+    const double gain = engine.Velocity_Modline.Gain;
+
+    auto* safetyLabel = qobject_cast<UxLabel*>(panelChild(panel, "keySafetyLabel"));
+    QVERIFY(choose(panelChild(panel, "keySafetyMenu"),
+                   safetyLabel->textRead() == "Single Key" ? "Multi Key" : "Single Key"));
+    QVERIFY(engine.keySafetyMode != safety);
+
+    auto* gainEdit = qobject_cast<UxNumEdit*>(panelChild(panel, "modline_1/gainNumEdit"));
+    QTest::keyClick(gainEdit->lineEditObj(), Qt::Key_Up);
+    QCOMPARE(engine.Velocity_Modline.Gain, gain);
+
+    window->presets().slotSaveCurrentScene(2, "Pad Drone");
+    window->presets().slotSelectScene("2");
+    QCOMPARE(engine.Velocity_Modline.Gain, gainEdit->value());
+}
+
+QTEST_MAIN(TestBinder)
+#include "tst_binder.moc"
