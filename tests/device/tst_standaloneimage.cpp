@@ -1,6 +1,7 @@
 // The standalone image compiler: scene records and the settings block read back at their offsets from
 // small trees, and a full setlist from the sample presets through the upload and back.
 #include "devicemanager.h"
+#include "logrecorder.h"
 #include "menus.h"
 #include "presettree.h"
 #include "standaloneimage.h"
@@ -55,28 +56,6 @@ QList<QByteArray> uploadMessages(StandaloneImage& image)
     dm.updateStandalone(image);
     return sent;
 }
-
-// Collects log lines while alive.
-class LogLines
-{
-public:
-    LogLines()
-    {
-        current = this;
-        previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& msg) { current->lines.append(msg); });
-    }
-    ~LogLines()
-    {
-        qInstallMessageHandler(previous);
-        current = nullptr;
-    }
-    QStringList lines;
-
-private:
-    static inline LogLines* current = nullptr;
-    QtMessageHandler previous = nullptr;
-};
 
 } // namespace
 
@@ -192,7 +171,7 @@ void TestStandaloneImage::recordOffsets()
     QFETCH(QString, log);
 
     const auto root = treeFromJson(sceneDocument(scene));
-    LogLines lines;
+    LogRecorder lines;
     StandaloneImage image(root.get(), {QStringLiteral("12 5 Scene")});
     QCOMPARE(image.sceneCount(), 1);
 

@@ -1,3 +1,4 @@
+#include "logrecorder.h"
 #include "mainwindow.h"
 #include "pluginpath.h"
 
@@ -12,13 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-QStringList capturedLog;
-
-void captureMessages(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    capturedLog << text;
-}
 
 const char* const kSmallDocument = R"({"pattrstorage":{"name":"tarsin","slots":{"1":{"name":"First",
 "Note_Mode":["Normal"]}}}})";
@@ -86,13 +80,11 @@ void TestMainWindow::pluginFolderIsAddedOnlyWhenItExists()
         QSKIP("the build tree already has a Plugins folder beside the test programs");
 
     const QStringList before = QCoreApplication::libraryPaths();
-    capturedLog.clear();
-    QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    LogRecorder log;
     const bool added = addPluginFolderToLibraryPaths();
-    qInstallMessageHandler(previous);
 
     QCOMPARE(added, folderExists);
-    QCOMPARE(capturedLog, QStringList{folder});
+    QCOMPARE(log.lines, QStringList{folder});
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     QCOMPARE(QCoreApplication::libraryPaths().contains(canonical), folderExists);
     if (!folderExists)
@@ -139,14 +131,12 @@ void TestMainWindow::quitRewritesTheDocument()
 {
     MainWindow window;
     QFile::remove(QStringLiteral("presets/tarsin.json"));
-    capturedLog.clear();
-    QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    LogRecorder log;
     window.slotAboutToQuit();
-    qInstallMessageHandler(previous);
 
     QVERIFY(QFile::exists(QStringLiteral("presets/tarsin.json")));
-    QVERIFY(!capturedLog.isEmpty());
-    QCOMPARE(capturedLog.last(), QStringLiteral("about to quit"));
+    QVERIFY(!log.lines.isEmpty());
+    QCOMPARE(log.lines.last(), QStringLiteral("about to quit"));
 }
 
 QTEST_MAIN(TestMainWindow)

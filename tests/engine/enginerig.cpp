@@ -19,34 +19,7 @@ void PacketRecorder::slotMidiPacketTx(MidiPacket* pkt)
         QStringLiteral("%1: %2").arg(clock->now()).arg(QString::fromLatin1(data.toHex(' ').toUpper())));
 }
 
-LogCapture* LogCapture::active = nullptr;
-
-LogCapture::LogCapture(const ManualClock* clock) : clock(clock)
-{
-    active = this;
-    previous = qInstallMessageHandler(handler);
-}
-
-LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(previous);
-    active = nullptr;
-}
-
-void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& msg)
-{
-    // Only lines of the default category print as their bare text, which is how the engine's lines
-    // must reach the console; a line of a named category would print with its name before it.
-    if (active && type == QtDebugMsg && context.category && qstrcmp(context.category, "default") == 0) {
-        active->lines.append(active->clock ? QStringLiteral("%1: %2").arg(active->clock->now()).arg(msg)
-                                           : msg);
-        return;
-    }
-    if (active && active->previous)
-        active->previous(type, context, msg);
-}
-
-QStringList LogCapture::cookingLines() const
+QStringList cookingLines(const QStringList& lines)
 {
     static const QRegularExpression noteBook(
         QStringLiteral(R"(^(\d+: )?(thresholdCheck|Borax::|borax::|\[))"));

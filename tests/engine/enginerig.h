@@ -4,6 +4,7 @@
 // sends and a capture of its log, for tests that drive the engine by scripted control changes.
 
 #include "host.h"
+#include "logrecorder.h"
 #include "manualclock.h"
 #include "menus.h"
 
@@ -30,27 +31,8 @@ private:
     const ManualClock* clock;
 };
 
-// Collects the debug lines that print as their bare text (the engine's log) while it exists.
-class LogCapture
-{
-public:
-    explicit LogCapture(const ManualClock* clock = nullptr);
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    // Every line, "t: text" when a clock was given.
-    QStringList lines;
-    // The lines of key cooking: without the per-value "thresholdCheck" and the note book's lines.
-    QStringList cookingLines() const;
-    void clear() { lines.clear(); }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& msg);
-    static LogCapture* active;
-    const ManualClock* clock;
-    QtMessageHandler previous;
-};
+// The lines of key cooking: without the per-value "thresholdCheck" and the note book's lines.
+QStringList cookingLines(const QStringList& lines);
 
 class EngineRig
 {
@@ -68,5 +50,6 @@ public:
     ManualClock clock;
     Host host{nullptr, &clock};
     PacketRecorder recorder{&host, &clock};
-    LogCapture log{&clock};
+    // The engine's log, "t: text" per line.
+    LogRecorder log{LogRecorder::BareDebugLines, [this] { return QStringLiteral("%1: ").arg(clock.now()); }};
 };

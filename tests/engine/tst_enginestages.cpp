@@ -249,7 +249,7 @@ void TestEngineStages::borax()
     QFETCH(QString, steps);
     QFETCH(QStringList, served);
 
-    LogCapture quiet;
+    LogRecorder quiet(LogRecorder::BareDebugLines);
     Borax book;
     QStringList got;
     for (const QString& step : steps.split(QStringLiteral(", "))) {
@@ -270,7 +270,7 @@ void TestEngineStages::borax()
 
 void TestEngineStages::boraxLogs()
 {
-    LogCapture log;
+    LogRecorder log{LogRecorder::BareDebugLines};
     Borax book;
     int pitch;
     int velocity;

@@ -81,7 +81,7 @@ public:
     Host host{nullptr, &clock};
     SceneSource inputs;
     PacketRecorder recorder{&host, &clock};
-    LogCapture log;
+    LogRecorder log{LogRecorder::BareDebugLines};
     std::unique_ptr<TreeItem> root;
     TreeItem* slotsNode = nullptr;
     std::unique_ptr<TreeItem> working;

@@ -111,7 +111,7 @@ void TestKeyCooking::scripted()
     EngineRig rig;
     rig.play(script);
     QCOMPARE(rig.recorder.packets, packets);
-    QCOMPARE(rig.log.cookingLines(), log);
+    QCOMPARE(cookingLines(rig.log.lines), log);
 }
 
 void TestKeyCooking::controllers_data()
@@ -175,7 +175,7 @@ void TestKeyCooking::keysShareLastPressure()
 {
     EngineRig rig;
     rig.play("0:40=90 30:42=30");
-    QVERIFY(rig.log.cookingLines().contains(QStringLiteral("30: reversal[30 < 90]")));
+    QVERIFY(cookingLines(rig.log.lines).contains(QStringLiteral("30: reversal[30 < 90]")));
 }
 
 // While a key is on, its inverted pressure runs through the modlines on "-Velocity" at every value.

@@ -1,7 +1,8 @@
 // Reading, normalising and writing the preset document's text.
 #include "jsonreader.h"
 #include "jsonwriter.h"
-#include "modeltestutil.h"
+#include "logrecorder.h"
+#include "presettree.h"
 #include "treeitem.h"
 
 #include <QDir>
@@ -327,7 +328,7 @@ void TstDocument::exportLogsNonStringKeys()
     auto* numberKey = new TreeItem(QVariant(qulonglong(5)), &root);
     root.appendChild(numberKey);
     numberKey->appendChild(new TreeItem(QVariant(1), numberKey));
-    LogCapture log;
+    LogRecorder log;
     QCOMPARE(writeText(root.data(QStringLiteral("  "))), QByteArray("{  }"));
     QVERIFY2(log.contains(QStringLiteral("TreeItem::data() error: key not string [  [5]:5]")),
              qPrintable(log.lines.join('|')));
@@ -343,7 +344,7 @@ void TstDocument::writeFileKeepsOldFile()
     QCOMPARE(in.readAll(), QByteArray(R"({ "a" : [ 1 ] })"));
     in.close();
 
-    LogCapture log;
+    LogRecorder log;
     QVERIFY(!JsonWriter::writeFile(path, QVariantMap{{"a", QVariantList{qQNaN()}}}));
     QVERIFY(in.open(QIODevice::ReadOnly));
     QCOMPARE(in.readAll(), QByteArray(R"({ "a" : [ 1 ] })"));
@@ -357,7 +358,7 @@ void TstDocument::writeFileWithDirectoryInTheWay()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tarsin.json"));
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("tarsin.json/keep")));
-    LogCapture log;
+    LogRecorder log;
     QVERIFY(!JsonWriter::writeFile(path, QVariantMap{{"a", QVariantList{1}}}));
     QCOMPARE(log.lines.size(), 1);
     QVERIFY(QFileInfo(path + "/keep").isDir());

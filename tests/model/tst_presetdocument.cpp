@@ -1,9 +1,10 @@
 // Loading and saving the preset document through PresetManager and TreeModel.
+#include "logrecorder.h"
 #include "menus.h"
-#include "modeltestutil.h"
 #include "plantarotreeview.h"
 #include "presetfixture.h"
 #include "presetmanager.h"
+#include "presettree.h"
 #include "treeitem.h"
 #include "treemodel.h"
 
@@ -248,7 +249,7 @@ void TstPresetDocument::unparsableDocument()
     f.writeDocument("{ \"slots\" :\n  [ 1, }");
     f.writeFile(QStringLiteral("presets/setlist.json"), R"({ "SetListRoot" : [ "Off" ] })");
     QSignalSpy setlist(f.manager.get(), SIGNAL(sigLoadSetlist(QList<QString>)));
-    LogCapture log;
+    LogRecorder log;
     f.manager->start(&f.panel);
     QCOMPARE(setlist.count(), 0);
     QCOMPARE(f.manager->presetRoot(), nullptr);
@@ -275,7 +276,7 @@ void TstPresetDocument::saveTwiceWritesSameText()
     PresetFixture f;
     f.writeDocument(kSmallDocument);
     f.manager->start(&f.panel);
-    LogCapture log;
+    LogRecorder log;
     f.manager->slotSave();
     const QByteArray first = f.savedDocument();
     f.manager->slotSave();
@@ -299,7 +300,7 @@ void TstPresetDocument::failedSaveKeepsDocument()
     const QByteArray before = f.savedDocument();
     // A value that JSON cannot hold makes the text impossible: the old document must survive.
     f.manager->presetRoot()->treeItemByStringChild(QStringLiteral("On_Threshold"))->slotSetDouble(qInf());
-    LogCapture log;
+    LogRecorder log;
     f.manager->slotSave();
     QCOMPARE(f.savedDocument(), before);
     QVERIFY(!log.contains(QStringLiteral("slotSaveEnd")));
@@ -315,7 +316,7 @@ void TstPresetDocument::directoryInTheWay()
     f.manager->start(&f.panel);
     QVERIFY(QFile::remove(QStringLiteral("presets/tarsin.json")));
     QVERIFY(QDir().mkpath(QStringLiteral("presets/tarsin.json/keep")));
-    LogCapture log;
+    LogRecorder log;
     f.manager->slotSave();
     QVERIFY(QFileInfo(QStringLiteral("presets/tarsin.json/keep")).isDir());
     QVERIFY(!log.contains(QStringLiteral("slotSaveEnd")));
@@ -372,7 +373,7 @@ void TstPresetDocument::plantaroTreeView()
 
     f.writeDocument("{");
     QFile broken(QStringLiteral("presets/tarsin.json"));
-    LogCapture log;
+    LogRecorder log;
     PlantaroTreeView fromBroken(broken);
     QCOMPARE(fromBroken.treeModel(), nullptr);
     QCOMPARE(log.lines.filter(QStringLiteral("presets/tarsin.json:1 - Error: ")).size(), 1);

@@ -1,7 +1,8 @@
 // Scene selection, revert, saving into slots, the modified signal, the knobs and the setlist file.
-#include "modeltestutil.h"
+#include "logrecorder.h"
 #include "presetfixture.h"
 #include "presetmanager.h"
+#include "presettree.h"
 #include "treeitem.h"
 
 #include <QSignalSpy>
@@ -232,7 +233,7 @@ void TstScenes::editTwoLeavesAndRevert()
     noteValues.clear();
     gainValues.clear();
 
-    LogCapture log;
+    LogRecorder log;
     s.manager->slotRevert();
     QCOMPARE(s.recorder.take(), QStringList{"modified:0"});
     QVERIFY(log.contains(QStringLiteral("slotPadDirty[0][0]")));
@@ -250,7 +251,7 @@ void TstScenes::saveIntoSourceUnderNewName()
     Started s;
     s.leaf("Note_1")->slotSetInt(61);
     s.recorder.take();
-    LogCapture log;
+    LogRecorder log;
     s.manager->slotSaveCurrentScene(1, QStringLiteral("Verse"));
 
     QCOMPARE(s.recorder.take(), (QStringList{"modified:0", "list:1 Verse,2 B,12 Twelve"}));
@@ -348,7 +349,7 @@ void TstScenes::missingKnobIsLogged()
     PresetFixture f;
     f.writeDocument(kDocument);
     delete f.selectKnob;
-    LogCapture log;
+    LogRecorder log;
     f.manager->start(&f.panel);
     QVERIFY(log.contains(QStringLiteral("error connecting Select_Sensitivity knobSelectSensitivity")));
     QVERIFY(!log.contains(QStringLiteral("error connecting Global_Sensitivity knobGlobSensitivity")));
@@ -381,7 +382,7 @@ void TstScenes::setlistLoad()
     Recorder recorder;
     connect(f.manager.get(), SIGNAL(sigLoadSetlist(QList<QString>)), &recorder,
             SLOT(onLoadSetlist(QList<QString>)));
-    LogCapture capture;
+    LogRecorder capture;
     f.manager->start(&f.panel);
     QTEST(recorder.events, "events");
     if (!log.isEmpty())
@@ -403,7 +404,7 @@ void TstScenes::setlistSave()
     // A write that cannot happen keeps what is there.
     QVERIFY(QFile::remove(QStringLiteral("presets/setlist.json")));
     QVERIFY(QDir().mkpath(QStringLiteral("presets/setlist.json/keep")));
-    LogCapture log;
+    LogRecorder log;
     f.manager->slotSaveSetlist(setlist);
     QVERIFY(QFileInfo(QStringLiteral("presets/setlist.json/keep")).isDir());
     QCOMPARE(log.lines.filter(QStringLiteral("not saved")).size(), 1);
@@ -445,7 +446,7 @@ void TstScenes::selectionDuringSave()
     connect(s.manager.get(), SIGNAL(sigSceneList(QList<QString>)), &meddler, SLOT(meddle()));
     connect(s.manager.get(), SIGNAL(sigSceneModified(bool)), &meddler, SLOT(meddle()));
     s.recorder.take();
-    LogCapture log;
+    LogRecorder log;
 
     s.manager->slotSaveCurrentScene(1, QStringLiteral("Verse"));
     QCOMPARE(s.recorder.take(), (QStringList{"modified:0", "list:1 Verse,2 B,12 Twelve", "deselect:1",

@@ -1,4 +1,5 @@
-#include "modeltestutil.h"
+#include "logrecorder.h"
+#include "presettree.h"
 #include "treeitem.h"
 
 #include <QSignalSpy>
@@ -136,7 +137,7 @@ void TstTreeItem::emitUnhandledTypesLogsOnly()
     leaf.boundInt = &engineIntField;
     QSignalSpy ints(&leaf, SIGNAL(sigValueInt(int)));
     QSignalSpy strings(&leaf, SIGNAL(sigValueString(QString)));
-    LogCapture log;
+    LogRecorder log;
     leaf.ssEmitValue();
     QTEST(log.lines.value(0), "log");
     QCOMPARE(ints.count() + strings.count(), 0);
@@ -220,7 +221,7 @@ void TstTreeItem::valueSlots()
     QSignalSpy ints(&leaf, SIGNAL(sigValueInt(int)));
     QSignalSpy doubles(&leaf, SIGNAL(sigValueDouble(double)));
     QSignalSpy strings(&leaf, SIGNAL(sigValueString(QString)));
-    LogCapture capture;
+    LogRecorder capture;
 
     if (slot == "int")
         QMetaObject::invokeMethod(&leaf, "slotSetInt", Q_ARG(int, argument.toInt()));
@@ -410,7 +411,7 @@ void TstTreeItem::sceneListOrderedByNumber()
     addSlot(&slotsNode, QStringLiteral("2"), QStringLiteral("B"));
     QSignalSpy list(&slotsNode, SIGNAL(sigStringList(QList<QString>)));
     QSignalSpy map(&slotsNode, SIGNAL(sigSceneListMap(QMap<int, QString>)));
-    LogCapture log;
+    LogRecorder log;
 
     slotsNode.ssEmitValue();
 

@@ -4,11 +4,26 @@
 #include <QStringList>
 #include <QtGlobal>
 
-// Collects every log line written while it lives, so a test can check what was (and was not) logged.
+#include <cstring>
+#include <functional>
+#include <utility>
+
+// Collects the log lines written while it lives, so a test can check what was (and was not) logged.
+// Recorders nest: the innermost one sees a line first and hands on what it does not keep.
 class LogRecorder
 {
 public:
-    LogRecorder()
+    enum Filter
+    {
+        // Every line, whatever its level or category.
+        AllLines,
+        // Only debug lines of the default category: those print as their bare text, which is how the
+        // engine's lines must reach the console. Others go on to the handler that was there before.
+        BareDebugLines,
+    };
+    // The stamp, when given, is put before each kept line (a test clock's "t: ").
+    explicit LogRecorder(Filter filter = AllLines, std::function<QString()> stamp = {})
+        : filter(filter), stamp(std::move(stamp)), outer(current())
     {
         current() = this;
         previous = qInstallMessageHandler(&LogRecorder::handler);
@@ -16,10 +31,14 @@ public:
     ~LogRecorder()
     {
         qInstallMessageHandler(previous);
-        current() = nullptr;
+        current() = outer;
     }
     LogRecorder(const LogRecorder&) = delete;
     LogRecorder& operator=(const LogRecorder&) = delete;
+
+    bool contains(const QString& line) const { return lines.contains(line); }
+    int count(const QString& line) const { return static_cast<int>(lines.count(line)); }
+    void clear() { lines.clear(); }
 
     QStringList lines;
 
@@ -29,11 +48,25 @@ private:
         static LogRecorder* instance = nullptr;
         return instance;
     }
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& message)
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
         if (current())
-            current()->lines.append(message);
+            current()->take(type, context, message);
+    }
+    void take(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        const bool keep = filter == AllLines || (type == QtDebugMsg && context.category &&
+                                                 std::strcmp(context.category, "default") == 0);
+        if (keep)
+            lines.append(stamp ? stamp() + message : message);
+        else if (outer)
+            outer->take(type, context, message);
+        else if (previous)
+            previous(type, context, message);
     }
 
+    Filter filter;
+    std::function<QString()> stamp;
+    LogRecorder* outer;
     QtMessageHandler previous = nullptr;
 };

@@ -1,0 +1,298 @@
+// The committed pictures are exactly what the art generator draws, with the sizes, channels and slices
+// the forms rely on; the setlist background's numbers sit beside the rows the setlist window lays out.
+#include "artcatalogue.h"
+#include "setlistart.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QStyleFactory>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+const QString kFolder = QStringLiteral(TARSIN_SOURCE_DIR "/resources/FrontPanelControls/");
+const QString kIcon = QStringLiteral(TARSIN_SOURCE_DIR "/resources/icons/tarsin-editor.png");
+
+struct PngHeader
+{
+    bool valid = false;
+    int width = 0;
+    int height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+};
+
+// Reads the IHDR chunk straight from the file's bytes, so that the test sees what was written, not what
+// a decoder makes of it.
+PngHeader readPngHeader(const QString& path)
+{
+    QFile file(path);
+    PngHeader header;
+    if (!file.open(QIODevice::ReadOnly))
+        return header;
+    const QByteArray bytes = file.read(33);
+    if (bytes.size() < 33 || !bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.mid(12, 4) != "IHDR")
+        return header;
+    auto u32 = [&](int at) {
+        return int(quint32(uchar(bytes[at])) << 24 | quint32(uchar(bytes[at + 1])) << 16 |
+                   quint32(uchar(bytes[at + 2])) << 8 | quint32(uchar(bytes[at + 3])));
+    };
+    header = {true, u32(16), u32(20), uchar(bytes[24]), uchar(bytes[25])};
+    return header;
+}
+
+const ArtCatalogue::Entry* findEntry(const QString& fileName)
+{
+    for (const ArtCatalogue::Entry& entry : ArtCatalogue::formImages()) {
+        if (entry.fileName == fileName)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// The first pixel where two pictures differ, as text; empty when they are equal.
+QString firstDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return QStringLiteral("size %1x%2 against %3x%4")
+            .arg(a.width())
+            .arg(a.height())
+            .arg(b.width())
+            .arg(b.height());
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < x.height(); ++row) {
+        for (int col = 0; col < x.width(); ++col) {
+            if (x.pixel(col, row) != y.pixel(col, row))
+                return QStringLiteral("pixel (%1, %2): %3 against %4")
+                    .arg(col)
+                    .arg(row)
+                    .arg(x.pixel(col, row), 8, 16, QLatin1Char('0'))
+                    .arg(y.pixel(col, row), 8, 16, QLatin1Char('0'));
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestArtGen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formImageFiles_data();
+    void formImageFiles();
+    void committedPicturesAreGenerated_data();
+    void committedPicturesAreGenerated();
+    void drawingIsRepeatable();
+    void sheetSlicesDiffer();
+    void setlistNumbersBesideRows();
+    void writesIntoFolder();
+};
+
+void TestArtGen::formImageFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("colourType"); // 2 RGB, 6 RGBA
+    QTest::addColumn<int>("slices");
+    const struct
+    {
+        const char* file;
+        int width, height, colourType, slices;
+    } rows[] = {
+        {"back_Tarsin.png", 684, 792, 2, 1},
+        {"tarsin_logo.png", 384, 200, 6, 1},
+        {"back_tarsin_setlist.png", 1200, 827, 2, 1},
+        {"back_save_dialog.png", 288, 198, 6, 1},
+        {"button_easy_update.png", 174, 25, 6, 2},
+        {"button_revert.png", 74, 18, 6, 2},
+        {"button_autofill.png", 74, 18, 6, 2},
+        {"button_open.png", 74, 18, 2, 2},
+        {"button_save.png", 74, 18, 2, 2},
+        {"inc_large.png", 46, 10, 6, 2},
+        {"dec_large.png", 46, 10, 2, 2},
+        {"inc_small.png", 22, 11, 2, 2},
+        {"dec_small.png", 22, 11, 2, 2},
+        {"copypitches.png", 192, 18, 6, 2},
+        {"button_paste_pitches.png", 192, 18, 6, 2},
+        {"transposepitches.png", 192, 18, 6, 2},
+        {"audition_pitches.png", 192, 18, 6, 2},
+        {"button_clearcurrentkey.png", 193, 18, 6, 2},
+        {"button_clearall.png", 192, 18, 6, 2},
+        {"save_long.png", 138, 18, 2, 2},
+        {"cancel.png", 138, 18, 2, 2},
+        {"button_update_long.png", 138, 18, 6, 2},
+        {"button_close.png", 138, 18, 6, 2},
+        {"button_settings.png", 242, 18, 2, 2},
+        {"copy_settings.png", 192, 18, 6, 2},
+        {"WHITE_back_number.png", 39, 21, 2, 1},
+        {"back_number_drk.png", 39, 21, 2, 1},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(r.file) << QString::fromLatin1(r.file) << r.width << r.height << r.colourType
+                              << r.slices;
+    QTest::newRow("icon") << QString() << 256 << 256 << 6 << 1;
+}
+
+// Each committed file has the size, the 8-bit channels and the slices the forms expect, and the
+// generator agrees.
+void TestArtGen::formImageFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, colourType);
+    QFETCH(int, slices);
+
+    const PngHeader header = readPngHeader(file.isEmpty() ? kIcon : kFolder + file);
+    QVERIFY2(header.valid, qPrintable(file));
+    QCOMPARE(header.width, width);
+    QCOMPARE(header.height, height);
+    QCOMPARE(header.bitDepth, 8);
+    QCOMPARE(header.colourType, colourType);
+
+    const ArtCatalogue::Entry* entry = file.isEmpty() ? &ArtCatalogue::icon() : findEntry(file);
+    QVERIFY(entry);
+    QCOMPARE(entry->width, width);
+    QCOMPARE(entry->height, height);
+    QCOMPARE(entry->channels, colourType == 6 ? ArtCanvas::Rgba : ArtCanvas::Rgb);
+    QCOMPARE(entry->slices, slices);
+    if (!file.isEmpty())
+        QCOMPARE(int(ArtCatalogue::formImages().size()), 27);
+}
+
+void TestArtGen::committedPicturesAreGenerated_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("index"); // into the form images, -1 for the icon
+    int index = 0;
+    for (const ArtCatalogue::Entry& entry : ArtCatalogue::formImages()) {
+        QTest::newRow(qPrintable(entry.fileName)) << kFolder + entry.fileName << index;
+        ++index;
+    }
+    QTest::newRow("icon") << kIcon << -1;
+}
+
+// The committed pictures and the generator stay in step: regenerate the pictures after changing the art.
+void TestArtGen::committedPicturesAreGenerated()
+{
+    QFETCH(QString, path);
+    QFETCH(int, index);
+    const ArtCatalogue::Entry& entry =
+        index < 0 ? ArtCatalogue::icon() : ArtCatalogue::formImages()[size_t(index)];
+    const QImage committed(path);
+    QVERIFY2(!committed.isNull(), qPrintable(path));
+    const QImage drawn = entry.draw();
+    QCOMPARE(drawn.width(), entry.width);
+    QCOMPARE(drawn.height(), entry.height);
+    QCOMPARE(drawn.hasAlphaChannel(), entry.channels == ArtCanvas::Rgba);
+    const QString difference = firstDifference(committed, drawn);
+    QVERIFY2(difference.isEmpty(), qPrintable(entry.fileName + QStringLiteral(": ") + difference));
+}
+
+void TestArtGen::drawingIsRepeatable()
+{
+    for (const ArtCatalogue::Entry& entry : ArtCatalogue::formImages())
+        QVERIFY2(entry.draw() == entry.draw(), qPrintable(entry.fileName));
+}
+
+// A button must look different when it is held: the dark right half differs from the light left one.
+void TestArtGen::sheetSlicesDiffer()
+{
+    int sheets = 0;
+    for (const ArtCatalogue::Entry& entry : ArtCatalogue::formImages()) {
+        if (entry.slices != 2)
+            continue;
+        ++sheets;
+        const QImage image(kFolder + entry.fileName);
+        const int slice = image.width() / 2;
+        const QImage light = image.copy(0, 0, slice, image.height());
+        const QImage dark = image.copy(slice, 0, slice, image.height());
+        QVERIFY2(light != dark, qPrintable(entry.fileName));
+        // The light half is lighter on average.
+        auto brightness = [](const QImage& half) {
+            qint64 sum = 0;
+            for (int y = 0; y < half.height(); ++y)
+                for (int x = 0; x < half.width(); ++x)
+                    sum += qGray(half.pixel(x, y)) * qAlpha(half.pixel(x, y));
+            return sum;
+        };
+        QVERIFY2(brightness(light) > brightness(dark), qPrintable(entry.fileName));
+    }
+    QCOMPARE(sheets, 21);
+}
+
+// Builds the setlist window's grid as the window does (two grids, vertical spacing 1, the minimum
+// sizes, 128 row forms of 262×91 spanning 32 columns each) in its fixed size, and checks that every
+// measured row begins where the background expects it.
+void TestArtGen::setlistNumbersBesideRows()
+{
+    QWidget window;
+    window.resize(662, 752);
+    window.setMinimumSize(662, 752);
+    window.setMaximumSize(662, 752);
+    auto* outer = new QGridLayout;
+    auto* inner = new QGridLayout;
+    outer->setVerticalSpacing(1);
+    inner->setVerticalSpacing(1);
+    inner->setColumnMinimumWidth(0, 10);
+    for (int column : {2, 4, 6})
+        inner->setColumnMinimumWidth(column, 55);
+    inner->setRowMinimumHeight(1, 15);
+    QList<QWidget*> forms;
+    for (int position = 0; position < 128; ++position) {
+        auto* form = new QWidget;
+        form->resize(262, 91);
+        const int column = 1 + 2 * (position / 32);
+        const int row = position % 32;
+        inner->setColumnMinimumWidth(column, 100);
+        if (position < 32)
+            inner->setRowMinimumHeight(row, 15);
+        inner->addWidget(form, row, column, 1, 32);
+        forms.append(form);
+    }
+    outer->setRowMinimumHeight(1, 15);
+    outer->addLayout(inner, 0, 0, 1, 32);
+    window.setLayout(outer);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int position = 0; position < 128; ++position) {
+        QCOMPARE(forms[position]->pos(), SetlistArt::rowTopLeft(position));
+        QVERIFY(forms[position]->height() >= SetlistArt::kRegionHeight);
+    }
+}
+
+void TestArtGen::writesIntoFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString error;
+    QVERIFY2(ArtCatalogue::writeFormImages(dir.filePath("images"), &error), qPrintable(error));
+    for (const ArtCatalogue::Entry& entry : ArtCatalogue::formImages()) {
+        const PngHeader header = readPngHeader(dir.filePath("images/" + entry.fileName));
+        QVERIFY2(header.valid, qPrintable(entry.fileName));
+        QCOMPARE(header.colourType, entry.channels == ArtCanvas::Rgba ? 6 : 2);
+        QCOMPARE(firstDifference(QImage(dir.filePath("images/" + entry.fileName)), entry.draw()), QString());
+    }
+    QFile blocker(dir.filePath("blocked"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(!ArtCatalogue::writeFormImages(dir.filePath("blocked/images"), &error));
+    QVERIFY(error.contains("blocked"));
+}
+
+int main(int argc, char** argv)
+{
+    // The rows were measured with the Fusion style's layout margins, the editor's style here.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication app(argc, argv);
+    TestArtGen test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_artgen.moc"

@@ -1,0 +1,75 @@
+#include "buttonart.h"
+
+#include "artpalette.h"
+#include "pixelfont.h"
+
+#include <algorithm>
+
+namespace {
+
+qreal cornerRadius(const QRectF& r)
+{
+    return std::min<qreal>(4, std::min(r.width(), r.height()) / 3);
+}
+
+} // namespace
+
+void ButtonArt::drawBody(ArtCanvas& canvas, const QRectF& slice, bool pressed)
+{
+    const qreal radius = cornerRadius(slice);
+    const QRectF body = slice.adjusted(0.5, 0.5, -0.5, -0.5);
+    if (pressed) {
+        canvas.fillRoundedRect(body, radius, ArtPaint::solid(QColor(24, 25, 27)));
+        const QRectF inner = body.adjusted(1, 1, -1, -1);
+        canvas.fillRoundedRect(inner, radius - 1,
+                               ArtPaint::vertical(QColor(48, 50, 54), QColor(72, 74, 78), inner));
+        // The shadow of the frame falls on the pushed-in face.
+        canvas.fillRect(QRectF(inner.left() + radius - 1, inner.top(), inner.width() - 2 * radius + 2, 1),
+                        ArtPaint::solid(QColor(0, 0, 0, 90)));
+        return;
+    }
+    canvas.fillRoundedRect(body, radius, ArtPaint::solid(QColor(112, 110, 102)));
+    const QRectF inner = body.adjusted(1, 1, -1, -1);
+    canvas.fillRoundedRect(inner, radius - 1,
+                           ArtPaint::vertical(QColor(250, 249, 244), QColor(206, 203, 191), inner));
+    canvas.fillRect(QRectF(inner.left() + radius - 1, inner.top(), inner.width() - 2 * radius + 2, 1),
+                    ArtPaint::solid(QColor(255, 255, 255, 200)));
+}
+
+void ButtonArt::drawTriangle(ArtCanvas& canvas, const QRectF& slice, bool up, const QColor& colour)
+{
+    const qreal halfWidth = std::min(slice.width() * 0.22, slice.height() * 0.42);
+    const qreal height = halfWidth * 1.1;
+    const QPointF c = slice.center();
+    const qreal tipY = up ? c.y() - height / 2 : c.y() + height / 2;
+    const qreal baseY = up ? c.y() + height / 2 : c.y() - height / 2;
+    canvas.fillPolygon({{c.x(), tipY}, {c.x() + halfWidth, baseY}, {c.x() - halfWidth, baseY}},
+                       ArtPaint::solid(colour));
+}
+
+QImage ButtonArt::sheet(int width, int height, ArtCanvas::Channels channels, const QColor& background,
+                        Caption kind, const QString& text)
+{
+    ArtCanvas canvas(width, height, background);
+    const int sliceWidth = width / 2;
+    for (int index = 0; index < 2; ++index) {
+        const bool pressed = index == 1;
+        const QRectF slice(index * sliceWidth, 0, sliceWidth, height);
+        drawBody(canvas, slice, pressed);
+        const QColor ink = pressed ? ArtPalette::kCyan : ArtPalette::kInk;
+        // The pressed caption sinks by one pixel, as the face does.
+        const QRectF face = slice.translated(0, pressed ? 1 : 0);
+        if (kind == Text)
+            PixelFont::drawCentred(canvas, face, text, ArtPaint::solid(ink));
+        else
+            drawTriangle(canvas, face, kind == UpTriangle, ink);
+    }
+    return canvas.toImage(channels);
+}
+
+QImage ButtonArt::numberBox(int width, int height, bool dark, const QColor& background)
+{
+    ArtCanvas canvas(width, height, background);
+    drawBody(canvas, QRectF(0, 0, width, height), dark);
+    return canvas.toImage(ArtCanvas::Rgb);
+}

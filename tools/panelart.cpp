@@ -1,0 +1,125 @@
+#include "panelart.h"
+
+#include "artcanvas.h"
+#include "artpalette.h"
+#include "pixelfont.h"
+
+#include <cmath>
+
+using namespace ArtPalette;
+
+namespace {
+
+// The part of the picture that the panel shows.
+constexpr int kTop = 31;
+constexpr int kBottom = 751;
+constexpr int kRight = 618;
+
+} // namespace
+
+void PanelArt::drawGroove(ArtCanvas& canvas, qreal x0, qreal x1, qreal y)
+{
+    canvas.fillRect(QRectF(x0, y, x1 - x0, 1), ArtPaint::solid(kGroove));
+    canvas.fillRect(QRectF(x0, y + 1, x1 - x0, 1), ArtPaint::solid(kHighlight));
+}
+
+// An engraved frame around a section, open at the top where the form prints the section's title.
+void PanelArt::drawSection(ArtCanvas& canvas, const QRectF& frame, qreal titleLeft, qreal titleWidth)
+{
+    canvas.strokeRoundedRect(frame.translated(1, 1), 9, 1, ArtPaint::solid(kHighlight));
+    canvas.strokeRoundedRect(frame, 9, 1, ArtPaint::solid(kGroove));
+    canvas.fillRect(QRectF(titleLeft - 4, frame.top() - 1, titleWidth + 8, 4), ArtPaint::solid(kFace));
+}
+
+// The dark bed of the keyboard and of the thirteen chord keys.
+void PanelArt::drawKeyWell(ArtCanvas& canvas)
+{
+    const QRectF keyBed(44, 68, 534, 60);
+    const QRectF keyWell(16, 117, 370, 213);
+    for (const QRectF& r : {keyBed, keyWell})
+        canvas.fillRoundedRect(r.adjusted(-1, -1, 1, 1), 7, ArtPaint::solid(kHighlight));
+    for (const QRectF& r : {keyBed, keyWell})
+        canvas.fillRoundedRect(r, 6, ArtPaint::solid(kWellEdge));
+    const ArtPaint inside = ArtPaint::vertical(QColor(62, 64, 69), QColor(44, 46, 50), 68, 330);
+    for (const QRectF& r : {keyBed, keyWell})
+        canvas.fillRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), 5, inside);
+    // Fill the inner corner where the keyboard's bed meets the keys' well.
+    canvas.fillRect(QRectF(17.5, 117, 368, 12), inside);
+}
+
+void PanelArt::drawDisplayBezel(ArtCanvas& canvas)
+{
+    const QRectF bezel(404, 216, 128, 37);
+    canvas.fillRoundedRect(bezel.adjusted(-1, -1, 1, 1), 6, ArtPaint::solid(kHighlight));
+    canvas.fillRoundedRect(bezel, 5, ArtPaint::solid(kWellEdge));
+    canvas.fillRoundedRect(bezel.adjusted(1.5, 1.5, -1.5, -1.5), 4,
+                           ArtPaint::vertical(QColor(40, 36, 36), QColor(26, 24, 24), bezel));
+}
+
+// Hairlines between the rows of the voice and modline tables, in the gaps the 18-pixel fields leave.
+void PanelArt::drawParameterRows(ArtCanvas& canvas)
+{
+    const ArtPaint line = ArtPaint::solid(kFaceShade);
+    for (int row = 0; row <= 5; ++row)
+        canvas.fillRect(QRectF(32, 392 + 20 * row, 264, 1), line);
+    for (int row = 0; row <= 9; ++row)
+        canvas.fillRect(QRectF(32, 512 + 20 * row, 552, 1), line);
+}
+
+void PanelArt::drawKnobScale(ArtCanvas& canvas, const QPointF& centre, qreal radius)
+{
+    // Eleven marks over three quarters of a turn, the gap at the bottom.
+    for (int i = 0; i <= 10; ++i) {
+        const double angle = (135.0 + 27.0 * i) * M_PI / 180.0;
+        const QPointF dir(std::cos(angle), std::sin(angle));
+        const qreal inner = radius + 2;
+        const qreal outer = radius + (i % 5 == 0 ? 6 : 4);
+        canvas.drawLine(centre + dir * inner, centre + dir * outer, 1.2, ArtPaint::solid(kSoftInk));
+    }
+}
+
+void PanelArt::drawScrew(ArtCanvas& canvas, const QPointF& centre)
+{
+    canvas.fillCircle(centre + QPointF(0.5, 0.5), 4, ArtPaint::solid(kHighlight));
+    canvas.fillCircle(centre, 4, ArtPaint::vertical(QColor(200, 198, 190), QColor(140, 138, 130), 0, 0));
+    canvas.fillCircle(
+        centre, 3.2,
+        ArtPaint::vertical(QColor(236, 235, 230), QColor(160, 158, 150), centre.y() - 3, centre.y() + 3));
+    canvas.drawLine(centre + QPointF(-2, 1.2), centre + QPointF(2, -1.2), 1, ArtPaint::solid(kSoftInk));
+}
+
+QImage PanelArt::frontPanel()
+{
+    ArtCanvas canvas(684, 792, kFace);
+    // A thin bevel along the panel's visible edges.
+    canvas.strokeRoundedRect(QRectF(0, kTop, kRight, kBottom - kTop), 0, 1, ArtPaint::solid(kGroove));
+
+    drawSection(canvas, QRectF(8, 48, 602, 287), 250, 131);  // note editor
+    drawSection(canvas, QRectF(8, 346, 602, 352), 255, 131); // MIDI parameters
+    drawKeyWell(canvas);
+    drawDisplayBezel(canvas);
+    drawParameterRows(canvas);
+
+    // The bottom strip: device, MIDI out, audition and the two sensitivity knobs.
+    drawGroove(canvas, 8, 610, 700);
+    drawKnobScale(canvas, QPointF(481.5, 731.5), 11.5);
+    drawKnobScale(canvas, QPointF(569.5, 731.5), 11.5);
+    PixelFont::drawCentred(canvas, QRectF(516, 300, 30, 9), "semi", ArtPaint::solid(kSoftInk));
+
+    for (const QPointF& p :
+         {QPointF(4.5, 36.5), QPointF(613.5, 36.5), QPointF(4.5, 745.5), QPointF(613.5, 745.5)})
+        drawScrew(canvas, p);
+    return canvas.toImage(ArtCanvas::Rgb);
+}
+
+QImage PanelArt::dialog()
+{
+    ArtCanvas canvas(288, 198);
+    // Only the top left 287×149 is ever seen; the frame follows that.
+    const QRectF shown(0, 0, 287, 149);
+    canvas.fillRect(shown, ArtPaint::solid(kDialogFace));
+    canvas.strokeRoundedRect(shown.adjusted(4, 4, -4, -4), 7, 1, ArtPaint::solid(kGroove));
+    canvas.strokeRoundedRect(shown.adjusted(5, 5, -5, -5), 6, 1, ArtPaint::solid(kHighlight));
+    canvas.fillRect(QRectF(0, 0, 287, 3), ArtPaint::solid(kAccent));
+    return canvas.toImage(ArtCanvas::Rgba);
+}

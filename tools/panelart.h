@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+
+class ArtCanvas;
+
+// The front panel's background and the dialogs' background. The front panel's picture is shown at
+// (0, -31) in a 618×720 panel, so only its part from y 31 to 750 and x 0 to 617 is ever seen; every
+// position here is in the picture's own coordinates, which are those of the form's background widget.
+class PanelArt
+{
+public:
+    static inline const QColor kDialogFace{232, 230, 220};
+
+    static QImage frontPanel();
+    static QImage dialog();
+
+private:
+    static void drawSection(ArtCanvas& canvas, const QRectF& frame, qreal titleLeft, qreal titleWidth);
+    static void drawGroove(ArtCanvas& canvas, qreal x0, qreal x1, qreal y);
+    static void drawKeyWell(ArtCanvas& canvas);
+    static void drawDisplayBezel(ArtCanvas& canvas);
+    static void drawParameterRows(ArtCanvas& canvas);
+    static void drawKnobScale(ArtCanvas& canvas, const QPointF& centre, qreal radius);
+    static void drawScrew(ArtCanvas& canvas, const QPointF& centre);
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "artcanvas.h"
+
+#include <QString>
+
+// Our own bitmap lettering: capitals, digits and a few signs, 7 dots high and mostly 4 wide (I and 1
+// narrower, M, T, V, W, Y and # wider), one dot between letters. Letters outside the set draw as blanks.
+// Text is drawn dot by dot as filled squares of `scale` pixels, so it is crisp at whole scales.
+class PixelFont
+{
+public:
+    static constexpr int kHeight = 7;
+
+    // Width in dots of `text` at scale 1 (capitals are drawn for small letters).
+    static int textWidth(const QString& text);
+    // Draws `text` with its top left corner at (x, y).
+    static void draw(ArtCanvas& canvas, qreal x, qreal y, const QString& text, const ArtPaint& paint,
+                     int scale = 1);
+    // Draws `text` centred in `rect`, on whole pixels.
+    static void drawCentred(ArtCanvas& canvas, const QRectF& rect, const QString& text, const ArtPaint& paint,
+                            int scale = 1);
+};
