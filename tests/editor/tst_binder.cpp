@@ -1,25 +1,24 @@
 // The scene binder on the editor's own front panel: each selected scene's working copy is bound to the
 // widgets once, whatever was selected before; a revert shows the stored values again; menu edits reach
 // the engine at once, numeric ones with the next selection of the saved scene.
+#include "connector.h"
 #include "host.h"
+#include "logrecorder.h"
 #include "mainwindow.h"
 #include "octavekey.h"
 #include "presetmanager.h"
+#include "presettree.h"
+#include "sampleeditor.h"
 #include "treeitem.h"
 #include "uxbutton.h"
 #include "uxlabel.h"
 #include "uxmenu.h"
 #include "uxnumedit.h"
 
-#include <QDir>
-#include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -95,9 +94,7 @@ class TestBinder : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
-    void cleanup();
 
     void eachPairIsBoundOnceEachWay_data();
     void eachPairIsBoundOnceEachWay();
@@ -105,40 +102,24 @@ private slots:
     void unboundCopyHearsNothing();
     void revertRestoresTheWidgets();
     void menuEditsReachTheEngineAtOnceNumbersAtTheNextSelection();
+    void missingItemsAreLoggedAtEachBinding_data();
+    void missingItemsAreLoggedAtEachBinding();
+    void pairFunctionsLogWhatIsMissing();
 
 private:
     // Scene A, then B, then A again.
     void selectABA();
 
-    QTemporaryDir dataDir;
-    QString previousDir;
-    std::unique_ptr<MainWindow> window;
+    SampleEditor editor;
+    MainWindow* window = nullptr;
     QWidget* panel = nullptr;
 };
 
-void TestBinder::initTestCase()
-{
-    QCoreApplication::addLibraryPath(QDir::cleanPath(QStringLiteral(TARSIN_BIN_DIR "/../Plugins")));
-    QVERIFY(dataDir.isValid());
-    previousDir = QDir::currentPath();
-    QDir::setCurrent(dataDir.path());
-}
-
 void TestBinder::init()
 {
-    QDir presets(dataDir.filePath("presets"));
-    presets.removeRecursively();
-    QVERIFY(QDir(dataDir.path()).mkpath("presets"));
-    for (const char* name : {"tarsin.json", "setlist.json"})
-        QVERIFY(QFile::copy(QStringLiteral(TARSIN_SOURCE_DIR "/presets/") + name, presets.filePath(name)));
-    window = std::make_unique<MainWindow>();
+    QVERIFY2(editor.start(), "the editor did not start with its front panel");
+    window = editor.window.get();
     panel = window->frontPanelWidget();
-    QVERIFY2(panel, "the front panel did not load");
-}
-
-void TestBinder::cleanup()
-{
-    window.reset();
 }
 
 void TestBinder::selectABA()
@@ -338,6 +319,78 @@ void TestBinder::menuEditsReachTheEngineAtOnceNumbersAtTheNextSelection()
     window->presets().slotSaveCurrentScene(2, "Pad Drone");
     window->presets().slotSelectScene("2");
     QCOMPARE(engine.Velocity_Modline.Gain, gainEdit->value());
+}
+
+void TestBinder::missingItemsAreLoggedAtEachBinding_data()
+{
+    QTest::addColumn<QByteArray>("scene");
+    QTest::addColumn<QStringList>("lines"); // each logged once when binding and once when unbinding
+
+    const QStringList noSources{"connectSources: could not find group[Velocity_Modline::]",
+                                "connectSources: could not find group[Velocity_Modline::]"};
+    QTest::newRow("no third display character")
+        << QByteArray(R"({"Display_Slot_1":["A"],"Display_Slot_2":["B"],"Display_Slot_4":["D"],
+                         "Foot_Mode":["Multi Key"],"Note_Mode":["Normal"]})")
+        << QStringList{"connectModlinePartMenuText: cannot find treeItem Display_Slot_3"} + noSources;
+    // A voice without modline groups has no sources to show; a missing voice or modline is skipped quietly.
+    QStringList voiceLines{"connectModlinePartMenuText: cannot find treeItem Display_Slot_1",
+                           "connectModlinePartMenuText: cannot find treeItem Display_Slot_2",
+                           "connectModlinePartMenuText: cannot find treeItem Display_Slot_3",
+                           "connectModlinePartMenuText: cannot find treeItem Display_Slot_4",
+                           "connectModlinePartMenuText: cannot find treeItem Foot_Mode"};
+    for (int i = 0; i < 9; ++i)
+        voiceLines << "connectModlinePartMenuText: ti is zero";
+    voiceLines << "connectModlinePartMenuText: cannot find treeItem Note_Mode";
+    QTest::newRow("voice without modlines")
+        << QByteArray(R"({"Voice_Settings_B::":{"Channel":[3]}})") << voiceLines + noSources;
+}
+
+// Whatever a scene lacks is logged at its binding and again at its unbinding, and the widget keeps what
+// it showed.
+void TestBinder::missingItemsAreLoggedAtEachBinding()
+{
+    QFETCH(QByteArray, scene);
+    QFETCH(QStringList, lines);
+
+    auto* third = qobject_cast<UxLabel*>(panelChild(panel, "displaySlot3Label"));
+    const QString shown = third->textRead();
+    std::unique_ptr<TreeItem> tree = treeFromJson(scene);
+    LogRecorder log;
+    window->binder().MakeBreakUiTi(tree.get(), 1);
+    QCOMPARE(log.lines, lines);
+    log.clear();
+    window->binder().MakeBreakUiTi(tree.get(), 0);
+    QCOMPARE(log.lines, lines);
+    QCOMPARE(third->textRead(), shown);
+}
+
+void TestBinder::pairFunctionsLogWhatIsMissing()
+{
+    std::unique_ptr<TreeItem> tree = treeFromJson(R"({"CtlNum1":[5],"Note_Mode":["Normal"]})");
+    LogRecorder log;
+    connectModlinePartInt(panel, "noSuchEdit", tree.get(), "CtlNum1", 1);
+    connectModlinePartInt(panel, "cc1NumEdit", tree.get(), "NoSuchLeaf", 1);
+    connectModlinePartDouble(panel, "cc1NumEdit", nullptr, "CtlNum1", 1);
+    connectModlinePartDouble(panel, "noSuchEdit", tree.get(), "CtlNum1", 1);
+    connectModlinePartMenuText(panel, "noteModeMenu", "noteModeLabel", nullptr, "Note_Mode", 1);
+    connectModlinePartMenuText(panel, "noSuchMenu", "noSuchLabel", tree.get(), "Note_Mode", 1);
+    connectModlinePartMenuText(panel, "noteModeMenu", "noSuchLabel", tree.get(), "Note_Mode", 1);
+    QCOMPARE(log.lines,
+             (QStringList{"::connectModlinePartInt: cannot find ui item noSuchEdit",
+                          "connectModlinePartDouble: ti is zero", "connectModlinePartMenuText: ti is zero",
+                          "connectModlinePartMenuText: cannot find menu item noSuchMenu",
+                          "connectModlinePartMenuText: cannot find label noSuchLabel"}));
+
+    // Any other value than 1 or 0 neither makes nor breaks.
+    auto* edit = qobject_cast<UxNumEdit*>(panelChild(panel, "cc1NumEdit"));
+    TreeItem* value = tree->treeItemByStringChild("CtlNum1");
+    connectModlinePartInt(panel, "cc1NumEdit", tree.get(), "CtlNum1", 2);
+    value->slotSetInt(99);
+    QVERIFY(edit->value() != 99);
+    connectModlinePartInt(panel, "cc1NumEdit", tree.get(), "CtlNum1", 1);
+    value->slotSetInt(98);
+    QCOMPARE(edit->value(), 98.0);
+    connectModlinePartInt(panel, "cc1NumEdit", tree.get(), "CtlNum1", 0);
 }
 
 QTEST_MAIN(TestBinder)

@@ -4,19 +4,15 @@
 #include "copypitches.h"
 #include "mainwindow.h"
 #include "presetmanager.h"
+#include "sampleeditor.h"
 #include "treeitem.h"
 #include "uxlabel.h"
 #include "uxmenu.h"
 
-#include <QDir>
-#include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -47,9 +43,7 @@ class TestPitchTools : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
-    void cleanup();
 
     void transposeMenuBox();
     void transposeMovesEveryChordKey_data();
@@ -66,37 +60,18 @@ private:
     bool shown(const char* name) { return widget(name) && widget(name)->isVisibleTo(panel); }
     void screenshot(const QString& name);
 
-    QTemporaryDir dataDir;
-    QString previousDir;
-    std::unique_ptr<MainWindow> window;
+    SampleEditor editor;
+    MainWindow* window = nullptr;
     QWidget* panel = nullptr;
 };
 
-void TestPitchTools::initTestCase()
-{
-    QCoreApplication::addLibraryPath(QDir::cleanPath(QStringLiteral(TARSIN_BIN_DIR "/../Plugins")));
-    QVERIFY(dataDir.isValid());
-    previousDir = QDir::currentPath();
-    QDir::setCurrent(dataDir.path());
-}
-
 void TestPitchTools::init()
 {
-    QDir presets(dataDir.filePath("presets"));
-    presets.removeRecursively();
-    QVERIFY(QDir(dataDir.path()).mkpath("presets"));
-    for (const char* name : {"tarsin.json", "setlist.json"})
-        QVERIFY(QFile::copy(QStringLiteral(TARSIN_SOURCE_DIR "/presets/") + name, presets.filePath(name)));
-    window = std::make_unique<MainWindow>();
+    QVERIFY2(editor.start(), "the editor did not start with its front panel");
+    window = editor.window.get();
     panel = window->frontPanelWidget();
-    QVERIFY2(panel, "the front panel did not load");
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-}
-
-void TestPitchTools::cleanup()
-{
-    window.reset();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
 }
 
 void TestPitchTools::click(const char* buttonName)
