@@ -13,9 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const SimPacket& packet : message.packets) {
         if (!packet.intact)
             continue;
-        const SimMessage again = SimSysexCodec::decode(SimSysexCodec::encode(packet.type, packet.segments, 10));
-        if (!again.error.isEmpty() || again.packets.size() != 1 || again.packets.first().type != packet.type
-            || again.packets.first().segments != packet.segments)
+        const SimMessage again =
+            SimSysexCodec::decode(SimSysexCodec::encode(packet.type, packet.segments, 10));
+        if (!again.error.isEmpty() || again.packets.size() != 1 ||
+            again.packets.first().type != packet.type || again.packets.first().segments != packet.segments)
             std::abort();
     }
     return 0;

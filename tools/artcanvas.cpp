@@ -134,13 +134,20 @@ void ArtCanvas::fillPolygon(const std::vector<QPointF>& corners, const ArtPaint&
     // Each edge as a line with its outward unit normal; inside a convex polygon the distance is the
     // largest of the signed distances to its edge lines.
     qreal area = 0;
-    QRectF bounds(corners.front(), QSizeF(0, 0));
+    qreal left = corners.front().x();
+    qreal right = left;
+    qreal top = corners.front().y();
+    qreal bottom = top;
     for (size_t i = 0; i < corners.size(); ++i) {
         const QPointF& a = corners[i];
         const QPointF& b = corners[(i + 1) % corners.size()];
         area += a.x() * b.y() - b.x() * a.y();
-        bounds = bounds.united(QRectF(b, QSizeF(0, 0)));
+        left = std::min(left, b.x());
+        right = std::max(right, b.x());
+        top = std::min(top, b.y());
+        bottom = std::max(bottom, b.y());
     }
+    const QRectF bounds(QPointF(left, top), QPointF(right, bottom));
     const float sign = area > 0 ? 1.0f : -1.0f;
     struct Edge
     {

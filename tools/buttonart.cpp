@@ -38,8 +38,9 @@ void ButtonArt::drawBody(ArtCanvas& canvas, const QRectF& slice, bool pressed)
 
 void ButtonArt::drawTriangle(ArtCanvas& canvas, const QRectF& slice, bool up, const QColor& colour)
 {
-    const qreal halfWidth = std::min(slice.width() * 0.22, slice.height() * 0.42);
-    const qreal height = halfWidth * 1.1;
+    // Inside the frame, with a pixel of air above and below.
+    const qreal height = std::min(slice.height() - 5, slice.width() * 0.5);
+    const qreal halfWidth = std::min(height * 1.1, slice.width() / 2 - 2.5);
     const QPointF c = slice.center();
     const qreal tipY = up ? c.y() - height / 2 : c.y() + height / 2;
     const qreal baseY = up ? c.y() + height / 2 : c.y() - height / 2;
@@ -60,7 +61,7 @@ QImage ButtonArt::sheet(int width, int height, ArtCanvas::Channels channels, con
         // The pressed caption sinks by one pixel, as the face does.
         const QRectF face = slice.translated(0, pressed ? 1 : 0);
         if (kind == Text)
-            PixelFont::drawCentred(canvas, face, text, ArtPaint::solid(ink));
+            PixelFont::drawFitted(canvas, face, text, ArtPaint::solid(ink));
         else
             drawTriangle(canvas, face, kind == UpTriangle, ink);
     }

@@ -31,38 +31,49 @@ void PanelArt::drawSection(ArtCanvas& canvas, const QRectF& frame, qreal titleLe
     canvas.fillRect(QRectF(titleLeft - 4, frame.top() - 1, titleWidth + 8, 4), ArtPaint::solid(kFace));
 }
 
-// The dark bed of the keyboard and of the thirteen chord keys.
+// A dark recess made of overlapping rectangles: each layer covers all of them before the next, so the
+// recess reads as one shape with a light lip and a dark edge.
+void PanelArt::drawWell(ArtCanvas& canvas, const std::vector<QRectF>& parts, const ArtPaint& inside)
+{
+    for (const QRectF& r : parts)
+        canvas.fillRoundedRect(r.adjusted(-1, -1, 1, 1), 7, ArtPaint::solid(kHighlight));
+    for (const QRectF& r : parts)
+        canvas.fillRoundedRect(r, 6, ArtPaint::solid(kWellEdge));
+    for (const QRectF& r : parts)
+        canvas.fillRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), 5, inside);
+}
+
+// The bed of the keyboard and of the thirteen chord keys: the upper keys end before the preset and
+// setlist frame, the lower row reaches further right.
 void PanelArt::drawKeyWell(ArtCanvas& canvas)
 {
-    const QRectF keyBed(44, 68, 534, 60);
-    const QRectF keyWell(16, 117, 370, 213);
-    for (const QRectF& r : {keyBed, keyWell})
-        canvas.fillRoundedRect(r.adjusted(-1, -1, 1, 1), 7, ArtPaint::solid(kHighlight));
-    for (const QRectF& r : {keyBed, keyWell})
-        canvas.fillRoundedRect(r, 6, ArtPaint::solid(kWellEdge));
-    const ArtPaint inside = ArtPaint::vertical(QColor(62, 64, 69), QColor(44, 46, 50), 68, 330);
-    for (const QRectF& r : {keyBed, keyWell})
-        canvas.fillRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), 5, inside);
-    // Fill the inner corner where the keyboard's bed meets the keys' well.
-    canvas.fillRect(QRectF(17.5, 117, 368, 12), inside);
+    drawWell(canvas, {QRectF(44, 68, 534, 60), QRectF(16, 117, 306, 113), QRectF(16, 218, 370, 112)},
+             ArtPaint::vertical(QColor(64, 66, 71), QColor(42, 44, 48), 68, 330));
 }
 
+// A smoked window around the four display digits, kept clear of the "Display" title above it.
 void PanelArt::drawDisplayBezel(ArtCanvas& canvas)
 {
-    const QRectF bezel(404, 216, 128, 37);
-    canvas.fillRoundedRect(bezel.adjusted(-1, -1, 1, 1), 6, ArtPaint::solid(kHighlight));
-    canvas.fillRoundedRect(bezel, 5, ArtPaint::solid(kWellEdge));
-    canvas.fillRoundedRect(bezel.adjusted(1.5, 1.5, -1.5, -1.5), 4,
-                           ArtPaint::vertical(QColor(40, 36, 36), QColor(26, 24, 24), bezel));
+    drawWell(canvas, {QRectF(406, 219, 123, 32)},
+             ArtPaint::vertical(QColor(44, 38, 38), QColor(24, 22, 22), 219, 251));
 }
 
-// Hairlines between the rows of the voice and modline tables, in the gaps the 18-pixel fields leave.
+// A lighter plate inside the preset and setlist frame, which the form draws itself.
+void PanelArt::drawSelectorPlate(ArtCanvas& canvas)
+{
+    canvas.fillRoundedRect(QRectF(331, 133, 253, 75), 9, ArtPaint::vertical(kHighlight, kFace, 133, 208));
+}
+
+// Hairlines between the rows of the voice and modline tables, in the gaps the 18-pixel fields leave,
+// and a shaded band behind the column heads of the modline table. The row titles are opaque in the face
+// colour, so nothing else may lie under them.
 void PanelArt::drawParameterRows(ArtCanvas& canvas)
 {
     const ArtPaint line = ArtPaint::solid(kFaceShade);
-    for (int row = 0; row <= 5; ++row)
-        canvas.fillRect(QRectF(32, 392 + 20 * row, 264, 1), line);
-    for (int row = 0; row <= 9; ++row)
+    for (int row = 1; row < 5; ++row)
+        canvas.fillRect(QRectF(32, 392 + 20 * row, 226, 1), line);
+    canvas.fillRoundedRect(QRectF(28, 497, 560, 15), 4, ArtPaint::solid(kFaceShade));
+    for (int row = 1; row < 9; ++row)
         canvas.fillRect(QRectF(32, 512 + 20 * row, 552, 1), line);
 }
 
@@ -97,11 +108,14 @@ QImage PanelArt::frontPanel()
     drawSection(canvas, QRectF(8, 48, 602, 287), 250, 131);  // note editor
     drawSection(canvas, QRectF(8, 346, 602, 352), 255, 131); // MIDI parameters
     drawKeyWell(canvas);
+    drawSelectorPlate(canvas);
     drawDisplayBezel(canvas);
     drawParameterRows(canvas);
 
     // The bottom strip: device, MIDI out, audition and the two sensitivity knobs.
-    drawGroove(canvas, 8, 610, 700);
+    canvas.fillRect(QRectF(0, 702, kRight, kBottom - 702),
+                    ArtPaint::vertical(kFaceShade, kFace, 702, kBottom));
+    drawGroove(canvas, 0, kRight, 700);
     drawKnobScale(canvas, QPointF(481.5, 731.5), 11.5);
     drawKnobScale(canvas, QPointF(569.5, 731.5), 11.5);
     PixelFont::drawCentred(canvas, QRectF(516, 300, 30, 9), "semi", ArtPaint::solid(kSoftInk));

@@ -4,7 +4,10 @@
 #include <QImage>
 #include <QRectF>
 
+#include <vector>
+
 class ArtCanvas;
+struct ArtPaint;
 
 // The front panel's background and the dialogs' background. The front panel's picture is shown at
 // (0, -31) in a 618×720 panel, so only its part from y 31 to 750 and x 0 to 617 is ever seen; every
@@ -20,7 +23,9 @@ public:
 private:
     static void drawSection(ArtCanvas& canvas, const QRectF& frame, qreal titleLeft, qreal titleWidth);
     static void drawGroove(ArtCanvas& canvas, qreal x0, qreal x1, qreal y);
+    static void drawWell(ArtCanvas& canvas, const std::vector<QRectF>& parts, const ArtPaint& inside);
     static void drawKeyWell(ArtCanvas& canvas);
+    static void drawSelectorPlate(ArtCanvas& canvas);
     static void drawDisplayBezel(ArtCanvas& canvas);
     static void drawParameterRows(ArtCanvas& canvas);
     static void drawKnobScale(ArtCanvas& canvas, const QPointF& centre, qreal radius);

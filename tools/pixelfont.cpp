@@ -58,9 +58,52 @@ const Glyph glyphs[] = {
     {' ', {"..", "..", "..", "..", "..", "..", ".."}},
 };
 
-const Glyph& glyphFor(QChar c)
+// Three dots wide where the regular letter is wider, for captions that must fit small buttons; the
+// letters missing here (M, N, W and the signs) keep their regular form.
+const Glyph narrowGlyphs[] = {
+    {'A', {".#.", "#.#", "#.#", "###", "#.#", "#.#", "#.#"}},
+    {'B', {"##.", "#.#", "#.#", "##.", "#.#", "#.#", "##."}},
+    {'C', {".##", "#..", "#..", "#..", "#..", "#..", ".##"}},
+    {'D', {"##.", "#.#", "#.#", "#.#", "#.#", "#.#", "##."}},
+    {'E', {"###", "#..", "#..", "##.", "#..", "#..", "###"}},
+    {'F', {"###", "#..", "#..", "##.", "#..", "#..", "#.."}},
+    {'G', {".##", "#..", "#..", "#.#", "#.#", "#.#", ".##"}},
+    {'H', {"#.#", "#.#", "#.#", "###", "#.#", "#.#", "#.#"}},
+    {'I', {"#", "#", "#", "#", "#", "#", "#"}},
+    {'J', {"..#", "..#", "..#", "..#", "..#", "#.#", ".#."}},
+    {'K', {"#.#", "#.#", "##.", "#..", "##.", "#.#", "#.#"}},
+    {'L', {"#..", "#..", "#..", "#..", "#..", "#..", "###"}},
+    {'O', {".#.", "#.#", "#.#", "#.#", "#.#", "#.#", ".#."}},
+    {'P', {"##.", "#.#", "#.#", "##.", "#..", "#..", "#.."}},
+    {'Q', {".#.", "#.#", "#.#", "#.#", "#.#", "##.", ".##"}},
+    {'R', {"##.", "#.#", "#.#", "##.", "#.#", "#.#", "#.#"}},
+    {'S', {".##", "#..", "#..", ".#.", "..#", "..#", "##."}},
+    {'T', {"###", ".#.", ".#.", ".#.", ".#.", ".#.", ".#."}},
+    {'U', {"#.#", "#.#", "#.#", "#.#", "#.#", "#.#", "###"}},
+    {'V', {"#.#", "#.#", "#.#", "#.#", "#.#", ".#.", ".#."}},
+    {'X', {"#.#", "#.#", "#.#", ".#.", "#.#", "#.#", "#.#"}},
+    {'Y', {"#.#", "#.#", "#.#", ".#.", ".#.", ".#.", ".#."}},
+    {'Z', {"###", "..#", "..#", ".#.", "#..", "#..", "###"}},
+    {'0', {".#.", "#.#", "#.#", "#.#", "#.#", "#.#", ".#."}},
+    {'2', {"##.", "..#", "..#", ".#.", "#..", "#..", "###"}},
+    {'3', {"##.", "..#", "..#", ".#.", "..#", "..#", "##."}},
+    {'4', {"#.#", "#.#", "#.#", "###", "..#", "..#", "..#"}},
+    {'5', {"###", "#..", "#..", "##.", "..#", "..#", "##."}},
+    {'6', {".##", "#..", "#..", "##.", "#.#", "#.#", ".#."}},
+    {'7', {"###", "..#", "..#", ".#.", ".#.", ".#.", ".#."}},
+    {'8', {".#.", "#.#", "#.#", ".#.", "#.#", "#.#", ".#."}},
+    {'9', {".#.", "#.#", "#.#", ".##", "..#", "..#", "##."}},
+};
+
+const Glyph& glyphFor(QChar c, PixelFont::Style style)
 {
     const char letter = c.toUpper().toLatin1();
+    if (style == PixelFont::Narrow) {
+        for (const Glyph& g : narrowGlyphs) {
+            if (g.letter == letter)
+                return g;
+        }
+    }
     for (const Glyph& g : glyphs) {
         if (g.letter == letter)
             return g;
@@ -75,22 +118,22 @@ int glyphWidth(const Glyph& g)
 
 } // namespace
 
-int PixelFont::textWidth(const QString& text)
+int PixelFont::textWidth(const QString& text, Style style)
 {
     int width = 0;
     for (QChar c : text)
-        width += glyphWidth(glyphFor(c)) + 1;
+        width += glyphWidth(glyphFor(c, style)) + 1;
     return text.isEmpty() ? 0 : width - 1;
 }
 
 void PixelFont::draw(ArtCanvas& canvas, qreal x, qreal y, const QString& text, const ArtPaint& paint,
-                     int scale)
+                     int scale, Style style)
 {
     // Dots on whole pixels, so that neighbouring dots join without seams.
     x = std::floor(x + 0.5);
     y = std::floor(y + 0.5);
     for (QChar c : text) {
-        const Glyph& g = glyphFor(c);
+        const Glyph& g = glyphFor(c, style);
         const int width = glyphWidth(g);
         for (int row = 0; row < kHeight; ++row) {
             for (int col = 0; col < width; ++col) {
@@ -103,8 +146,17 @@ void PixelFont::draw(ArtCanvas& canvas, qreal x, qreal y, const QString& text, c
 }
 
 void PixelFont::drawCentred(ArtCanvas& canvas, const QRectF& rect, const QString& text, const ArtPaint& paint,
-                            int scale)
+                            int scale, Style style)
 {
-    draw(canvas, rect.center().x() - textWidth(text) * scale / 2.0, rect.center().y() - kHeight * scale / 2.0,
-         text, paint, scale);
+    // Rounded down, so that an odd gap leaves the extra pixel below the capitals, which sit optically
+    // lower than they are.
+    const qreal x = std::floor(rect.center().x() - textWidth(text, style) * scale / 2.0);
+    const qreal y = std::floor(rect.center().y() - kHeight * scale / 2.0);
+    draw(canvas, x, y, text, paint, scale, style);
+}
+
+void PixelFont::drawFitted(ArtCanvas& canvas, const QRectF& rect, const QString& text, const ArtPaint& paint)
+{
+    const bool fits = textWidth(text) <= rect.width() - 10;
+    drawCentred(canvas, rect, text, paint, 1, fits ? Regular : Narrow);
 }

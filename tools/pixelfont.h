@@ -12,12 +12,22 @@ class PixelFont
 public:
     static constexpr int kHeight = 7;
 
+    // Regular letters, or narrow ones (mostly 3 dots wide) for tight captions.
+    enum Style
+    {
+        Regular,
+        Narrow
+    };
+
     // Width in dots of `text` at scale 1 (capitals are drawn for small letters).
-    static int textWidth(const QString& text);
+    static int textWidth(const QString& text, Style style = Regular);
     // Draws `text` with its top left corner at (x, y).
     static void draw(ArtCanvas& canvas, qreal x, qreal y, const QString& text, const ArtPaint& paint,
-                     int scale = 1);
+                     int scale = 1, Style style = Regular);
     // Draws `text` centred in `rect`, on whole pixels.
     static void drawCentred(ArtCanvas& canvas, const QRectF& rect, const QString& text, const ArtPaint& paint,
-                            int scale = 1);
+                            int scale = 1, Style style = Regular);
+    // Draws `text` centred in `rect` at scale 1, in narrow letters when the regular ones leave less than
+    // five pixels on either side.
+    static void drawFitted(ArtCanvas& canvas, const QRectF& rect, const QString& text, const ArtPaint& paint);
 };

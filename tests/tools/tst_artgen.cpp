@@ -89,6 +89,7 @@ private slots:
     void committedPicturesAreGenerated();
     void drawingIsRepeatable();
     void sheetSlicesDiffer();
+    void captionInBothHalves();
     void setlistNumbersBesideRows();
     void writesIntoFolder();
 };
@@ -225,6 +226,38 @@ void TestArtGen::sheetSlicesDiffer()
         QVERIFY2(brightness(light) > brightness(dark), qPrintable(entry.fileName));
     }
     QCOMPARE(sheets, 21);
+}
+
+// The caption shows in both halves at the same place and size: dark ink on the light half, cyan on the
+// dark one.
+void TestArtGen::captionInBothHalves()
+{
+    auto captionBox = [](const QImage& half, QRgb ink) {
+        QRect box;
+        for (int y = 0; y < half.height(); ++y) {
+            for (int x = 0; x < half.width(); ++x) {
+                const QRgb p = half.pixel(x, y);
+                if (qAlpha(p) == 255 && qAbs(qRed(p) - qRed(ink)) < 8 && qAbs(qGreen(p) - qGreen(ink)) < 8 &&
+                    qAbs(qBlue(p) - qBlue(ink)) < 8)
+                    box |= QRect(x, y, 1, 1);
+            }
+        }
+        return box;
+    };
+    for (const ArtCatalogue::Entry& entry : ArtCatalogue::formImages()) {
+        if (entry.slices != 2)
+            continue;
+        const QImage image = QImage(kFolder + entry.fileName).convertToFormat(QImage::Format_ARGB32);
+        const int slice = image.width() / 2;
+        const QRect light = captionBox(image.copy(0, 0, slice, image.height()), qRgb(46, 46, 44));
+        const QRect dark = captionBox(image.copy(slice, 0, slice, image.height()), qRgb(121, 235, 241));
+        QVERIFY2(light.width() >= 4 && light.height() >= 3, qPrintable(entry.fileName));
+        QCOMPARE(dark.size(), light.size());
+        QVERIFY2(qAbs(dark.x() - light.x()) <= 1 && qAbs(dark.y() - light.y()) <= 1,
+                 qPrintable(entry.fileName));
+        // Clear of the frame on both sides.
+        QVERIFY2(light.left() >= 2 && light.right() <= slice - 3, qPrintable(entry.fileName));
+    }
 }
 
 // Builds the setlist window's grid as the window does (two grids, vertical spacing 1, the minimum

@@ -1,0 +1,352 @@
+#include "editorprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUiLoader>
+#include <QtTest>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+constexpr int kPanelHeight = 720;
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+} // namespace
+
+EditorProcess::EditorProcess(const QString& program)
+    : m_program(program.isEmpty() ? QStringLiteral(TARSIN_EDITOR_PATH) : program)
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // An aborted test takes its editor with it.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+EditorProcess::~EditorProcess()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+QString EditorProcess::dataFolder() const
+{
+    return m_root.path() + QStringLiteral("/data/tarsin-editor");
+}
+
+bool EditorProcess::seed(const QString& presetFile, const QString& setlistFile)
+{
+    const QString presets = dataFolder() + QStringLiteral("/presets");
+    if (!m_root.isValid() || !QDir().mkpath(presets)) {
+        m_error = QStringLiteral("cannot make the data folder %1").arg(presets);
+        return false;
+    }
+    const QString samples = QStringLiteral(TARSIN_SOURCE_DIR "/presets/");
+    const QString sources[] = {presetFile.isEmpty() ? samples + QStringLiteral("tarsin.json") : presetFile,
+                               setlistFile.isEmpty() ? samples + QStringLiteral("setlist.json")
+                                                     : setlistFile};
+    const QString targets[] = {this->presetFile(), this->setlistFile()};
+    for (int i = 0; i < 2; ++i) {
+        QFile::remove(targets[i]);
+        if (!QFile::copy(sources[i], targets[i])) {
+            m_error = QStringLiteral("cannot copy %1 to %2").arg(sources[i], targets[i]);
+            return false;
+        }
+        QFile::setPermissions(targets[i], QFile::ReadOwner | QFile::WriteOwner);
+    }
+    m_seeded = true;
+    return true;
+}
+
+bool EditorProcess::start(const QStringList& environment)
+{
+    if (!m_seeded && !seed())
+        return false;
+    QDir().mkpath(m_root.path() + QStringLiteral("/home/.config"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_root.path() + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.path() + QStringLiteral("/home/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_root.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("TARSIN_MIDI"), QStringLiteral("jack"));
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    for (const QString& entry : environment) {
+        const int equals = entry.indexOf(QLatin1Char('='));
+        env.insert(entry.left(equals), entry.mid(equals + 1));
+    }
+    m_process.setProcessEnvironment(env);
+    m_process.setWorkingDirectory(dataFolder());
+    m_process.start(m_program, {});
+    if (!m_process.waitForStarted(10000)) {
+        m_error = QStringLiteral("%1 did not start: %2").arg(m_program, m_process.errorString());
+        return false;
+    }
+    return true;
+}
+
+void EditorProcess::readLines()
+{
+    m_partial += m_process.readAll();
+    int end = 0;
+    while ((end = m_partial.indexOf('\n')) >= 0) {
+        m_lines << QString::fromUtf8(m_partial.left(end));
+        m_partial.remove(0, end + 1);
+    }
+}
+
+QStringList EditorProcess::lines()
+{
+    readLines();
+    return m_lines;
+}
+
+int EditorProcess::waitForLine(const QRegularExpression& pattern, int timeoutMs, int from)
+{
+    int found = -1;
+    int next = from;
+    auto look = [&] {
+        readLines();
+        for (; next < m_lines.size(); ++next) {
+            if (pattern.match(m_lines.at(next)).hasMatch()) {
+                found = next;
+                return true;
+            }
+        }
+        return m_process.state() == QProcess::NotRunning && m_process.bytesAvailable() == 0;
+    };
+    if (!look())
+        (void)QTest::qWaitFor(look, timeoutMs);
+    return found;
+}
+
+bool EditorProcess::xdotool(const QStringList& arguments, QByteArray* output)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit) {
+        m_error = QStringLiteral("xdotool %1 did not finish").arg(arguments.join(QLatin1Char(' ')));
+        return false;
+    }
+    if (output)
+        *output = tool.readAllStandardOutput();
+    // Let the editor see the events before the test looks at their effect.
+    QTest::qWait(30);
+    return tool.exitCode() == 0;
+}
+
+QRect EditorProcess::geometry(WId window)
+{
+    QByteArray text;
+    if (!xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window)},
+                 &text))
+        return {};
+    QHash<QString, int> values;
+    for (const QByteArray& line : text.split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            values.insert(QString::fromLatin1(line.left(equals)), line.mid(equals + 1).toInt());
+    }
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+}
+
+QList<EditorProcess::Window> EditorProcess::windows()
+{
+    QList<Window> found;
+    QByteArray ids;
+    // xdotool exits 1 when nothing matches, which is an answer too.
+    xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+             QString::number(m_process.processId())},
+            &ids);
+    for (const QByteArray& id : ids.split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        Window window;
+        window.id = WId(id.trimmed().toULongLong());
+        window.geometry = geometry(window.id);
+        QByteArray title;
+        xdotool({QStringLiteral("getwindowname"), QString::number(window.id)}, &title);
+        window.title = QString::fromUtf8(title.trimmed());
+        found << window;
+    }
+    return found;
+}
+
+WId EditorProcess::mainWindow(int timeoutMs)
+{
+    WId main = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            // The main window is the editor's largest window.
+            int largest = 0;
+            for (const Window& window : windows()) {
+                const int area = window.geometry.width() * window.geometry.height();
+                if (area > largest) {
+                    largest = area;
+                    main = window.id;
+                }
+            }
+            return main != 0 || !isRunning();
+        },
+        timeoutMs);
+    if (main)
+        QTest::qWait(300); // the first frame
+    return main;
+}
+
+WId EditorProcess::waitForWindow(const QString& title, int timeoutMs)
+{
+    WId found = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (const Window& window : windows()) {
+                if (window.title.contains(title)) {
+                    found = window.id;
+                    return true;
+                }
+            }
+            return !isRunning();
+        },
+        timeoutMs);
+    return found;
+}
+
+QPoint EditorProcess::frontPanelOrigin(WId mainWindow)
+{
+    // The window is sized so that the front panel fills it below the menu bar.
+    return QPoint(0, geometry(mainWindow).height() - kPanelHeight);
+}
+
+bool EditorProcess::click(WId window, QPoint at)
+{
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                    QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                    QStringLiteral("1")});
+}
+
+bool EditorProcess::press(WId window, QPoint at)
+{
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                    QString::number(at.x()), QString::number(at.y()), QStringLiteral("mousedown"),
+                    QStringLiteral("1")});
+}
+
+bool EditorProcess::release(WId window, QPoint at)
+{
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                    QString::number(at.x()), QString::number(at.y()), QStringLiteral("mouseup"),
+                    QStringLiteral("1")});
+}
+
+bool EditorProcess::drag(WId window, QPoint from, QPoint to)
+{
+    if (!press(window, from))
+        return false;
+    // Several steps, as a hand would move, so that the widget sees the motion.
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint at = from + (to - from) * i / steps;
+        if (!xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                      QString::number(at.x()), QString::number(at.y())}))
+            return false;
+    }
+    return release(window, to);
+}
+
+bool EditorProcess::key(const QStringList& keys)
+{
+    return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} +
+                   keys);
+}
+
+bool EditorProcess::type(const QString& text)
+{
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+}
+
+QImage EditorProcess::grab(WId window)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->grabWindow(window).toImage() : QImage();
+}
+
+QString EditorProcess::screenshot(WId window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("TARSIN_SCREENSHOT_DIR", QDir::tempPath());
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    const QImage picture = grab(window);
+    return !picture.isNull() && picture.save(path) ? path : QString();
+}
+
+bool EditorProcess::close(WId window)
+{
+    // The close button of a window manager sends WM_DELETE_WINDOW; Xvfb runs none, so send it ourselves.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        m_error = QStringLiteral("cannot reach the X display");
+        return false;
+    }
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window);
+    event.type = internAtom(connection, "WM_PROTOCOLS");
+    event.data.data32[0] = internAtom(connection, "WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+    xcb_disconnect(connection);
+    return true;
+}
+
+bool EditorProcess::waitForFinished(int timeoutMs)
+{
+    const bool finished =
+        QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    readLines();
+    return finished;
+}
+
+FrontPanelMap::FrontPanelMap()
+{
+    // The form loader finds the widget plug-in below the library paths, as the editor's "Plugins" rule does.
+    QCoreApplication::addLibraryPath(QStringLiteral(TARSIN_PLUGINS_DIR));
+    QUiLoader loader;
+    QFile file(QStringLiteral(":/resources/uiforms/frontPanel.ui"));
+    if (!file.open(QFile::ReadOnly))
+        return;
+    m_panel = loader.load(&file);
+}
+
+FrontPanelMap::~FrontPanelMap()
+{
+    delete m_panel;
+}
+
+QRect FrontPanelMap::rect(const QString& path) const
+{
+    if (!m_panel)
+        return {};
+    QWidget* widget = m_panel;
+    for (const QString& name : path.split(QLatin1Char('/'))) {
+        widget = widget->findChild<QWidget*>(name);
+        if (!widget)
+            return {};
+    }
+    return QRect(widget->mapTo(m_panel, QPoint(0, 0)), widget->size());
+}

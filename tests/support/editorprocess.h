@@ -1,0 +1,117 @@
+#pragma once
+
+// The real editor as a child process in the test's X display (run the test with the WINDOW option), driven
+// the way a user drives it: mouse and keyboard through the X server's test extension (xdotool), the close
+// button through the window manager's protocol, and screenshots of its windows.
+//
+//   EditorProcess editor;
+//   QVERIFY2(editor.start(), qPrintable(editor.error()));
+//   const WId window = editor.mainWindow();
+//   editor.click(window, editor.frontPanelOrigin(window) + QPoint(120, 30));
+//   QVERIFY(editor.waitForLine(QRegularExpression("^about to quit$")));
+//
+// Each editor works in a data folder of its own, seeded from the checkout's sample presets, with its own
+// home folder, so no test reads or writes the user's files.
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+class EditorProcess
+{
+public:
+    struct Window
+    {
+        WId id = 0;
+        QRect geometry; // in root-window coordinates
+        QString title;
+    };
+
+    // The editor of this build, or another program that behaves like it.
+    explicit EditorProcess(const QString& program = {});
+    ~EditorProcess();
+    EditorProcess(const EditorProcess&) = delete;
+    EditorProcess& operator=(const EditorProcess&) = delete;
+
+    // Seeds the data folder (unless seed() ran already) and starts the editor with TARSIN_MIDI=jack and the
+    // test's JACK server, plus `environment` (NAME=value entries).
+    bool start(const QStringList& environment = {});
+    // Copies the checkout's sample presets, or the given files, into the data folder's "presets".
+    bool seed(const QString& presetFile = {}, const QString& setlistFile = {});
+    QString error() const { return m_error; }
+
+    // The folder the editor works in, which holds "presets/tarsin.json" and "presets/setlist.json".
+    QString dataFolder() const;
+    QString presetFile() const { return dataFolder() + QStringLiteral("/presets/tarsin.json"); }
+    QString setlistFile() const { return dataFolder() + QStringLiteral("/presets/setlist.json"); }
+    qint64 processId() const { return m_process.processId(); }
+
+    // What the editor printed (standard output and its log), one entry a line.
+    QStringList lines();
+    // Waits until a line printed after `from` (an index into lines()) matches; returns its index or -1.
+    int waitForLine(const QRegularExpression& pattern, int timeoutMs = 10000, int from = 0);
+    int lineCount() { return lines().size(); }
+
+    // The editor's visible top-level windows, and its main window once shown (0 after the timeout).
+    QList<Window> windows();
+    WId mainWindow(int timeoutMs = 20000);
+    // The first visible window of the editor whose title contains `title` (0 after the timeout).
+    WId waitForWindow(const QString& title, int timeoutMs = 10000);
+    QRect geometry(WId window);
+    // Where the central widget, the front panel, starts in the main window: below the menu bar.
+    QPoint frontPanelOrigin(WId mainWindow);
+
+    // Input in window coordinates. Keys are xdotool key names ("Return", "Down", "ctrl+a").
+    bool click(WId window, QPoint at);
+    bool press(WId window, QPoint at);
+    bool release(WId window, QPoint at);
+    bool drag(WId window, QPoint from, QPoint to);
+    bool key(const QStringList& keys);
+    bool type(const QString& text);
+
+    // A picture of the window as the X server shows it, and the same saved as <name>.png in the screenshot
+    // folder (TARSIN_SCREENSHOT_DIR); returns the file's path, empty when it failed.
+    QImage grab(WId window);
+    QString screenshot(WId window, const QString& name);
+
+    // Asks the window to close as its close button would; the editor quits when its main window closes.
+    bool close(WId window);
+    bool waitForFinished(int timeoutMs = 20000);
+    int exitCode() const { return m_process.exitCode(); }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+
+private:
+    bool xdotool(const QStringList& arguments, QByteArray* output = nullptr);
+    void readLines();
+
+    QString m_program;
+    QTemporaryDir m_root;
+    QProcess m_process;
+    QByteArray m_partial;
+    QStringList m_lines;
+    QString m_error;
+    bool m_seeded = false;
+};
+
+// The front panel's form loaded in the test, to find where a named widget of the running editor lies: both
+// come from the same embedded form, so a widget's place in this copy is its place in the editor's window.
+// Names inside a sub-form are written "holder/name" ("modline_3/gainNumEdit").
+class FrontPanelMap
+{
+public:
+    FrontPanelMap();
+    ~FrontPanelMap();
+    bool isValid() const { return m_panel != nullptr; }
+    // The widget's rectangle in front-panel coordinates; null when there is no such widget.
+    QRect rect(const QString& path) const;
+    QPoint center(const QString& path) const { return rect(path).center(); }
+
+private:
+    QWidget* m_panel = nullptr;
+};
