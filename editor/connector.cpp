@@ -24,6 +24,11 @@ TreeItem* findGroup(TreeItem* scene, const char* groupKey)
     return scene ? scene->treeItemByString(QLatin1String(groupKey)) : nullptr;
 }
 
+bool makesOrBreaks(int make)
+{
+    return make == 0 || make == 1;
+}
+
 void makeBreak(QObject* sender, const char* signal, QObject* receiver, const char* method, int make)
 {
     if (make == 1)
@@ -46,6 +51,8 @@ void makeBreakPair(TreeItem* value, const char* valueSignal, QObject* receiver, 
 void connectModlinePartInt(QWidget* root, const char* widgetName, TreeItem* parent, const char* leafKey,
                            int make)
 {
+    if (!makesOrBreaks(make))
+        return;
     TreeItem* value = findValue(parent, leafKey);
     QWidget* widget = panelWidget(root, widgetName);
     if (!widget) {
@@ -61,6 +68,8 @@ void connectModlinePartInt(QWidget* root, const char* widgetName, TreeItem* pare
 void connectModlinePartDouble(QWidget* root, const char* widgetName, TreeItem* parent, const char* leafKey,
                               int make)
 {
+    if (!makesOrBreaks(make))
+        return;
     if (!parent) {
         qDebug("connectModlinePartDouble: ti is zero");
         return;
@@ -76,6 +85,8 @@ void connectModlinePartDouble(QWidget* root, const char* widgetName, TreeItem* p
 void connectModlinePartMenuText(QWidget* root, const char* menuName, const char* labelName, TreeItem* parent,
                                 const char* leafKey, int make)
 {
+    if (!makesOrBreaks(make))
+        return;
     if (!parent) {
         qDebug("connectModlinePartMenuText: ti is zero");
         return;
@@ -146,7 +157,7 @@ void Connector::slotDeselectScene(TreeItem* scene)
 
 void Connector::MakeBreakUiTi(TreeItem* scene, int make)
 {
-    if (!scene || (make != 0 && make != 1))
+    if (!scene || !makesOrBreaks(make))
         return;
 
     // The forms modline_1 to modline_9 stand in this order on the panel.
