@@ -16,7 +16,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     showFonts();
     setupFrontPanelFromForm();
     fontDebug();
+    connector.init(frontPanel, &presetManager, &octaveManager, &host, &deviceManager, &firmwareManager,
+                   &deviceIn, &deviceOut, &midiOut);
     host.init(frontPanel);
+
+    transposePitches.setupMenu(frontPanel, &octaveManager);
+    copyPitches.setupCopyPitches(frontPanel, &octaveManager);
+    auditionPitches.setupAuditionPitches(frontPanel);
+    connector.connectClearKey();
+    toggleRegions[2].setup(frontPanel, QStringLiteral("onExtMidi"));
 
     presetManager.start(frontPanel);
     portManager.start();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "auditionpitches.h"
+#include "connector.h"
+#include "copypitches.h"
 #include "devicemanager.h"
 #include "fwupdatemanager.h"
 #include "host.h"
@@ -8,7 +11,10 @@
 #include "midiapdeviceout.h"
 #include "midiapout.h"
 #include "midiportmanager.h"
+#include "octavemanager.h"
 #include "presetmanager.h"
+#include "toggleregion.h"
+#include "transposepitches.h"
 
 #include <QMainWindow>
 
@@ -26,6 +32,10 @@ public:
     ~MainWindow() override;
 
     QWidget* frontPanelWidget() const { return frontPanel; }
+    // For tests that drive the editor as a whole.
+    PresetManager& presets() { return presetManager; }
+    Host& engine() { return host; }
+    Connector& binder() { return connector; }
 
 public slots:
     void slotAboutToQuit();
@@ -45,10 +55,17 @@ private:
     // Built before the access points, which are port managers too: the first one becomes the process-wide
     // port manager.
     MidiPortManager portManager;
+    OctaveManager octaveManager;
     DeviceManager deviceManager;
     FWupdateManager firmwareManager;
+    Connector connector;
     Menus menus;
     Host host;
+    TransposePitches transposePitches;
+    CopyPitches copyPitches;
+    AuditionPitches auditionPitches;
+    // Only the third is ever set up.
+    ToggleRegion toggleRegions[3];
     MidiAPdeviceIn deviceIn;
     MidiAPdeviceOut deviceOut;
     MidiAPout midiOut;

@@ -161,6 +161,9 @@ bool JsonWriter::writeFile(const QString& fileName, const QVariant& value)
         return false;
     }
     QSaveFile file(fileName);
+    // A folder that takes no new file may still hold a file that can be written: rather than losing the
+    // save, the file is then written in place.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         qWarning("%s: not saved, the old file is kept: %s", qPrintable(fileName),
                  qPrintable(file.errorString()));

@@ -16,7 +16,8 @@ public:
     static bool write(const QVariant& value, QByteArray& out, QString* error = nullptr);
 
     // Writes the text of value to fileName through a temporary file that replaces the old one only when
-    // everything succeeded; a failure is logged and leaves the old file as it was.
+    // everything succeeded; a failure is logged and leaves the old file as it was. Where the folder takes
+    // no new file but the file itself may be written, the text is written into the file in place.
     static bool writeFile(const QString& fileName, const QVariant& value);
 };
 

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -43,6 +44,12 @@ int truncToInt(double v)
 }
 
 const QString kGroupSeparator = QStringLiteral("::");
+
+bool onlyLeaves(const QList<TreeItem*>& nodes)
+{
+    return std::all_of(nodes.cbegin(), nodes.cend(),
+                       [](const TreeItem* n) { return n->childList.isEmpty(); });
+}
 
 } // namespace
 
@@ -511,8 +518,9 @@ QVariant TreeItem::data(QString indent) const
     return exportChildren(childList, indent);
 }
 
-// Children with the same key are exported together, as if they were one node holding all their
-// children, so that no setting is dropped when a key repeats below one node.
+// Groups with the same key are exported together, as if they were one node holding all their children,
+// so that no setting is dropped when a group repeats below one node. A repeated setting (a key holding
+// only values) keeps its later value, as a repeated key in the file does when it is read.
 QVariant TreeItem::exportChildren(const QList<TreeItem*>& children, const QString& indent)
 {
     QVariantList leaves;
@@ -521,7 +529,11 @@ QVariant TreeItem::exportChildren(const QList<TreeItem*>& children, const QStrin
         if (c->childCount() == 0) {
             leaves.append(*c->itemValue);
         } else if (c->itemValue->typeId() == QMetaType::QString) {
-            keyed[c->itemValue->toString()].append(c->childList);
+            QList<TreeItem*>& merged = keyed[c->itemValue->toString()];
+            if (!merged.isEmpty() && onlyLeaves(merged) && onlyLeaves(c->childList))
+                merged = c->childList;
+            else
+                merged.append(c->childList);
         } else {
             qDebug("TreeItem::data() error: key not string [%s]", qPrintable(c->showData(indent)));
         }

@@ -181,19 +181,26 @@ void ArtCanvas::drawLine(const QPointF& from, const QPointF& to, qreal lineWidth
     fillShape(bounds, paint, [&](float x, float y) { return segmentDistance(x, y, a, b) - float(half); });
 }
 
-void ArtCanvas::setPixels(const QRect& rect, const QColor& colour)
+void ArtCanvas::drawStrokes(const std::vector<std::vector<QPointF>>& polylines, qreal lineWidth,
+                            const ArtPaint& paint)
 {
-    const QRect r = rect.intersected(QRect(0, 0, w, h));
-    const float alpha = channel(colour.alpha());
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        for (int x = r.left(); x <= r.right(); ++x) {
-            float* p = &pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
-            p[0] = channel(colour.red()) * alpha;
-            p[1] = channel(colour.green()) * alpha;
-            p[2] = channel(colour.blue()) * alpha;
-            p[3] = alpha;
+    const qreal half = lineWidth / 2;
+    std::vector<std::pair<Vec, Vec>> segments;
+    QRectF bounds;
+    for (const std::vector<QPointF>& line : polylines) {
+        for (size_t i = 0; i < line.size(); ++i) {
+            const QPointF& a = line[i];
+            const QPointF& b = line[std::min(i + 1, line.size() - 1)];
+            segments.push_back({{float(a.x()), float(a.y())}, {float(b.x()), float(b.y())}});
+            bounds |= QRectF(a, b).normalized().adjusted(-half, -half, half, half);
         }
     }
+    fillShape(bounds, paint, [&](float x, float y) {
+        float d = 1e9f;
+        for (const auto& [a, b] : segments)
+            d = std::min(d, segmentDistance(x, y, a, b));
+        return d - float(half);
+    });
 }
 
 QImage ArtCanvas::toImage(Channels channels) const

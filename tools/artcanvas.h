@@ -55,8 +55,9 @@ public:
     void fillPolygon(const std::vector<QPointF>& corners, const ArtPaint& paint);
     // A stroke with round ends.
     void drawLine(const QPointF& from, const QPointF& to, qreal lineWidth, const ArtPaint& paint);
-    // Sets whole pixels, without blending.
-    void setPixels(const QRect& rect, const QColor& colour);
+    // Polylines with round ends and joins, filled as one shape (no seams or double edges where they meet).
+    void drawStrokes(const std::vector<std::vector<QPointF>>& polylines, qreal lineWidth,
+                     const ArtPaint& paint);
 
     // The picture as 8-bit RGB (alpha dropped) or as straight, not premultiplied RGBA.
     QImage toImage(Channels channels) const;

@@ -50,7 +50,7 @@ const std::vector<ArtCatalogue::Entry>& ArtCatalogue::formImages()
 {
     constexpr Channels Rgb = ArtCanvas::Rgb;
     constexpr Channels Rgba = ArtCanvas::Rgba;
-    const QColor dialog = PanelArt::kDialogFace;
+    const QColor dialog = PanelArt::kDialogBar;
     static const std::vector<Entry> entries = {
         whole("back_Tarsin.png", 684, 792, Rgb, [] { return PanelArt::frontPanel(); }),
         whole("tarsin_logo.png", 384, 200, Rgba, [] { return LogoArt::logo(); }),

@@ -2,7 +2,7 @@
 
 #include "artcanvas.h"
 #include "artpalette.h"
-#include "pixelfont.h"
+#include "wordmark.h"
 
 using namespace ArtPalette;
 
@@ -26,19 +26,19 @@ void drawKeyBars(ArtCanvas& canvas, const QRectF& area, const QColor& colour)
 QImage LogoArt::logo()
 {
     ArtCanvas canvas(384, 200);
-    const QRectF plate(2, 53, 184, 69);
+    const QRectF plate(2, 53, 172, 69);
     canvas.fillRoundedRect(plate.adjusted(-1, -1, 1, 2), 9, ArtPaint::solid(QColor(255, 255, 255, 160)));
     canvas.fillRoundedRect(plate, 8, ArtPaint::solid(kWellEdge));
     const QRectF inner = plate.adjusted(1.5, 1.5, -1.5, -1.5);
     canvas.fillRoundedRect(inner, 7, ArtPaint::vertical(QColor(70, 72, 78), QColor(38, 40, 44), inner));
 
-    const int scale = 5;
     const QString name = QStringLiteral("TARSIN");
-    const qreal textX = plate.left() + (plate.width() - PixelFont::textWidth(name) * scale) / 2;
-    PixelFont::draw(canvas, textX + 1, 62 + 1, name, ArtPaint::solid(QColor(0, 0, 0, 140)), scale);
-    PixelFont::draw(canvas, textX, 62, name,
-                    ArtPaint::vertical(QColor(250, 249, 244), QColor(196, 193, 182), 62, 62 + 35), scale);
-    drawKeyBars(canvas, QRectF(plate.left() + 22, 101, plate.width() - 44, 14), kCyan);
+    const qreal height = 28;
+    const QPointF at(plate.left() + (plate.width() - Wordmark::width(name, height)) / 2, 61);
+    Wordmark::draw(canvas, at + QPointF(0, 1.5), name, height, ArtPaint::solid(QColor(0, 0, 0, 150)));
+    Wordmark::draw(canvas, at, name, height,
+                   ArtPaint::vertical(QColor(252, 251, 247), QColor(190, 187, 176), at.y(), at.y() + height));
+    drawKeyBars(canvas, QRectF(plate.left() + 18, 101, plate.width() - 36, 14), kCyan);
     return canvas.toImage(ArtCanvas::Rgba);
 }
 
@@ -50,11 +50,12 @@ QImage LogoArt::icon(int size)
     canvas.fillRoundedRect(plate, 44 * s, ArtPaint::solid(kWellEdge));
     const QRectF inner = plate.adjusted(4 * s, 4 * s, -4 * s, -4 * s);
     canvas.fillRoundedRect(inner, 40 * s, ArtPaint::vertical(QColor(78, 80, 86), QColor(36, 38, 42), inner));
-    const int scale = int(14 * s);
     const QString letter = QStringLiteral("T");
-    PixelFont::drawCentred(canvas, QRectF(inner.left(), 30 * s, inner.width(), 100 * s), letter,
-                           ArtPaint::vertical(QColor(250, 249, 244), QColor(200, 197, 186), 30 * s, 130 * s),
-                           scale);
+    const qreal height = 92 * s;
+    const QPointF at((size - Wordmark::width(letter, height)) / 2, 36 * s);
+    Wordmark::draw(canvas, at + QPointF(0, 3 * s), letter, height, ArtPaint::solid(QColor(0, 0, 0, 140)));
+    Wordmark::draw(canvas, at, letter, height,
+                   ArtPaint::vertical(QColor(252, 251, 247), QColor(196, 193, 182), at.y(), at.y() + height));
     canvas.fillRect(QRectF(52 * s, 140 * s, 152 * s, 4 * s), ArtPaint::solid(kAccent));
     drawKeyBars(canvas, QRectF(40 * s, 156 * s, 176 * s, 64 * s), kCyan);
     return canvas.toImage(ArtCanvas::Rgba);

@@ -75,6 +75,9 @@ void PanelArt::drawParameterRows(ArtCanvas& canvas)
     canvas.fillRoundedRect(QRectF(28, 497, 560, 15), 4, ArtPaint::solid(kFaceShade));
     for (int row = 1; row < 9; ++row)
         canvas.fillRect(QRectF(32, 512 + 20 * row, 552, 1), line);
+    // The voices' sources on the left, the modlines' own settings on the right.
+    canvas.fillRect(QRectF(299, 514, 1, 178), ArtPaint::solid(kGroove));
+    canvas.fillRect(QRectF(300, 514, 1, 178), ArtPaint::solid(kHighlight));
 }
 
 void PanelArt::drawKnobScale(ArtCanvas& canvas, const QPointF& centre, qreal radius)
@@ -132,6 +135,9 @@ QImage PanelArt::dialog()
     // Only the top left 287×149 is ever seen; the frame follows that.
     const QRectF shown(0, 0, 287, 149);
     canvas.fillRect(shown, ArtPaint::solid(kDialogFace));
+    // The buttons stand on a shaded bar below the fields.
+    canvas.fillRoundedRect(QRectF(5, 95, 277, 49), 6, ArtPaint::solid(kDialogBar));
+    drawGroove(canvas, 10, 277, 94);
     canvas.strokeRoundedRect(shown.adjusted(4, 4, -4, -4), 7, 1, ArtPaint::solid(kGroove));
     canvas.strokeRoundedRect(shown.adjusted(5, 5, -5, -5), 6, 1, ArtPaint::solid(kHighlight));
     canvas.fillRect(QRectF(0, 0, 287, 3), ArtPaint::solid(kAccent));

@@ -16,6 +16,8 @@ class PanelArt
 {
 public:
     static inline const QColor kDialogFace{232, 230, 220};
+    // The bar of the dialogs' buttons, which the opaque buttons' corners must match.
+    static inline const QColor kDialogBar{220, 217, 205};
 
     static QImage frontPanel();
     static QImage dialog();

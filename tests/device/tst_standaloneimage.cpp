@@ -1,6 +1,7 @@
 // The standalone image compiler: scene records and the settings block read back at their offsets from
 // small trees, and a full setlist from the sample presets through the upload and back.
 #include "devicemanager.h"
+#include "jsonwriter.h"
 #include "logrecorder.h"
 #include "menus.h"
 #include "presettree.h"
@@ -81,6 +82,8 @@ private slots:
     void sampleSceneRecord();
     void sampleSetlistUploadsRecordsUnchanged();
     void uploadOfNoScenes();
+    void repeatedSettingKeepsItsValueThroughASave_data();
+    void repeatedSettingKeepsItsValueThroughASave();
 };
 
 void TestStandaloneImage::recordOffsets_data()
@@ -420,6 +423,45 @@ void TestStandaloneImage::uploadOfNoScenes()
     QCOMPARE(sent[0].size(), 43);
     QCOMPARE(sent[1],
              SysexWire::message({SysexWire::packet(9, {bytes({0, 2, 0, 0, 0, 0, 0}), settings(image)})}, 10));
+}
+
+void TestStandaloneImage::repeatedSettingKeepsItsValueThroughASave_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QByteArray>("saved"); // the setting in the saved text
+    QTest::addColumn<int>("offset");       // in the settings block followed by the record
+    QTest::addColumn<int>("value");
+    QTest::newRow("input settings twice")
+        << QByteArray(R"({"pattrstorage":{"Input_Settings":[{"Select_Sensitivity":[20]},)"
+                      R"({"Select_Sensitivity":[80]}],"slots":{"5":{"name":["Scene"]}}}})")
+        << QByteArray(R"("Input_Settings" : { "Select_Sensitivity" : [ 80 ] })") << 4 << 44;
+    QTest::newRow("a scene twice")
+        << QByteArray(R"({"pattrstorage":{"slots":{"5":[{"name":["Scene"],"Note_Mode":["Hold"]},)"
+                      R"({"Note_Mode":["Toggle"]}]}}})")
+        << QByteArray(R"("Note_Mode" : [ "Toggle" ])") << StandaloneImage::kSettingsLen + 106 << 2;
+}
+
+// A hand-written document may hold a group twice with the same setting: the later value counts, in the
+// image compiled from the tree and in the saved text, so that the image does not change after a reload.
+void TestStandaloneImage::repeatedSettingKeepsItsValueThroughASave()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QByteArray, saved);
+    QFETCH(int, offset);
+    QFETCH(int, value);
+
+    const auto root = treeFromJson(document);
+    QByteArray text;
+    QVERIFY(JsonWriter::write(root->data(QString()), text));
+    QVERIFY2(text.contains(saved), text.constData());
+    const auto reloaded = treeFromJson(text);
+
+    const QList<QString> setlist{QStringLiteral("0 5 Scene")};
+    const StandaloneImage before(root.get(), setlist);
+    const StandaloneImage after(reloaded.get(), setlist);
+    const QByteArray compiled = settings(before) + record(before, 0);
+    QCOMPARE(int(quint8(compiled.at(offset))), value);
+    QCOMPARE(settings(after) + record(after, 0), compiled);
 }
 
 QTEST_GUILESS_MAIN(TestStandaloneImage)

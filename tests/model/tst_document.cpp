@@ -310,9 +310,12 @@ void TstDocument::exportShapes_data()
                                                     << QByteArray(R"({ "a" : [ "b", { "c" : [ 1 ] } ] })");
     QTest::newRow("scalar becomes one-element array")
         << QByteArray(R"({ "a" : 1 })") << QByteArray(R"({ "a" : [ 1 ] })");
-    QTest::newRow("repeated key from an array of objects keeps both")
+    QTest::newRow("repeated setting from an array of objects keeps the later value")
         << QByteArray(R"({ "a" : [ { "k" : 1 }, { "k" : 2 } ] })")
-        << QByteArray(R"({ "a" : { "k" : [ 1, 2 ] } })");
+        << QByteArray(R"({ "a" : { "k" : [ 2 ] } })");
+    QTest::newRow("repeated group from an array of objects keeps all its settings")
+        << QByteArray(R"({ "a" : [ { "g" : { "x" : 1, "y" : 2 } }, { "g" : { "x" : 3, "z" : 4 } } ] })")
+        << QByteArray(R"({ "a" : { "g" : { "x" : [ 3 ], "y" : [ 2 ], "z" : [ 4 ] } } })");
 }
 
 void TstDocument::exportShapes()

@@ -5,6 +5,7 @@
 #include "presetfixture.h"
 #include "presetmanager.h"
 #include "presettree.h"
+#include "readonlyfolder.h"
 #include "treeitem.h"
 #include "treemodel.h"
 
@@ -43,6 +44,14 @@ const QByteArray kSmallDocument =
     R"({ "pattrstorage" : { "slots" : { "2" : { "Key_1::Note_1" : 62, "name" : "B" }, )"
     R"("1" : { "Key_1::" : { "Note_1" : [ 60 ] }, "Main_Pad_3::x" : [ 1 ], "name" : [ "Intro" ] } } } })";
 
+// kSmallDocument as a save writes it, with the default input settings.
+const QByteArray kSmallDocumentSaved =
+    R"({ "pattrstorage" : { "Input_Settings" : { "Global_Sensitivity" : [ 50 ], )"
+    R"("Off_Threshold" : [ 5 ], "On_Threshold" : [ 10 ], "Select_Sensitivity" : [ 50 ] }, )"
+    R"("slots" : { "1" : { "Key_1::" : { "Note_1" : [ 60 ] }, "Main_Pad_3::" : )"
+    R"({ "x" : [ 1 ] }, "name" : [ "Intro" ] }, "2" : { "Key_1::" : { "Note_1" : [ 62 ] }, )"
+    R"("name" : [ "B" ] } } } })";
+
 } // namespace
 
 class TstPresetDocument : public QObject
@@ -61,6 +70,8 @@ private slots:
     void saveTwiceWritesSameText();
     void failedSaveKeepsDocument();
     void directoryInTheWay();
+    void saveIntoAFolderThatTakesNoNewFiles_data();
+    void saveIntoAFolderThatTakesNoNewFiles();
     void treeModelInterface();
     void plantaroTreeView();
 };
@@ -281,13 +292,7 @@ void TstPresetDocument::saveTwiceWritesSameText()
     const QByteArray first = f.savedDocument();
     f.manager->slotSave();
     QCOMPARE(f.savedDocument(), first);
-    QCOMPARE(
-        first,
-        QByteArray(R"({ "pattrstorage" : { "Input_Settings" : { "Global_Sensitivity" : [ 50 ], )"
-                   R"("Off_Threshold" : [ 5 ], "On_Threshold" : [ 10 ], "Select_Sensitivity" : [ 50 ] }, )"
-                   R"("slots" : { "1" : { "Key_1::" : { "Note_1" : [ 60 ] }, "Main_Pad_3::" : )"
-                   R"({ "x" : [ 1 ] }, "name" : [ "Intro" ] }, "2" : { "Key_1::" : { "Note_1" : [ 62 ] }, )"
-                   R"("name" : [ "B" ] } } } })"));
+    QCOMPARE(first, kSmallDocumentSaved);
     QCOMPARE(log.count(QStringLiteral("slotSave")), 2);
     QCOMPARE(log.count(QStringLiteral("slotSaveEnd")), 2);
 }
@@ -321,6 +326,36 @@ void TstPresetDocument::directoryInTheWay()
     QVERIFY(QFileInfo(QStringLiteral("presets/tarsin.json/keep")).isDir());
     QVERIFY(!log.contains(QStringLiteral("slotSaveEnd")));
     QVERIFY(!log.lines.filter(QStringLiteral("not saved")).isEmpty());
+}
+
+void TstPresetDocument::saveIntoAFolderThatTakesNoNewFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("document") << "presets/tarsin.json" << kSmallDocumentSaved;
+    QTest::newRow("setlist") << "presets/setlist.json"
+                             << QByteArray(R"({ "SetListRoot" : [ "1 Intro", "Off" ] })");
+}
+
+// The file itself may be written where its folder takes no new file: the save writes it in place.
+void TstPresetDocument::saveIntoAFolderThatTakesNoNewFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, saved);
+    PresetFixture f;
+    f.writeDocument(kSmallDocument);
+    f.writeFile(QStringLiteral("presets/setlist.json"), R"({ "SetListRoot" : [ "Off" ] })");
+    f.manager->start(&f.panel);
+    ReadOnlyFolder folder(f.dir.filePath(QStringLiteral("presets")));
+    if (!folder.ok())
+        QSKIP(qPrintable(folder.why()));
+    LogRecorder log;
+    if (file.endsWith(QLatin1String("tarsin.json")))
+        f.manager->slotSave();
+    else
+        f.manager->slotSaveSetlist({QStringLiteral("1 Intro"), QStringLiteral("Off")});
+    QCOMPARE(PresetFixture::readFile(file), saved);
+    QVERIFY2(log.lines.filter(QStringLiteral("not saved")).isEmpty(), qPrintable(log.lines.join('|')));
 }
 
 void TstPresetDocument::treeModelInterface()

@@ -1,1 +1,0 @@
-tarsin_add_benchmark(bench_engine SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_engine.cpp LIBS tarsin_engine)
