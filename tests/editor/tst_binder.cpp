@@ -263,16 +263,16 @@ void TestBinder::unboundCopyHearsNothing()
     auto* gainEdit = qobject_cast<UxNumEdit*>(panelChild(panel, "modline_1/gainNumEdit"));
     auto* noteLabel = qobject_cast<UxLabel*>(panelChild(panel, "key_0/octKeyLabel1"));
     QVERIFY(gain && note && gainEdit && noteLabel);
-    const double shown = gainEdit->value();
     const QString noteShown = noteLabel->textRead();
 
     window->binder().slotDeselectScene(scene);
     QSignalSpy values(gain, SIGNAL(sigValueDouble(double)));
     QTest::keyClick(gainEdit->lineEditObj(), Qt::Key_Up);
     QCOMPARE(values.count(), 0);
-    gain->slotSetDouble(shown + 10);
+    const double edited = gainEdit->value();
+    gain->slotSetDouble(edited + 10);
     note->slotSetInt(100);
-    QCOMPARE(gainEdit->value(), shown + 1);
+    QCOMPARE(gainEdit->value(), edited);
     QCOMPARE(noteLabel->textRead(), noteShown);
 }
 

@@ -15,6 +15,7 @@
 #include "presetmanager.h"
 #include "simulateddevice.h"
 #include "simvirtualports.h"
+#include "treeitem.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,18 +178,20 @@ void TestConnector::playKeyOne()
     QTRY_COMPARE(finished.count(), 1);
 }
 
-// "channel:pitch" of each note that voice A of the selected scene plays on key 1.
+// "channel:pitch" of each note that voice A of the selected scene plays on key 1, transposed as the voice
+// says.
 QStringList TestConnector::voiceANotesOfKeyOne()
 {
     TreeItem* scene = editor->presets.scene();
-    const int channel =
-        scene->treeItemByString("Voice_Settings_A::")->treeItemByStringChild("Channel")->itemValue->toInt();
+    TreeItem* voice = scene->treeItemByString("Voice_Settings_A::");
+    const int channel = voice->treeItemByStringChild("Channel")->itemValue->toInt();
+    const int transpose = voice->treeItemByStringChild("Transpose")->itemValue->toInt();
     TreeItem* key = scene->treeItemByString("Key_1::");
     QStringList notes;
     for (int n = 1; n <= 5; ++n) {
         const int pitch = key->treeItemByStringChild(QStringLiteral("Note_%1").arg(n))->itemValue->toInt();
         if (pitch >= 0)
-            notes << QStringLiteral("%1:%2").arg(channel).arg(pitch);
+            notes << QStringLiteral("%1:%2").arg(channel).arg(pitch + transpose);
     }
     return notes;
 }

@@ -20,6 +20,24 @@ QString hex(const void* bytes, int length)
     return QString::fromLatin1(QByteArray(static_cast<const char*>(bytes), length).toHex());
 }
 
+// The simulated device and the editor, started in this order. The editor quits through its window at the
+// end, so that its JACK client leaves the server before the next test starts its own.
+struct Link
+{
+    ~Link()
+    {
+        if (editor.isRunning()) {
+            if (const WId window = editor.mainWindow(5000))
+                editor.close(window);
+            editor.waitForFinished();
+        }
+        sim.stop();
+    }
+
+    SimProcess sim;
+    EditorProcess editor;
+};
+
 } // namespace
 
 class TestDeviceLink : public QObject
@@ -36,7 +54,7 @@ private slots:
 
 private:
     // Starts the device, then the editor, and waits until the editor's device input is open.
-    void startBoth(SimProcess& sim, const QStringList& simArguments, EditorProcess& editor);
+    void startBoth(Link& link, const QStringList& simArguments);
 
     JackServer m_server;
 };
@@ -48,12 +66,12 @@ void TestDeviceLink::initTestCase()
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
 }
 
-void TestDeviceLink::startBoth(SimProcess& sim, const QStringList& simArguments, EditorProcess& editor)
+void TestDeviceLink::startBoth(Link& link, const QStringList& simArguments)
 {
     QString error;
-    QVERIFY2(sim.start(simArguments, &error), qPrintable(error));
-    QVERIFY2(editor.start(), qPrintable(editor.error()));
-    QVERIFY2(editor.waitForLine(kConnected) >= 0, qPrintable(editor.lines().join('\n')));
+    QVERIFY2(link.sim.start(simArguments, &error), qPrintable(error));
+    QVERIFY2(link.editor.start(), qPrintable(link.editor.error()));
+    QVERIFY2(link.editor.waitForLine(kConnected) >= 0, qPrintable(link.editor.lines().join('\n')));
 }
 
 void TestDeviceLink::firmwareQuerySchedule_data()
@@ -72,11 +90,12 @@ void TestDeviceLink::firmwareQuerySchedule()
     QFETCH(bool, answers);
     QFETCH(int, queries);
 
-    SimProcess sim;
-    EditorProcess editor;
+    Link link;
+    SimProcess& sim = link.sim;
+    EditorProcess& editor = link.editor;
     QElapsedTimer clock;
     clock.start();
-    startBoth(sim, answers ? QStringList() : QStringList{"--silent"}, editor);
+    startBoth(link, answers ? QStringList() : QStringList{"--silent"});
     const qint64 opened = clock.elapsed();
 
     qint64 previous = opened;
@@ -98,10 +117,10 @@ void TestDeviceLink::firmwareQuerySchedule()
 // document's slot 1 (36, 40, 43 and 48 on voice A's channel 1).
 void TestDeviceLink::deviceKeysPlayTheSelectedScene()
 {
-    SimProcess sim;
-    EditorProcess editor;
-    startBoth(sim, {}, editor);
-    QVERIFY(editor.mainWindow());
+    Link link;
+    SimProcess& sim = link.sim;
+    startBoth(link, {});
+    QVERIFY(link.editor.mainWindow());
 
     sim.write("0 1 top 20\n5 1 top 90\n1 1 top 80\n24 1 top 0\n");
     QSet<int> played;
@@ -118,9 +137,10 @@ void TestDeviceLink::deviceKeysPlayTheSelectedScene()
 // for byte, and the editor sends both before it rewrites the preset document.
 void TestDeviceLink::quitHandsTheDeviceBackBeforeTheDocumentIsWritten()
 {
-    SimProcess sim;
-    EditorProcess editor;
-    startBoth(sim, {"--raw"}, editor);
+    Link link;
+    SimProcess& sim = link.sim;
+    EditorProcess& editor = link.editor;
+    startBoth(link, {"--raw"});
     const WId window = editor.mainWindow();
     QVERIFY(window);
     // The firmware check is over before the quit: nothing else leaves for the device.
