@@ -1,21 +1,29 @@
 #include "auditionpitches.h"
 
+#include "formlookup.h"
 #include "panelwidgets.h"
+#include "uxbutton.h"
+#include "uxlabel.h"
+#include "uxmenu.h"
+#include "uxpix.h"
+#include "uxregion.h"
+
+#include <QLabel>
 
 AuditionPitches::AuditionPitches(QWidget* parent) : QWidget(parent) {}
 
 void AuditionPitches::setupAuditionPitches(QWidget* frontPanel)
 {
-    button = panelWidget(frontPanel, "auditionPitchesButton");
-    png1 = panelWidget(frontPanel, "auditionPitchesPng1");
-    png2 = panelWidget(frontPanel, "auditionPitchesPng2");
-    buttonDrk = panelWidget(frontPanel, "auditionPitchesButtonDrk");
-    png1Drk = panelWidget(frontPanel, "auditionPitchesPng1Drk");
-    png2Drk = panelWidget(frontPanel, "auditionPitchesPng2Drk");
-    midiOutTitle = panelWidget(frontPanel, "labelMidiOutLabel");
-    midiOutMenu = panelWidget(frontPanel, "midiOutMenuMenu");
-    midiOutLabel = panelWidget(frontPanel, "midiOutMenuLabel");
-    midiOutRegion = panelWidget(frontPanel, "midiOutMenuRegion");
+    button = findFormWidget<UxButton>(frontPanel, "auditionPitchesButton");
+    png1 = findFormWidget<UxPix>(frontPanel, "auditionPitchesPng1");
+    png2 = findFormWidget<UxPix>(frontPanel, "auditionPitchesPng2");
+    buttonDrk = findFormWidget<UxButton>(frontPanel, "auditionPitchesButtonDrk");
+    png1Drk = findFormWidget<UxPix>(frontPanel, "auditionPitchesPng1Drk");
+    png2Drk = findFormWidget<UxPix>(frontPanel, "auditionPitchesPng2Drk");
+    midiOutTitle = findFormWidget<QLabel>(frontPanel, "labelMidiOutLabel");
+    midiOutMenu = findFormWidget<UxMenu>(frontPanel, "midiOutMenuMenu");
+    midiOutLabel = findFormWidget<UxLabel>(frontPanel, "midiOutMenuLabel");
+    midiOutRegion = findFormWidget<UxRegion>(frontPanel, "midiOutMenuRegion");
 
     connect(button, SIGNAL(sigReleased(int)), this, SLOT(slotAuditionPitchesActivate()));
     connect(buttonDrk, SIGNAL(sigReleased(int)), this, SLOT(slotAuditionPitchesDeactivate()));

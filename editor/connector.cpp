@@ -1,6 +1,7 @@
 #include "connector.h"
 
 #include "devicemanager.h"
+#include "formlookup.h"
 #include "fwupdatemanager.h"
 #include "host.h"
 #include "midiapdevicein.h"
@@ -8,7 +9,6 @@
 #include "midiapout.h"
 #include "octavekey.h"
 #include "octavemanager.h"
-#include "panelwidgets.h"
 #include "presetmanager.h"
 #include "treeitem.h"
 
@@ -54,7 +54,7 @@ void connectModlinePartInt(QWidget* root, const char* widgetName, TreeItem* pare
     if (!makesOrBreaks(make))
         return;
     TreeItem* value = findValue(parent, leafKey);
-    QWidget* widget = panelWidget(root, widgetName);
+    QWidget* widget = findFormWidget<QWidget>(root, widgetName);
     if (!widget) {
         qDebug("::connectModlinePartInt: cannot find ui item %s", widgetName);
         return;
@@ -75,7 +75,7 @@ void connectModlinePartDouble(QWidget* root, const char* widgetName, TreeItem* p
         return;
     }
     TreeItem* value = findValue(parent, leafKey);
-    QWidget* widget = panelWidget(root, widgetName);
+    QWidget* widget = findFormWidget<QWidget>(root, widgetName);
     if (!value || !widget)
         return;
     makeBreakPair(value, SIGNAL(sigValueDouble(double)), widget, SLOT(slotSetDouble(double)), widget,
@@ -92,8 +92,8 @@ void connectModlinePartMenuText(QWidget* root, const char* menuName, const char*
         return;
     }
     TreeItem* value = findValue(parent, leafKey);
-    QWidget* menu = panelWidget(root, menuName);
-    QWidget* label = panelWidget(root, labelName);
+    QWidget* menu = findFormWidget<QWidget>(root, menuName);
+    QWidget* label = findFormWidget<QWidget>(root, labelName);
     if (!value) {
         qDebug("connectModlinePartMenuText: cannot find treeItem %s", leafKey);
         return;
@@ -141,7 +141,7 @@ void Connector::init(QWidget* frontPanel_, PresetManager* presetManager, OctaveM
 
 void Connector::connectClearKey()
 {
-    if (QWidget* button = panelWidget(frontPanel, "clearKeyButton"))
+    if (QWidget* button = findFormWidget<QWidget>(frontPanel, "clearKeyButton"))
         connect(button, SIGNAL(sigReleased(int)), octaveManager, SLOT(slotClearKey()));
 }
 
@@ -204,7 +204,7 @@ void Connector::MakeBreakUiTi(TreeItem* scene, int make)
 
 void Connector::makeBreakUiTiModline(TreeItem* scene, const char* formName, const char* groupKey, int make)
 {
-    QWidget* form = panelWidget(frontPanel, formName);
+    QWidget* form = findFormWidget<QWidget>(frontPanel, formName);
     TreeItem* group = findGroup(scene, groupKey);
     if (!form || !group)
         return;
@@ -218,7 +218,7 @@ void Connector::makeBreakUiTiModline(TreeItem* scene, const char* formName, cons
 void Connector::makeBreakUiTiVoiceSettings(TreeItem* scene, bool voiceA, const char* formName,
                                            const char* groupKey, int make)
 {
-    QWidget* form = panelWidget(frontPanel, formName);
+    QWidget* form = findFormWidget<QWidget>(frontPanel, formName);
     TreeItem* voice = findGroup(scene, groupKey);
     if (!form || !voice)
         return;

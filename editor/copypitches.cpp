@@ -1,18 +1,21 @@
 #include "copypitches.h"
 
+#include "formlookup.h"
 #include "octavemanager.h"
 #include "panelwidgets.h"
+#include "uxbutton.h"
+#include "uxpix.h"
 
 CopyPitches::CopyPitches(QWidget* parent) : QWidget(parent) {}
 
 void CopyPitches::setupCopyPitches(QWidget* frontPanel, OctaveManager* octaveManager)
 {
-    copyButton = panelWidget(frontPanel, "copyPitchesButton");
-    copyPng1 = panelWidget(frontPanel, "copyPitchesPng1");
-    copyPng2 = panelWidget(frontPanel, "copyPitchesPng2");
-    pasteButton = panelWidget(frontPanel, "pastePitchesButton");
-    pastePng1 = panelWidget(frontPanel, "pastePitchesPng1");
-    pastePng2 = panelWidget(frontPanel, "pastePitchesPng2");
+    copyButton = findFormWidget<UxButton>(frontPanel, "copyPitchesButton");
+    copyPng1 = findFormWidget<UxPix>(frontPanel, "copyPitchesPng1");
+    copyPng2 = findFormWidget<UxPix>(frontPanel, "copyPitchesPng2");
+    pasteButton = findFormWidget<UxButton>(frontPanel, "pastePitchesButton");
+    pastePng1 = findFormWidget<UxPix>(frontPanel, "pastePitchesPng1");
+    pastePng2 = findFormWidget<UxPix>(frontPanel, "pastePitchesPng2");
 
     connect(copyButton, SIGNAL(sigReleased(int)), this, SLOT(slotCopyPitchesExec()));
     connect(pasteButton, SIGNAL(sigReleased(int)), this, SLOT(slotPastePitchesExec()));

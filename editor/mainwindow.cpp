@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "standaloneimage.h"
+
 #include <QAction>
 #include <QFile>
 #include <QFontDatabase>
@@ -19,7 +21,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     connector.init(frontPanel, &presetManager, &octaveManager, &host, &deviceManager, &firmwareManager,
                    &deviceIn, &deviceOut, &midiOut);
     host.init(frontPanel);
-
+    setlistWindow.setupSetlistWindowForm();
+    setlistWindow.setupSetlistWindowConnections(frontPanel, &presetManager);
+    saveIndicator.setupConnections(frontPanel, &presetManager);
+    presetIncDec.setupConnections(frontPanel, &presetManager);
+    setlistIncDec.setupConnections(frontPanel, &presetManager, &setlistWindow);
     transposePitches.setupMenu(frontPanel, &octaveManager);
     copyPitches.setupCopyPitches(frontPanel, &octaveManager);
     auditionPitches.setupAuditionPitches(frontPanel);
@@ -101,6 +107,17 @@ void MainWindow::fontDebug()
         return;
     if (auto* label = frontPanel->findChild<QLabel*>(QStringLiteral("labelMidiParams")))
         label->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+}
+
+// Compiles the used setlist positions and the input settings into the standalone image and uploads it.
+void MainWindow::slotUpdateStandalone()
+{
+    const QList<QString> setlist = setlistWindow.getSetListReslotted();
+    TreeItem* root = presetManager.presetRoot();
+    if (!root)
+        return;
+    StandaloneImage image(root, setlist);
+    deviceManager.updateStandalone(image);
 }
 
 void MainWindow::slotAboutToQuit()

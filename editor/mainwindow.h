@@ -12,7 +12,11 @@
 #include "midiapout.h"
 #include "midiportmanager.h"
 #include "octavemanager.h"
+#include "presetincdec.h"
 #include "presetmanager.h"
+#include "saveindicator.h"
+#include "setlistincdec.h"
+#include "setlistwindow.h"
 #include "toggleregion.h"
 #include "transposepitches.h"
 
@@ -38,6 +42,7 @@ public:
     Connector& binder() { return connector; }
 
 public slots:
+    void slotUpdateStandalone();
     void slotAboutToQuit();
 
 private slots:
@@ -61,6 +66,10 @@ private:
     Connector connector;
     Menus menus;
     Host host;
+    SetlistWindow setlistWindow;
+    SaveIndicator saveIndicator;
+    PresetIncDec presetIncDec;
+    SetlistIncDec setlistIncDec;
     TransposePitches transposePitches;
     CopyPitches copyPitches;
     AuditionPitches auditionPitches;

@@ -2,13 +2,7 @@
 
 #include <QWidget>
 
-// The front panel's widgets are found by object name (Qt's search order: the root's children first, then
-// each child's subtree); a name that is not there gives null, and showing or hiding null does nothing.
-inline QWidget* panelWidget(QWidget* root, const char* name)
-{
-    return root ? root->findChild<QWidget*>(QLatin1String(name)) : nullptr;
-}
-
+// Shows or hides a widget of the panel; a widget the look-up did not find is skipped.
 inline void setShown(QWidget* widget, bool shown)
 {
     if (widget)

@@ -1,6 +1,6 @@
 #include "toggleregion.h"
 
-#include "panelwidgets.h"
+#include "formlookup.h"
 #include "uxbutton.h"
 #include "uxregion.h"
 
@@ -9,10 +9,8 @@ ToggleRegion::ToggleRegion(QWidget* parent) : QWidget(parent) {}
 void ToggleRegion::setup(QWidget* frontPanel, QString baseName)
 {
     on = false;
-    region =
-        qobject_cast<UxRegion*>(panelWidget(frontPanel, qPrintable(baseName + QStringLiteral("Region"))));
-    button =
-        qobject_cast<UxButton*>(panelWidget(frontPanel, qPrintable(baseName + QStringLiteral("Button"))));
+    region = findFormWidget<UxRegion>(frontPanel, qPrintable(baseName + QStringLiteral("Region")));
+    button = findFormWidget<UxButton>(frontPanel, qPrintable(baseName + QStringLiteral("Button")));
     connect(button, SIGNAL(sigPressed(int)), this, SLOT(slotClicked()));
 }
 

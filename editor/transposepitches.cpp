@@ -1,22 +1,27 @@
 #include "transposepitches.h"
 
+#include "formlookup.h"
 #include "octavemanager.h"
 #include "panelwidgets.h"
+#include "uxbutton.h"
+#include "uxlabel.h"
 #include "uxmenu.h"
+#include "uxpix.h"
+#include "uxregion.h"
 
 TransposePitches::TransposePitches(QWidget* parent) : QWidget(parent) {}
 
 void TransposePitches::setupMenu(QWidget* frontPanel, OctaveManager* octaveManager)
 {
-    menu = qobject_cast<UxMenu*>(panelWidget(frontPanel, "transposePitchesMenuMenu"));
-    menuLabel = panelWidget(frontPanel, "transposePitchesMenuLabel");
-    menuRegion = panelWidget(frontPanel, "transposePitchesMenuRegion");
-    button = panelWidget(frontPanel, "transposePitchesButton");
-    buttonPng1 = panelWidget(frontPanel, "transposePitchesPng1");
-    buttonPng2 = panelWidget(frontPanel, "transposePitchesPng2");
-    buttonDrk = panelWidget(frontPanel, "transposePitchesButtonDrk");
-    buttonPng1Drk = panelWidget(frontPanel, "transposePitchesPng1Drk");
-    buttonPng2Drk = panelWidget(frontPanel, "transposePitchesPng2Drk");
+    menu = findFormWidget<UxMenu>(frontPanel, "transposePitchesMenuMenu");
+    menuLabel = findFormWidget<UxLabel>(frontPanel, "transposePitchesMenuLabel");
+    menuRegion = findFormWidget<UxRegion>(frontPanel, "transposePitchesMenuRegion");
+    button = findFormWidget<UxButton>(frontPanel, "transposePitchesButton");
+    buttonPng1 = findFormWidget<UxPix>(frontPanel, "transposePitchesPng1");
+    buttonPng2 = findFormWidget<UxPix>(frontPanel, "transposePitchesPng2");
+    buttonDrk = findFormWidget<UxButton>(frontPanel, "transposePitchesButtonDrk");
+    buttonPng1Drk = findFormWidget<UxPix>(frontPanel, "transposePitchesPng1Drk");
+    buttonPng2Drk = findFormWidget<UxPix>(frontPanel, "transposePitchesPng2Drk");
 
     connect(menu, SIGNAL(menuSelected(QString)), this, SLOT(slotTransposeMenuSelected(QString)));
     connect(button, SIGNAL(sigReleased(int)), this, SLOT(slotShowTransposeMenu()));

@@ -51,6 +51,7 @@ const std::vector<ArtCatalogue::Entry>& ArtCatalogue::formImages()
     constexpr Channels Rgb = ArtCanvas::Rgb;
     constexpr Channels Rgba = ArtCanvas::Rgba;
     const QColor dialog = PanelArt::kDialogBar;
+    const QColor plate = PanelArt::kPlate;
     static const std::vector<Entry> entries = {
         whole("back_Tarsin.png", 684, 792, Rgb, [] { return PanelArt::frontPanel(); }),
         whole("tarsin_logo.png", 384, 200, Rgba, [] { return LogoArt::logo(); }),
@@ -59,10 +60,10 @@ const std::vector<ArtCatalogue::Entry>& ArtCatalogue::formImages()
         button("button_easy_update.png", 174, 25, Rgba, "update"),
         button("button_revert.png", 74, 18, Rgba, "revert"),
         button("button_autofill.png", 74, 18, Rgba, "autofill"),
-        button("button_open.png", 74, 18, Rgb, "open"),
-        button("button_save.png", 74, 18, Rgb, "save"),
+        button("button_open.png", 74, 18, Rgb, "open", plate),
+        button("button_save.png", 74, 18, Rgb, "save", plate),
         arrow("inc_large.png", 46, 10, Rgba, ButtonArt::UpTriangle, ArtPalette::kFace),
-        arrow("dec_large.png", 46, 10, Rgb, ButtonArt::DownTriangle, ArtPalette::kFace),
+        arrow("dec_large.png", 46, 10, Rgb, ButtonArt::DownTriangle, plate),
         arrow("inc_small.png", 22, 11, Rgb, ButtonArt::UpTriangle, ArtPalette::kField),
         arrow("dec_small.png", 22, 11, Rgb, ButtonArt::DownTriangle, ArtPalette::kField),
         button("copypitches.png", 192, 18, Rgba, "copy pitches"),

@@ -16,24 +16,22 @@ qreal cornerRadius(const QRectF& r)
 
 void ButtonArt::drawBody(ArtCanvas& canvas, const QRectF& slice, bool pressed)
 {
+    // The light face catches light on its top edge; on the pushed-in dark face the frame casts a shadow.
+    struct Look
+    {
+        QColor frame, faceTop, faceBottom, topEdge;
+    };
+    const Look look =
+        pressed ? Look{QColor(24, 25, 27), QColor(48, 50, 54), QColor(72, 74, 78), QColor(0, 0, 0, 90)}
+                : Look{QColor(112, 110, 102), QColor(250, 249, 244), QColor(206, 203, 191),
+                       QColor(255, 255, 255, 200)};
     const qreal radius = cornerRadius(slice);
     const QRectF body = slice.adjusted(0.5, 0.5, -0.5, -0.5);
-    if (pressed) {
-        canvas.fillRoundedRect(body, radius, ArtPaint::solid(QColor(24, 25, 27)));
-        const QRectF inner = body.adjusted(1, 1, -1, -1);
-        canvas.fillRoundedRect(inner, radius - 1,
-                               ArtPaint::vertical(QColor(48, 50, 54), QColor(72, 74, 78), inner));
-        // The shadow of the frame falls on the pushed-in face.
-        canvas.fillRect(QRectF(inner.left() + radius - 1, inner.top(), inner.width() - 2 * radius + 2, 1),
-                        ArtPaint::solid(QColor(0, 0, 0, 90)));
-        return;
-    }
-    canvas.fillRoundedRect(body, radius, ArtPaint::solid(QColor(112, 110, 102)));
+    canvas.fillRoundedRect(body, radius, ArtPaint::solid(look.frame));
     const QRectF inner = body.adjusted(1, 1, -1, -1);
-    canvas.fillRoundedRect(inner, radius - 1,
-                           ArtPaint::vertical(QColor(250, 249, 244), QColor(206, 203, 191), inner));
+    canvas.fillRoundedRect(inner, radius - 1, ArtPaint::vertical(look.faceTop, look.faceBottom, inner));
     canvas.fillRect(QRectF(inner.left() + radius - 1, inner.top(), inner.width() - 2 * radius + 2, 1),
-                    ArtPaint::solid(QColor(255, 255, 255, 200)));
+                    ArtPaint::solid(look.topEdge));
 }
 
 void ButtonArt::drawTriangle(ArtCanvas& canvas, const QRectF& slice, bool up, const QColor& colour)

@@ -33,14 +33,15 @@ void PanelArt::drawSection(ArtCanvas& canvas, const QRectF& frame, qreal titleLe
 
 // A dark recess made of overlapping rectangles: each layer covers all of them before the next, so the
 // recess reads as one shape with a light lip and a dark edge.
-void PanelArt::drawWell(ArtCanvas& canvas, const std::vector<QRectF>& parts, const ArtPaint& inside)
+void PanelArt::drawWell(ArtCanvas& canvas, const std::vector<QRectF>& parts, const ArtPaint& inside,
+                        qreal radius)
 {
     for (const QRectF& r : parts)
-        canvas.fillRoundedRect(r.adjusted(-1, -1, 1, 1), 7, ArtPaint::solid(kHighlight));
+        canvas.fillRoundedRect(r.adjusted(-1, -1, 1, 1), radius + 1, ArtPaint::solid(kHighlight));
     for (const QRectF& r : parts)
-        canvas.fillRoundedRect(r, 6, ArtPaint::solid(kWellEdge));
+        canvas.fillRoundedRect(r, radius, ArtPaint::solid(kWellEdge));
     for (const QRectF& r : parts)
-        canvas.fillRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), 5, inside);
+        canvas.fillRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1, inside);
 }
 
 // The bed of the keyboard and of the thirteen chord keys: the upper keys end before the preset and
@@ -51,17 +52,19 @@ void PanelArt::drawKeyWell(ArtCanvas& canvas)
              ArtPaint::vertical(QColor(64, 66, 71), QColor(42, 44, 48), 68, 330));
 }
 
-// A smoked window around the four display digits, kept clear of the "Display" title above it.
+// A smoked window hugging the four display digits, so that it stays clear of the "Display" title just
+// above them.
 void PanelArt::drawDisplayBezel(ArtCanvas& canvas)
 {
-    drawWell(canvas, {QRectF(406, 219, 123, 32)},
-             ArtPaint::vertical(QColor(44, 38, 38), QColor(24, 22, 22), 219, 251));
+    drawWell(canvas, {QRectF(407, 220, 121, 30)},
+             ArtPaint::vertical(QColor(44, 38, 38), QColor(24, 22, 22), 220, 250), 4);
 }
 
-// A lighter plate inside the preset and setlist frame, which the form draws itself.
+// A lighter plate inside the preset and setlist frame, which the form draws itself. Its opaque buttons
+// have corners of the same colour.
 void PanelArt::drawSelectorPlate(ArtCanvas& canvas)
 {
-    canvas.fillRoundedRect(QRectF(331, 133, 253, 75), 9, ArtPaint::vertical(kHighlight, kFace, 133, 208));
+    canvas.fillRoundedRect(QRectF(331, 133, 253, 75), 9, ArtPaint::solid(kPlate));
 }
 
 // Hairlines between the rows of the voice and modline tables, in the gaps the 18-pixel fields leave,
@@ -86,20 +89,17 @@ void PanelArt::drawKnobScale(ArtCanvas& canvas, const QPointF& centre, qreal rad
     for (int i = 0; i <= 10; ++i) {
         const double angle = (135.0 + 27.0 * i) * M_PI / 180.0;
         const QPointF dir(std::cos(angle), std::sin(angle));
-        const qreal inner = radius + 2;
-        const qreal outer = radius + (i % 5 == 0 ? 6 : 4);
+        // Short marks: the knob's title sits only a few pixels above its top mark.
+        const qreal inner = radius + 1.5;
+        const qreal outer = radius + (i % 5 == 0 ? 4.5 : 3.5);
         canvas.drawLine(centre + dir * inner, centre + dir * outer, 1.2, ArtPaint::solid(kSoftInk));
     }
 }
 
-void PanelArt::drawScrew(ArtCanvas& canvas, const QPointF& centre)
+std::vector<PanelArt::Legend> PanelArt::legends()
 {
-    canvas.fillCircle(centre + QPointF(0.5, 0.5), 4, ArtPaint::solid(kHighlight));
-    canvas.fillCircle(centre, 4, ArtPaint::vertical(QColor(200, 198, 190), QColor(140, 138, 130), 0, 0));
-    canvas.fillCircle(
-        centre, 3.2,
-        ArtPaint::vertical(QColor(236, 235, 230), QColor(160, 158, 150), centre.y() - 3, centre.y() + 3));
-    canvas.drawLine(centre + QPointF(-2, 1.2), centre + QPointF(2, -1.2), 1, ArtPaint::solid(kSoftInk));
+    // The transposition beside its menu counts semitones.
+    return {{QStringLiteral("semi"), QRectF(516, 300, 30, 9)}};
 }
 
 QImage PanelArt::frontPanel()
@@ -121,11 +121,9 @@ QImage PanelArt::frontPanel()
     drawGroove(canvas, 0, kRight, 700);
     drawKnobScale(canvas, QPointF(481.5, 731.5), 11.5);
     drawKnobScale(canvas, QPointF(569.5, 731.5), 11.5);
-    PixelFont::drawCentred(canvas, QRectF(516, 300, 30, 9), "semi", ArtPaint::solid(kSoftInk));
+    for (const Legend& legend : legends())
+        PixelFont::drawCentred(canvas, legend.rect, legend.text, ArtPaint::solid(kSoftInk));
 
-    for (const QPointF& p :
-         {QPointF(4.5, 36.5), QPointF(613.5, 36.5), QPointF(4.5, 745.5), QPointF(613.5, 745.5)})
-        drawScrew(canvas, p);
     return canvas.toImage(ArtCanvas::Rgb);
 }
 

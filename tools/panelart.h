@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRectF>
+#include <QString>
 
 #include <vector>
 
@@ -16,8 +17,18 @@ class PanelArt
 {
 public:
     static inline const QColor kDialogFace{232, 230, 220};
+    // Inside the preset and setlist frame.
+    static inline const QColor kPlate{238, 236, 227};
     // The bar of the dialogs' buttons, which the opaque buttons' corners must match.
     static inline const QColor kDialogBar{220, 217, 205};
+
+    // A text printed on the front panel, where no widget covers it and no label of the form says it.
+    struct Legend
+    {
+        QString text;
+        QRectF rect; // the text is centred in it
+    };
+    static std::vector<Legend> legends();
 
     static QImage frontPanel();
     static QImage dialog();
@@ -25,11 +36,11 @@ public:
 private:
     static void drawSection(ArtCanvas& canvas, const QRectF& frame, qreal titleLeft, qreal titleWidth);
     static void drawGroove(ArtCanvas& canvas, qreal x0, qreal x1, qreal y);
-    static void drawWell(ArtCanvas& canvas, const std::vector<QRectF>& parts, const ArtPaint& inside);
+    static void drawWell(ArtCanvas& canvas, const std::vector<QRectF>& parts, const ArtPaint& inside,
+                         qreal radius = 6);
     static void drawKeyWell(ArtCanvas& canvas);
     static void drawSelectorPlate(ArtCanvas& canvas);
     static void drawDisplayBezel(ArtCanvas& canvas);
     static void drawParameterRows(ArtCanvas& canvas);
     static void drawKnobScale(ArtCanvas& canvas, const QPointF& centre, qreal radius);
-    static void drawScrew(ArtCanvas& canvas, const QPointF& centre);
 };

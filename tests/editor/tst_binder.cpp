@@ -2,6 +2,7 @@
 // widgets once, whatever was selected before; a revert shows the stored values again; menu edits reach
 // the engine at once, numeric ones with the next selection of the saved scene.
 #include "connector.h"
+#include "editorfixture.h"
 #include "host.h"
 #include "logrecorder.h"
 #include "mainwindow.h"
@@ -41,21 +42,21 @@ TreeItem* valueOf(TreeItem* scene, const QString& group, const QString& leaf)
     return parent ? parent->treeItemByStringChild(leaf) : nullptr;
 }
 
-// Chooses an entry of a menu as a click in its pop-up would.
+// Chooses an entry of a menu as a user does, through its pop-up.
 bool choose(QWidget* menu, const QString& entry)
 {
-    auto* button = menu ? menu->findChild<QToolButton*>() : nullptr;
-    QMenu* popup = button ? button->menu() : nullptr;
-    if (!popup)
+    auto* uxMenu = qobject_cast<UxMenu*>(menu);
+    return uxMenu && pickInMenu(uxMenu, entry);
+}
+
+// Transposes every chord key with the panel's transpose tool.
+bool transposeBy(QWidget* panel, const QString& entry)
+{
+    auto* button = panel->findChild<UxButton*>("transposePitchesButton");
+    if (!button)
         return false;
-    const QList<QAction*> actions = popup->actions();
-    for (QAction* action : actions) {
-        if (action->text() == entry) {
-            action->trigger();
-            return true;
-        }
-    }
-    return false;
+    clickButton(button);
+    return choose(panel->findChild<QWidget*>("transposePitchesMenuMenu"), entry);
 }
 
 // One edit as a user makes it: the arrow key steps a number field up, a click flips a switch, a menu
@@ -67,7 +68,7 @@ void editWidget(QWidget* widget, const QString& entry)
     } else if (auto* menu = qobject_cast<UxMenu*>(widget)) {
         QVERIFY2(choose(menu, entry), qPrintable(entry));
     } else if (auto* button = qobject_cast<UxButton*>(widget)) {
-        QTest::mouseClick(button->findChild<QToolButton*>(), Qt::LeftButton);
+        clickButton(button);
     } else {
         QFAIL("no widget of the library");
     }
@@ -120,6 +121,8 @@ void TestBinder::init()
     QVERIFY2(editor.start(), "the editor did not start with its front panel");
     window = editor.window.get();
     panel = window->frontPanelWidget();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
 }
 
 void TestBinder::selectABA()
@@ -247,8 +250,7 @@ void TestBinder::chordKeysAreBoundOnceEachWay()
 
     // Key to scene: a transpose of all keys writes each note back once.
     QSignalSpy written(note, SIGNAL(sigValueInt(int)));
-    auto* tool = panelChild(panel, "transposePitchesMenuMenu");
-    QVERIFY(choose(tool, "+1"));
+    QVERIFY(transposeBy(panel, "+1"));
     QCOMPARE(written.count(), 1);
     QCOMPARE(note->itemValue->toInt(), 62);
     QCOMPARE(label->textRead(), QString("D3"));
@@ -289,7 +291,7 @@ void TestBinder::revertRestoresTheWidgets()
 
     QTest::keyClick(gainEdit->lineEditObj(), Qt::Key_Up);
     QVERIFY(choose(panelChild(panel, "voiceSettingsA/sourcePanMenu"), source == "Off" ? "+Tilt" : "Off"));
-    QVERIFY(choose(panelChild(panel, "transposePitchesMenuMenu"), "-2"));
+    QVERIFY(transposeBy(panel, "-2"));
     QVERIFY(gainEdit->value() != gain);
     QVERIFY(sourceLabel->textRead() != source);
     QVERIFY(noteLabel->textRead() != note);

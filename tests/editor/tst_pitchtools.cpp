@@ -2,6 +2,7 @@
 // the chord keys' notes across a scene change, and the audition toggle that stays hidden.
 #include "auditionpitches.h"
 #include "copypitches.h"
+#include "editorfixture.h"
 #include "mainwindow.h"
 #include "presetmanager.h"
 #include "sampleeditor.h"
@@ -79,7 +80,7 @@ void TestPitchTools::click(const char* buttonName)
     QWidget* button = widget(buttonName);
     QVERIFY2(button, buttonName);
     QVERIFY2(button->isVisibleTo(panel), buttonName);
-    QTest::mouseClick(button->findChild<QToolButton*>(), Qt::LeftButton);
+    clickButton(qobject_cast<UxButton*>(button));
 }
 
 void TestPitchTools::screenshot(const QString& name)
@@ -126,7 +127,7 @@ void TestPitchTools::transposeMenuBox()
     QCOMPARE(chordNotes(window->presets().scene()), before);
 
     click("transposePitchesButton");
-    popup->actions().at(0)->trigger();
+    QVERIFY(pickInMenu(qobject_cast<UxMenu*>(widget("transposePitchesMenuMenu")), "+12"));
     expectOpen(false);
     QCOMPARE(qobject_cast<UxLabel*>(widget("transposePitchesMenuLabel"))->textRead(), QString("0"));
     QVERIFY(chordNotes(window->presets().scene()) != before);
@@ -155,14 +156,7 @@ void TestPitchTools::transposeMovesEveryChordKey()
     const QList<QList<int>> before = chordNotes(scene);
 
     click("transposePitchesButton");
-    bool chosen = false;
-    for (QAction* action : popupOf(widget("transposePitchesMenuMenu"))->actions()) {
-        if (action->text() == entry) {
-            action->trigger();
-            chosen = true;
-        }
-    }
-    QVERIFY(chosen);
+    QVERIFY(pickInMenu(qobject_cast<UxMenu*>(widget("transposePitchesMenuMenu")), entry));
 
     QList<QList<int>> expected = before;
     for (QList<int>& key : expected) {

@@ -91,6 +91,7 @@ private slots:
     void sheetSlicesDiffer();
     void captionInBothHalves();
     void setlistNumbersBesideRows();
+    void setlistNumbersPrinted();
     void writesIntoFolder();
 };
 
@@ -300,6 +301,27 @@ void TestArtGen::setlistNumbersBesideRows()
     }
 }
 
+// Each position's number is printed just left of its row's menu, and nothing dark lies under the menu.
+void TestArtGen::setlistNumbersPrinted()
+{
+    const QImage image(kFolder + QStringLiteral("back_tarsin_setlist.png"));
+    QVERIFY(!image.isNull());
+    auto darkPixels = [&](const QRect& rect) {
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                count += qGray(image.pixel(x, y)) < 100;
+        return count;
+    };
+    for (int position = 0; position < 128; ++position) {
+        const QPoint row = SetlistArt::rowTopLeft(position) - SetlistArt::kOffset;
+        const QRect number(row.x() - 30, row.y(), 30, SetlistArt::kRegionHeight);
+        const QRect menu(row, QSize(SetlistArt::kRegionWidth, SetlistArt::kRegionHeight));
+        QVERIFY2(darkPixels(number) > 10, qPrintable(QString::number(position)));
+        QCOMPARE(darkPixels(menu), 0);
+    }
+}
+
 void TestArtGen::writesIntoFolder()
 {
     QTemporaryDir dir;
@@ -311,6 +333,14 @@ void TestArtGen::writesIntoFolder()
         QVERIFY2(header.valid, qPrintable(entry.fileName));
         QCOMPARE(header.colourType, entry.channels == ArtCanvas::Rgba ? 6 : 2);
         QCOMPARE(firstDifference(QImage(dir.filePath("images/" + entry.fileName)), entry.draw()), QString());
+    }
+    // A second run writes the same bytes.
+    QVERIFY2(ArtCatalogue::writeFormImages(dir.filePath("again"), &error), qPrintable(error));
+    for (const ArtCatalogue::Entry& entry : ArtCatalogue::formImages()) {
+        QFile first(dir.filePath("images/" + entry.fileName));
+        QFile second(dir.filePath("again/" + entry.fileName));
+        QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+        QVERIFY2(first.readAll() == second.readAll(), qPrintable(entry.fileName));
     }
     QFile blocker(dir.filePath("blocked"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));

@@ -1,0 +1,133 @@
+#include "incdecmenu.h"
+
+#include "formlookup.h"
+#include "uxbutton.h"
+#include "uxlabel.h"
+#include "uxmenu.h"
+#include "uxnumedit.h"
+#include "uxpix.h"
+#include "uxregion.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QUiLoader>
+
+IncDecMenu::IncDecMenu(QWidget* parent) : QWidget(parent)
+{
+    loadForm();
+    menu = findFormWidget<UxMenu>(this, "incDecMenuMenu");
+    label = findFormWidget<UxLabel>(this, "incDecMenuLabel");
+    incButton = findFormWidget<UxButton>(this, "incButtonButton");
+    decButton = findFormWidget<UxButton>(this, "decButtonButton");
+    numberBox = findFormWidget<UxNumEdit>(this, "incDecMenuNumNumEdit");
+    incPix1 = findFormWidget<UxPix>(this, "incButtonUxPix1");
+    incPix2 = findFormWidget<UxPix>(this, "incButtonUxPix2");
+    decPix1 = findFormWidget<UxPix>(this, "decButtonUxPix1");
+    decPix2 = findFormWidget<UxPix>(this, "decButtonUxPix2");
+    numberRegion = findFormWidget<UxRegion>(this, "incDecMenuNumRegion");
+
+    if (menu && label)
+        connect(menu, SIGNAL(menuSelected(QString)), label, SLOT(setText(QString)));
+    if (menu) {
+        connect(menu, SIGNAL(menuSelected(QString)), this, SLOT(slotUpdateSetlistSlot(QString)));
+        connect(menu, SIGNAL(menuSelected(QString)), this, SLOT(slotMenuChanged(QString)));
+        connect(this, SIGNAL(sigSetMenuSelection(QString)), menu, SLOT(menuSetSelection(QString)));
+    }
+    if (incButton)
+        connect(incButton, SIGNAL(sigPressed(int)), this, SLOT(slotIncButtonPressed()));
+    if (decButton)
+        connect(decButton, SIGNAL(sigPressed(int)), this, SLOT(slotDecButtonPressed()));
+    if (numberBox)
+        connect(numberBox, SIGNAL(sigInt(int)), this, SLOT(slotNumEditChanged(int)));
+
+    const QList<QWidget*> hidden{numberBox, incButton, decButton, incPix1,
+                                 incPix2,   decPix1,   decPix2,   numberRegion};
+    for (QWidget* widget : hidden) {
+        if (widget)
+            widget->hide();
+    }
+    lowerLimit = 0;
+    selectionIndex = 0;
+    lastBoxValue = -1;
+}
+
+void IncDecMenu::loadForm()
+{
+    QFile file(QStringLiteral(":/resources/uiforms/incDecMenu.ui"));
+    if (!file.exists() || !file.open(QFile::ReadOnly)) {
+        qCritical("unable to find incDecMenu!");
+        return;
+    }
+    QUiLoader loader;
+    form = loader.load(&file, this);
+}
+
+void IncDecMenu::openWindow()
+{
+    if (form)
+        form->show();
+}
+
+void IncDecMenu::slotSetPresetMenuList(QList<QString> list)
+{
+    menuList = QList<QString>{QStringLiteral("Off")} + list;
+    entryCount = int(menuList.size());
+    if (numberBox) {
+        numberBox->setRangeLow(-1);
+        numberBox->setRangeHigh(entryCount - 2);
+    }
+    if (menu)
+        menu->menuSetList(menuList);
+}
+
+void IncDecMenu::slotUpdateSetlistSlot(QString entry)
+{
+    emit sigUpdateSetlist(setlistSlotNum, entry);
+}
+
+void IncDecMenu::slotMenuChanged(QString entry)
+{
+    showIndex(int(menuList.indexOf(entry)));
+}
+
+void IncDecMenu::slotLoadSetlist(QString entry)
+{
+    showIndex(int(menuList.indexOf(entry)));
+    emit sigSetMenuSelection(entry);
+}
+
+// The hidden box and the step buttons' index follow the entry the row shows.
+void IncDecMenu::showIndex(int index)
+{
+    selectionIndex = index;
+    lastBoxValue = index - 1;
+    if (numberBox)
+        numberBox->slotSetInt(index - 1);
+}
+
+void IncDecMenu::slotIncButtonPressed()
+{
+    if (selectionIndex >= lowerLimit && selectionIndex <= entryCount - 2)
+        stepTo(selectionIndex + 1);
+}
+
+void IncDecMenu::slotDecButtonPressed()
+{
+    if (selectionIndex > lowerLimit && selectionIndex < entryCount)
+        stepTo(selectionIndex - 1);
+}
+
+void IncDecMenu::stepTo(int index)
+{
+    selectionIndex = index;
+    emit sigSetMenuSelection(menuList.at(index));
+    qDebug("selectionIndex: %d", selectionIndex);
+}
+
+void IncDecMenu::slotNumEditChanged(int value)
+{
+    if (value == lastBoxValue || value < -1 || value > entryCount - 2)
+        return;
+    lastBoxValue = value;
+    selectionIndex = value + 1;
+}

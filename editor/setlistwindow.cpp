@@ -1,0 +1,228 @@
+#include "setlistwindow.h"
+
+#include "formlookup.h"
+#include "incdecmenu.h"
+#include "presetmanager.h"
+#include "uxmenu.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QGridLayout>
+#include <QUiLoader>
+
+namespace {
+
+const QString kOff = QStringLiteral("Off");
+
+} // namespace
+
+SetlistWindow::SetlistWindow(QWidget* parent) : QWidget(parent)
+{
+    for (int p = 0; p < kPositions; ++p)
+        setList.append(kOff);
+    // A secondary window: closing the main window ends the program even while this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+SetlistWindow::~SetlistWindow() = default;
+
+IncDecMenu* SetlistWindow::row(int position) const
+{
+    if (position < 0 || position >= kPositions)
+        return nullptr;
+    return rows[size_t(position)].get();
+}
+
+void SetlistWindow::setupSetlistWindowForm()
+{
+    QFile file(QStringLiteral(":/resources/uiforms/setlistWindow.ui"));
+    if (file.exists() && file.open(QFile::ReadOnly)) {
+        qDebug("setlist window found");
+        QUiLoader loader;
+        form = loader.load(&file, this);
+        file.close();
+    } else {
+        qCritical("unable to find setlistWindow!");
+    }
+
+    resize(kWidth, kHeight);
+    setMinimumSize(kWidth, kHeight);
+    setMaximumSize(kWidth, kHeight);
+
+    auto* outer = new QGridLayout;
+    auto* inner = new QGridLayout;
+    outer->setVerticalSpacing(1);
+    inner->setVerticalSpacing(1);
+    inner->setColumnMinimumWidth(0, 10);
+    for (int column : {2, 4, 6})
+        inner->setColumnMinimumWidth(column, 55);
+    inner->setRowMinimumHeight(1, 15);
+
+    for (int p = 0; p < kPositions; ++p) {
+        auto& slot = rows[size_t(p)];
+        slot = std::make_unique<IncDecMenu>();
+        slot->setSetlistSlotNum(p);
+        const int column = 1 + 2 * (p / kRowsPerColumn);
+        const int rowInColumn = p % kRowsPerColumn;
+        inner->setColumnMinimumWidth(column, 100);
+        if (p < kRowsPerColumn)
+            inner->setRowMinimumHeight(rowInColumn, 15);
+        if (QWidget* rowForm = slot->formWidget())
+            inner->addWidget(rowForm, rowInColumn, column, 1, 32);
+    }
+
+    outer->setRowMinimumHeight(1, 15);
+    outer->addLayout(inner, 0, 0, 1, 32);
+    setLayout(outer);
+
+    clearAllPicture.load(QStringLiteral(":/resources/FrontPanelControls/button_clearall.png"));
+    clearAllArt.setPixmap(clearAllPicture);
+    clearAllArt.numRowsWrite(1);
+    clearAllArt.numColsWrite(2);
+    clearAllArt.sliceIndexWrite(0);
+    clearAllArt.setParent(this);
+    clearAllArt.setGeometry(283, 726, 192, 18);
+    clearAllArt.show();
+
+    clearAll.setParent(this);
+    clearAll.setGeometry(283, 726, 192, 18);
+    clearAll.sizeWrite(QSize(100, 20));
+    clearAll.show();
+}
+
+void SetlistWindow::setupSetlistWindowConnections(QWidget* frontPanel, PresetManager* presetManager)
+{
+    auto* openButton = findFormWidget<UxButton>(frontPanel, "openButton");
+    auto* autofillButton = findFormWidget<UxButton>(frontPanel, "autofillButton");
+    frontPanelSetlistMenu = findFormWidget<UxMenu>(frontPanel, "fpSetlistMenu");
+
+    for (const auto& slot : rows) {
+        if (!slot)
+            continue;
+        connect(presetManager, SIGNAL(sigSceneList(QList<QString>)), slot.get(),
+                SLOT(slotSetPresetMenuList(QList<QString>)));
+        connect(slot.get(), SIGNAL(sigUpdateSetlist(int, QString)), this,
+                SLOT(slotUpdateSetlist(int, QString)));
+    }
+    connect(presetManager, SIGNAL(sigSceneList(QList<QString>)), this,
+            SLOT(slotGetSceneList(QList<QString>)));
+    if (openButton)
+        connect(openButton, SIGNAL(sigReleased(int)), this, SLOT(openWindow()));
+    if (autofillButton)
+        connect(autofillButton, SIGNAL(sigReleased(int)), this, SLOT(slotAutoFillSetlist()));
+    if (frontPanelSetlistMenu) {
+        connect(this, SIGNAL(sigUpdateSetlistMenu(QList<QString>)), frontPanelSetlistMenu,
+                SLOT(menuSetList(QList<QString>)));
+    }
+    connect(this, SIGNAL(sigUpdateSetlistJSON(QList<QString>)), presetManager,
+            SLOT(slotSaveSetlist(QList<QString>)));
+    connect(presetManager, SIGNAL(sigLoadSetlist(QList<QString>)), this,
+            SLOT(slotLoadSetlist(QList<QString>)));
+    connect(&clearAll, SIGNAL(sigPressed(int)), this, SLOT(slotClearAllClicked()));
+    connect(&clearAll, SIGNAL(sigReleased(int)), this, SLOT(slotClearAllReleased()));
+}
+
+void SetlistWindow::openWindow()
+{
+    show();
+    raise();
+}
+
+QList<QString> SetlistWindow::getSetListReslotted()
+{
+    QList<QString> reslotted;
+    for (int p = 0; p < kPositions; ++p) {
+        if (setList.at(p) != kOff)
+            reslotted.append(QString::number(p) + QLatin1Char(' ') + setList.at(p));
+    }
+    return reslotted;
+}
+
+void SetlistWindow::rebuildCompact()
+{
+    setListCompact.clear();
+    for (const QString& entry : std::as_const(setList)) {
+        if (entry != kOff)
+            setListCompact.append(entry);
+    }
+}
+
+void SetlistWindow::slotUpdateSetlist(int position, QString entry)
+{
+    if (position < 0 || position >= kPositions)
+        return;
+    setList[position] = entry;
+    rebuildCompact();
+    if (changeDepth > 0)
+        return;
+    emit sigUpdateSetlistMenu(setListCompact);
+    emit sigUpdateSetlistJSON(setList);
+}
+
+SetlistWindow::OneChange::OneChange(SetlistWindow& window) : window(window)
+{
+    if (window.changeDepth++ == 0)
+        window.setListBeforeChange = window.setList;
+}
+
+SetlistWindow::OneChange::~OneChange()
+{
+    if (--window.changeDepth > 0)
+        return;
+    emit window.sigUpdateSetlistMenu(window.setListCompact);
+    if (window.setList != window.setListBeforeChange)
+        emit window.sigUpdateSetlistJSON(window.setList);
+}
+
+// Each row shows its entry (its menu reports it, which also stores the position), then the position is
+// set directly, which keeps an entry that the row's menu does not hold.
+void SetlistWindow::loadPositions(const QList<QString>& list)
+{
+    const int count = int(qMin<qsizetype>(list.size(), kPositions));
+    for (int p = 0; p < count; ++p) {
+        if (IncDecMenu* r = row(p))
+            r->slotLoadSetlist(list.at(p));
+        slotUpdateSetlist(p, list.at(p));
+    }
+}
+
+void SetlistWindow::slotLoadSetlist(QList<QString> list)
+{
+    OneChange change(*this);
+    loadPositions(list);
+}
+
+void SetlistWindow::slotGetSceneList(QList<QString> list)
+{
+    sceneList = list;
+}
+
+void SetlistWindow::slotAutoFillSetlist()
+{
+    OneChange change(*this);
+    setList.fill(kOff);
+    const int count = int(qMin<qsizetype>(sceneList.size(), kPositions));
+    for (int i = 0; i < count; ++i) {
+        qDebug() << sceneList.at(i);
+        slotUpdateSetlist(i, sceneList.at(i));
+    }
+    loadPositions(QList<QString>(setList));
+}
+
+void SetlistWindow::slotClearAllClicked()
+{
+    qDebug("clearAllClicked?");
+    clearAllArt.sliceIndexWrite(1);
+}
+
+void SetlistWindow::slotClearAllReleased()
+{
+    emit sigClearAllHit();
+    qDebug("clearAllReleased?");
+    clearAllArt.sliceIndexWrite(0);
+    OneChange change(*this);
+    QList<QString> empty;
+    for (int p = 0; p < kPositions; ++p)
+        empty.append(kOff);
+    loadPositions(empty);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "uxbutton.h"
+#include "uxpix.h"
+
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class IncDecMenu;
+class PresetManager;
+class UxMenu;
+
+// The setlist: 128 positions, each "Off" or a scene-list entry, shown as four columns of 32 rows over a
+// background that carries the position numbers. It publishes the used entries to the front panel and the
+// whole list to the preset manager, which keeps presets/setlist.json, and hands the used positions to the
+// standalone image.
+class SetlistWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kPositions = 128;
+    static constexpr int kRowsPerColumn = 32;
+    static constexpr int kWidth = 662;
+    static constexpr int kHeight = 752;
+
+    explicit SetlistWindow(QWidget* parent = nullptr);
+    ~SetlistWindow() override;
+
+    void setupSetlistWindowForm();
+    void setupSetlistWindowConnections(QWidget* frontPanel, PresetManager* presetManager);
+
+    // One string per used position, in position order: the position, a blank and the entry.
+    QList<QString> getSetListReslotted();
+    QList<QString> getSetList() { return setList; }
+    QList<QString> getSetlistCompact() { return setListCompact; }
+
+    // Row p (null before the form is built or outside 0..127).
+    IncDecMenu* row(int position) const;
+    UxButton* clearAllButton() { return &clearAll; }
+
+signals:
+    void sigUpdateSetlistMenu(QList<QString> compact);
+    void sigUpdateSetlistJSON(QList<QString> setlist);
+    void sigClearAllHit();
+
+public slots:
+    void openWindow();
+    void slotUpdateSetlist(int position, QString entry);
+    void slotLoadSetlist(QList<QString> list);
+    void slotGetSceneList(QList<QString> list);
+    void slotAutoFillSetlist();
+    void slotClearAllClicked();
+    void slotClearAllReleased();
+
+private:
+    // A load, a clear-all and an auto-fill change many positions as one change: while one runs, the
+    // positions only change; at its end the front panel hears once, and the setlist file is written once
+    // when the setlist differs from what it was before. Writing it for every position would leave a
+    // partial setlist on disk whenever the program stops in between.
+    class OneChange
+    {
+    public:
+        explicit OneChange(SetlistWindow& window);
+        ~OneChange();
+        OneChange(const OneChange&) = delete;
+        OneChange& operator=(const OneChange&) = delete;
+
+    private:
+        SetlistWindow& window;
+    };
+
+    void rebuildCompact();
+    void loadPositions(const QList<QString>& list);
+
+    QWidget* form = nullptr;
+    std::array<std::unique_ptr<IncDecMenu>, kPositions> rows;
+    QPointer<UxMenu> frontPanelSetlistMenu;
+    QList<QString> setList;
+    QList<QString> setListCompact;
+    QList<QString> sceneList;
+    UxButton clearAll{nullptr};
+    UxPix clearAllArt{nullptr};
+    QPixmap clearAllPicture;
+
+    int changeDepth = 0;
+    QList<QString> setListBeforeChange;
+};

@@ -1,0 +1,252 @@
+// The setlist window: its 128 rows, loading, picking, auto-fill, clear-all and the setlist file.
+#include "editorfixture.h"
+#include "incdecmenu.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QByteArray documentWithScenes(int count)
+{
+    QStringList scenes;
+    for (int n = 1; n <= count; ++n)
+        scenes << QStringLiteral("\"%1\" : { \"name\" : [ \"Scene %1\" ] }").arg(n);
+    return "{ \"pattrstorage\" : { \"slots\" : { " + scenes.join(QStringLiteral(", ")).toUtf8() + " } } }";
+}
+
+QByteArray setlistText(const QList<QString>& entries)
+{
+    QStringList quoted;
+    for (const QString& entry : entries)
+        quoted << QLatin1Char('"') + entry + QLatin1Char('"');
+    return "{ \"SetListRoot\" : [ " + quoted.join(QStringLiteral(", ")).toUtf8() + " ] }";
+}
+
+QList<QString> allOff()
+{
+    return QList<QString>(SetlistWindow::kPositions, QStringLiteral("Off"));
+}
+
+// A setlist with the given entries at the given positions.
+QList<QString> setlistWith(const QMap<int, QString>& entries)
+{
+    QList<QString> list = allOff();
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        list[it.key()] = it.value();
+    return list;
+}
+
+QList<QString> readSetlistFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = file.readAll();
+    QList<QString> entries;
+    const int begin = int(text.indexOf('[')) + 1;
+    const int end = int(text.lastIndexOf(']'));
+    for (const QByteArray& part : text.mid(begin, end - begin).split(','))
+        entries << QString::fromUtf8(part.trimmed().chopped(1).mid(1));
+    return entries;
+}
+
+const QMap<int, QString> kSample{{0, "1 Scene 1"}, {2, "3 Scene 3"}, {40, "3 Scene 3"}, {7, "9 Gone"}};
+
+struct Window : EditorFixture
+{
+    explicit Window(int scenes = 3, const QByteArray& setlist = QByteArray())
+    {
+        writeFile(QStringLiteral("presets/tarsin.json"), documentWithScenes(scenes));
+        if (!setlist.isEmpty())
+            writeFile(QStringLiteral("presets/setlist.json"), setlist);
+        start();
+    }
+    QStringList rowLabels()
+    {
+        QStringList labels;
+        for (int p = 0; p < SetlistWindow::kPositions; ++p)
+            labels << window.row(p)->labelWidget()->textRead();
+        return labels;
+    }
+};
+
+} // namespace
+
+class TstSetlistWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void rowsAreBuiltFromTheirForm();
+    void loadKeepsEveryEntry();
+    void eachBulkChangeWritesTheFileOnce_data();
+    void eachBulkChangeWritesTheFileOnce();
+    void pickInARowChangesItsPosition();
+    void autoFill_data();
+    void autoFill();
+    void clearAll();
+    void newSceneListKeepsThePositions();
+};
+
+void TstSetlistWindow::initTestCase()
+{
+    QCoreApplication::addLibraryPath(QStringLiteral(TARSIN_PLUGIN_DIR));
+}
+
+void TstSetlistWindow::rowsAreBuiltFromTheirForm()
+{
+    Window f;
+    QCOMPARE(f.window.size(), QSize(SetlistWindow::kWidth, SetlistWindow::kHeight));
+    QCOMPARE(f.window.minimumSize(), f.window.maximumSize());
+    for (int p = 0; p < SetlistWindow::kPositions; ++p) {
+        IncDecMenu* row = f.window.row(p);
+        QVERIFY(row && row->formWidget() && row->menuWidget() && row->labelWidget());
+        QCOMPARE(row->setlistSlotNumber(), p);
+        // The window lays out the row's form; the row object itself is never shown.
+        QCOMPARE(row->formWidget()->parentWidget(), &f.window);
+        QVERIFY(!row->isVisible());
+    }
+    // Each row shows its menu only: the number boxes and the arrows stay hidden.
+    const QList<UxNumEdit*> boxes = f.window.findChildren<UxNumEdit*>();
+    QCOMPARE(boxes.size(), SetlistWindow::kPositions);
+    for (UxNumEdit* box : boxes)
+        QVERIFY(box->isHidden());
+    QCOMPARE(f.window.row(5)->menuEntries(), (QList<QString>{"Off", "1 Scene 1", "2 Scene 2", "3 Scene 3"}));
+}
+
+void TstSetlistWindow::loadKeepsEveryEntry()
+{
+    // A short list, an entry whose scene is gone and a scene at two positions.
+    QList<QString> file = setlistWith(kSample).mid(0, 50);
+    Window f(3, setlistText(file));
+
+    QCOMPARE(f.window.getSetList(), setlistWith(kSample));
+    QCOMPARE(f.window.getSetlistCompact(), (QList<QString>{"1 Scene 1", "3 Scene 3", "9 Gone", "3 Scene 3"}));
+    QCOMPARE(f.window.getSetListReslotted(),
+             (QList<QString>{"0 1 Scene 1", "2 3 Scene 3", "7 9 Gone", "40 3 Scene 3"}));
+    const QStringList labels = f.rowLabels();
+    QCOMPARE(labels.at(7), QStringLiteral("9 Gone"));
+    QCOMPARE(labels.at(40), QStringLiteral("3 Scene 3"));
+    QCOMPARE(labels.at(49), QStringLiteral("Off"));
+    // Positions the file does not have are left alone.
+    QCOMPARE(labels.at(50), QString());
+}
+
+void TstSetlistWindow::eachBulkChangeWritesTheFileOnce_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("writes");
+    QTest::addColumn<QList<QString>>("result");
+    QTest::newRow("load of the same setlist") << "load" << 0 << setlistWith(kSample);
+    QTest::newRow("load of a changed file") << "load changed" << 1 << setlistWith({{5, "2 Scene 2"}});
+    QTest::newRow("clear-all") << "clear" << 1 << allOff();
+    QTest::newRow("auto-fill") << "fill" << 1
+                               << setlistWith({{0, "1 Scene 1"}, {1, "2 Scene 2"}, {2, "3 Scene 3"}});
+}
+
+void TstSetlistWindow::eachBulkChangeWritesTheFileOnce()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, writes);
+    QFETCH(QList<QString>, result);
+    Window f(3, setlistText(setlistWith(kSample)));
+    FileWrites watch(f.setlistPath());
+    QVERIFY(watch.isValid());
+    QSignalSpy menuUpdates(&f.window, SIGNAL(sigUpdateSetlistMenu(QList<QString>)));
+
+    if (operation == "load") {
+        f.manager.demoSetlistLoad();
+    } else if (operation == "load changed") {
+        f.writeFile(QStringLiteral("presets/setlist.json"), setlistText(result));
+        watch.take();
+        f.manager.demoSetlistLoad();
+    } else if (operation == "clear") {
+        clickButton(f.window.clearAllButton());
+    } else {
+        clickButton(f.autofillButton);
+    }
+
+    QCOMPARE(watch.take(), writes);
+    QCOMPARE(f.window.getSetList(), result);
+    QCOMPARE(readSetlistFile(f.setlistPath()), result);
+    // The front panel hears of it once, with the final setlist.
+    QCOMPARE(menuUpdates.size(), 1);
+    QCOMPARE(menuUpdates.first().at(0).value<QList<QString>>(), f.window.getSetlistCompact());
+}
+
+void TstSetlistWindow::pickInARowChangesItsPosition()
+{
+    Window f;
+    FileWrites watch(f.setlistPath());
+    QSignalSpy menuUpdates(&f.window, SIGNAL(sigUpdateSetlistMenu(QList<QString>)));
+    QSignalSpy fileUpdates(&f.window, SIGNAL(sigUpdateSetlistJSON(QList<QString>)));
+
+    QVERIFY(pickInMenu(f.window.row(5)->menuWidget(), QStringLiteral("3 Scene 3")));
+    QCOMPARE(f.window.row(5)->labelWidget()->textRead(), QStringLiteral("3 Scene 3"));
+    QCOMPARE(menuUpdates.size(), 1);
+    QCOMPARE(menuUpdates.first().at(0).value<QList<QString>>(), QList<QString>{"3 Scene 3"});
+    QCOMPARE(fileUpdates.size(), 1);
+    QCOMPARE(watch.take(), 1);
+    QCOMPARE(readSetlistFile(f.setlistPath()), setlistWith({{5, "3 Scene 3"}}));
+    QCOMPARE(f.window.getSetListReslotted(), QList<QString>{"5 3 Scene 3"});
+
+    QVERIFY(pickInMenu(f.window.row(5)->menuWidget(), QStringLiteral("Off")));
+    QVERIFY(f.window.getSetListReslotted().isEmpty());
+    QCOMPARE(readSetlistFile(f.setlistPath()), allOff());
+}
+
+void TstSetlistWindow::autoFill_data()
+{
+    QTest::addColumn<int>("scenes");
+    QTest::newRow("no scenes") << 0;
+    QTest::newRow("three scenes") << 3;
+    QTest::newRow("more scenes than positions") << 200;
+}
+
+void TstSetlistWindow::autoFill()
+{
+    QFETCH(int, scenes);
+    Window f(scenes, setlistText(setlistWith(kSample)));
+    clickButton(f.autofillButton);
+
+    // The scene list runs in slot-number order, so position p holds slot p + 1.
+    const int filled = qMin(scenes, SetlistWindow::kPositions);
+    QList<QString> expected = allOff();
+    QList<QString> reslotted;
+    for (int p = 0; p < filled; ++p) {
+        expected[p] = QStringLiteral("%1 Scene %1").arg(p + 1);
+        reslotted << QStringLiteral("%1 %2").arg(p).arg(expected[p]);
+    }
+    QCOMPARE(f.window.getSetList(), expected);
+    QCOMPARE(f.window.getSetListReslotted(), reslotted);
+    QCOMPARE(f.rowLabels(), QStringList(expected));
+}
+
+void TstSetlistWindow::clearAll()
+{
+    Window f(3, setlistText(setlistWith(kSample)));
+    QStringList order;
+    QObject::connect(&f.window, &SetlistWindow::sigClearAllHit, [&] { order << "hit"; });
+    QObject::connect(&f.window, &SetlistWindow::sigUpdateSetlistJSON, [&](const QList<QString>& list) {
+        order << QStringLiteral("file %1").arg(list.count("Off"));
+    });
+
+    clickButton(f.window.clearAllButton());
+    QCOMPARE(order, (QStringList{"hit", "file 128"}));
+    QCOMPARE(f.rowLabels(), QStringList(allOff()));
+    QVERIFY(f.window.getSetlistCompact().isEmpty());
+}
+
+void TstSetlistWindow::newSceneListKeepsThePositions()
+{
+    Window f(3, setlistText(setlistWith(kSample)));
+    f.manager.slotSaveCurrentScene(4, QStringLiteral("Scene 4"));
+    QCOMPARE(f.window.row(0)->menuEntries().size(), 5);
+    QCOMPARE(f.window.getSetList(), setlistWith(kSample));
+    QCOMPARE(f.rowLabels().at(7), QStringLiteral("9 Gone"));
+}
+
+QTEST_MAIN(TstSetlistWindow)
+#include "tst_setlistwindow.moc"
