@@ -21,6 +21,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     connector.init(frontPanel, &presetManager, &octaveManager, &host, &deviceManager, &firmwareManager,
                    &deviceIn, &deviceOut, &midiOut);
     host.init(frontPanel);
+    setupFrontPanelConnections();
+    setupFrontPanelPresetConnections();
     setlistWindow.setupSetlistWindowForm();
     setlistWindow.setupSetlistWindowConnections(frontPanel, &presetManager);
     saveIndicator.setupConnections(frontPanel, &presetManager);
@@ -95,9 +97,23 @@ void MainWindow::setupFrontPanelFromForm()
         return;
     }
     frontPanel->setStyleSheet(QStringLiteral("QWidget { background-color: white; }"));
+    const QSize panelSize = frontPanel->size();
     setCentralWidget(frontPanel);
-    resize(frontPanel->size());
+    fitToCentralWidget(panelSize);
     presetManager.setFrontPanel(frontPanel);
+}
+
+// The window takes the size at which its central widget gets exactly `panelSize`. A menu bar that lies
+// inside the window (as on Linux desktops) takes its height from the window's; sizing the window to the panel
+// alone would cut off the panel's bottom strip.
+void MainWindow::fitToCentralWidget(const QSize& panelSize)
+{
+    int menuHeight = 0;
+    auto* bar = qobject_cast<QMenuBar*>(menuWidget());
+    if (bar && !bar->isNativeMenuBar())
+        menuHeight =
+            bar->hasHeightForWidth() ? bar->heightForWidth(panelSize.width()) : bar->sizeHint().height();
+    resize(panelSize.width(), panelSize.height() + menuHeight);
 }
 
 // The "MIDI PARAMETERS" heading is drawn larger and bolder than the form's own font.

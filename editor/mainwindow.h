@@ -41,18 +41,28 @@ public:
     Host& engine() { return host; }
     Connector& binder() { return connector; }
 
-public slots:
-    void slotUpdateStandalone();
-    void slotAboutToQuit();
+    // The look-up by name below hides QObject's template of the same name; keep both.
+    using QObject::findChild;
 
 private slots:
     void slotAbout();
+
+public slots:
+    void slotUpdateStandalone();
+    void slotAboutToQuit();
 
 private:
     void setupMenus();
     void showFonts();
     void setupFrontPanelFromForm();
+    void fitToCentralWidget(const QSize& panelSize);
     void fontDebug();
+
+    // The front-panel wiring that does not depend on the selected scene.
+    QWidget* findChild(const char* name, QString& context);
+    void setupFrontPanelConnections();
+    void setupFrontPanelPresetConnections();
+    void connectModlineMenues(const char* formName);
 
     // Declaration order is construction order; the destructor releases them in reverse.
     QWidget* frontPanel = nullptr;
