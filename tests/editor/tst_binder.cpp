@@ -141,51 +141,30 @@ void TestBinder::eachPairIsBoundOnceEachWay_data()
     QTest::addColumn<QString>("entry");  // a menu entry to choose
     QTest::addColumn<QVariant>("value"); // a value set from the scene
 
-    QTest::newRow("gain") << "modline_1/gainNumEdit"
-                          << "modline_1/gainNumEdit"
-                          << "Velocity_Modline::"
-                          << "Gain" << QString() << QVariant(2.5);
-    QTest::newRow("offset") << "modline_2/offsetNumEdit"
-                            << "modline_2/offsetNumEdit"
-                            << "Bend_Modline::"
-                            << "Offset" << QString() << QVariant(-20);
-    QTest::newRow("min") << "modline_9/minNumEdit"
-                         << "modline_9/minNumEdit"
-                         << "PlyAftTch_Modline::"
-                         << "Min" << QString() << QVariant(9);
-    QTest::newRow("curve") << "modline_3/tableMenu"
-                           << "modline_3/tableLabel"
-                           << "Volume_Modline::"
-                           << "Table"
-                           << "3 Cos" << QVariant("6 DeadZone");
-    QTest::newRow("voice B transpose") << "voiceSettingsB/transpNumEdit"
-                                       << "voiceSettingsB/transpNumEdit"
-                                       << "Voice_Settings_B::"
-                                       << "Transpose" << QString() << QVariant(-7);
-    QTest::newRow("voice A program switch")
-        << "voiceSettingsA/onPgmButton" << QString() << "Voice_Settings_A::"
-        << "Enable_Program_Change" << QString() << QVariant(0);
-    QTest::newRow("voice B source of CC1") << "voiceSettingsB/sourceCC1Menu"
-                                           << "voiceSettingsB/sourceCC1Label"
-                                           << "CC1_Modline::"
-                                           << "Source_B"
-                                           << "+Tilt" << QVariant("Off");
-    QTest::newRow("voice A velocity source") << "voiceSettingsA/sourceVelMenu"
-                                             << "voiceSettingsA/sourceVelLabel"
-                                             << "Velocity_Modline::"
-                                             << "Source_A"
-                                             << "-Pressure" << QVariant("+Pedal");
-    QTest::newRow("display slot 3") << "displaySlot3Menu"
-                                    << "displaySlot3Label" << QString() << "Display_Slot_3"
-                                    << "Z" << QVariant("Q");
-    QTest::newRow("key safety") << "keySafetyMenu"
-                                << "keySafetyLabel" << QString() << "Foot_Mode"
-                                << "Single Key" << QVariant("Multi Key");
-    QTest::newRow("note mode") << "noteModeMenu"
-                               << "noteModeLabel" << QString() << "Note_Mode"
-                               << "Hold" << QVariant("Toggle");
-    QTest::newRow("controller 2") << "cc2NumEdit"
-                                  << "cc2NumEdit" << QString() << "CtlNum2" << QString() << QVariant(11);
+    auto row = [](const char* name, const char* widget, const char* shows, const char* group,
+                  const char* leaf, const char* entry, const QVariant& value) {
+        QTest::newRow(name) << QString(widget) << QString(shows) << QString(group) << QString(leaf)
+                            << QString(entry) << value;
+    };
+    // Numbers and the switch, in the modline and voice forms and on the panel itself.
+    row("gain", "modline_1/gainNumEdit", "modline_1/gainNumEdit", "Velocity_Modline::", "Gain", "", 2.5);
+    row("offset", "modline_2/offsetNumEdit", "modline_2/offsetNumEdit", "Bend_Modline::", "Offset", "", -20);
+    row("min", "modline_9/minNumEdit", "modline_9/minNumEdit", "PlyAftTch_Modline::", "Min", "", 9);
+    row("voice B transpose", "voiceSettingsB/transpNumEdit", "voiceSettingsB/transpNumEdit",
+        "Voice_Settings_B::", "Transpose", "", -7);
+    row("voice A program switch", "voiceSettingsA/onPgmButton", "",
+        "Voice_Settings_A::", "Enable_Program_Change", "", 0);
+    row("controller 2", "cc2NumEdit", "cc2NumEdit", "", "CtlNum2", "", 11);
+    // Menus, each with the label that shows its value.
+    row("curve", "modline_3/tableMenu", "modline_3/tableLabel", "Volume_Modline::", "Table", "5 Logarithmic",
+        "6 DeadZone");
+    row("voice B source of CC1", "voiceSettingsB/sourceCC1Menu", "voiceSettingsB/sourceCC1Label",
+        "CC1_Modline::", "Source_B", "+Tilt", "Off");
+    row("voice A velocity source", "voiceSettingsA/sourceVelMenu", "voiceSettingsA/sourceVelLabel",
+        "Velocity_Modline::", "Source_A", "-Pressure", "+Pedal");
+    row("display slot 3", "displaySlot3Menu", "displaySlot3Label", "", "Display_Slot_3", "Z", "Q");
+    row("key safety", "keySafetyMenu", "keySafetyLabel", "", "Foot_Mode", "Single Key", "Multi Key");
+    row("note mode", "noteModeMenu", "noteModeLabel", "", "Note_Mode", "Hold", "Toggle");
 }
 
 void TestBinder::eachPairIsBoundOnceEachWay()

@@ -102,6 +102,8 @@ void TestDeviceLink::firmwareQuerySchedule()
     for (int i = 0; i < queries; ++i) {
         QCOMPARE(sim.nextLine(10000), QString("firmware-query"));
         const qint64 at = clock.elapsed();
+        qInfo("query %d left %lld ms after the %s", i + 1, at - previous,
+              i == 0 ? "port opened" : "one before");
         QVERIFY2(at - previous >= (i == 0 ? 2500 : 1500), qPrintable(QString::number(at - previous)));
         previous = at;
     }
