@@ -1,83 +1,44 @@
-// Loading and saving a preset document of 128 full scenes.
+// The preset document of a full device (128 distinct scenes) read, built, saved and compiled into the
+// standalone image, with Qt's JSON classes and a plain nlohmann DOM reading and writing the same text in
+// the same run. The closing lines give the ratios against those peers and the figures that count for a
+// user: the first start in a process, a save and the compile and encode of the 128-position upload.
+#include "devicecommands.h"
 #include "jsonreader.h"
 #include "jsonwriter.h"
 #include "presetmanager.h"
+#include "scenedocument.h"
+#include "standaloneimage.h"
+#include "sysexencoder.h"
 #include "treeitem.h"
-#include "treemodel.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
-QVariantList one(const QVariant& v)
+const QByteArray& documentText()
 {
-    return QVariantList{v};
-}
-
-QVariantMap scene(int n)
-{
-    static const char* const lines[] = {"AftTch",    "Bend",     "CC1",    "CC2",  "Pan",
-                                        "PlyAftTch", "Velocity", "Volume", "XFade"};
-    QVariantMap destinations;
-    for (const char* line : lines) {
-        destinations.insert(QStringLiteral("%1_Modline::").arg(QLatin1String(line)),
-                            QVariantMap{{"Gain", one(1.0 + n % 4 * 0.25)},
-                                        {"Max", one(127)},
-                                        {"Min", one(0)},
-                                        {"Offset", one(n % 20)},
-                                        {"Smooth", one(n % 8)},
-                                        {"Source_A", one("+Velocity")},
-                                        {"Source_B", one("Off")},
-                                        {"Table", one("1 Lin")}});
-    }
-    destinations.insert("CtlNum1", one(1));
-    destinations.insert("CtlNum2", one(64));
-    QVariantMap s{{"name", one(QStringLiteral("Scene %1").arg(n))},
-                  {"Destinations::", destinations},
-                  {"Foot_Mode", one("Multi Key")},
-                  {"Note_Mode", one("Normal")}};
-    for (int d = 1; d <= 4; ++d)
-        s.insert(QStringLiteral("Display_Slot_%1").arg(d), one("A"));
-    for (int k = 1; k <= 13; ++k) {
-        QVariantMap notes;
-        for (int m = 1; m <= 5; ++m)
-            notes.insert(QStringLiteral("Note_%1").arg(m), one(m == 5 ? -1 : 36 + k + m));
-        s.insert(QStringLiteral("Key_%1::").arg(k), notes);
-    }
-    for (const char* voice : {"Voice_Settings_A::", "Voice_Settings_B::"}) {
-        s.insert(voice, QVariantMap{{"Bank", one(0)},
-                                    {"Bend_Range", one(2)},
-                                    {"Channel", one(0)},
-                                    {"Enable_Program_Change", one(1)},
-                                    {"Program_Change", one(n)},
-                                    {"Transpose", one(0)},
-                                    {"Note_Mode", one("Legato")}});
-    }
-    return s;
-}
-
-QByteArray documentText()
-{
-    QVariantMap scenes;
-    for (int n = 1; n <= 128; ++n)
-        scenes.insert(QString::number(n), scene(n));
-    QVariantMap inputSettings{{"Global_Sensitivity", one(50)},
-                              {"Select_Sensitivity", one(50)},
-                              {"On_Threshold", one(10)},
-                              {"Off_Threshold", one(5)}};
-    QByteArray text;
-    JsonWriter::write(
-        QVariantMap{{"pattrstorage", QVariantMap{{"Input_Settings", inputSettings}, {"slots", scenes}}}},
-        text);
+    static const QByteArray text = SceneDocument::text();
     return text;
 }
 
-// A data folder with the generated document as "presets/tarsin.json", entered for the benchmark's run.
+// Output sizes, for the writers' cost per byte.
+std::map<std::string, double> outputBytes;
+
+// A data folder with the document as "presets/tarsin.json", entered while it lives.
 struct DataFolder
 {
     DataFolder() : previous(QDir::currentPath())
@@ -94,16 +55,74 @@ struct DataFolder
     QString previous;
 };
 
-void BM_ParseDocument(benchmark::State& state)
+void BM_ReadOurs(benchmark::State& state)
 {
-    const QByteArray text = documentText();
     for (auto _ : state)
-        benchmark::DoNotOptimize(JsonReader::parse(text));
-    state.SetBytesProcessed(state.iterations() * text.size());
+        benchmark::DoNotOptimize(JsonReader::parse(documentText()));
+    state.SetBytesProcessed(state.iterations() * documentText().size());
 }
-BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOurs)->Unit(benchmark::kMillisecond);
 
-void BM_LoadDocument(benchmark::State& state)
+void BM_ReadQJsonDocument(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(documentText()));
+    state.SetBytesProcessed(state.iterations() * documentText().size());
+}
+BENCHMARK(BM_ReadQJsonDocument)->Unit(benchmark::kMillisecond);
+
+void BM_ReadNlohmann(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nlohmann::json::parse(documentText().cbegin(), documentText().cend()));
+    state.SetBytesProcessed(state.iterations() * documentText().size());
+}
+BENCHMARK(BM_ReadNlohmann)->Unit(benchmark::kMillisecond);
+
+// The writer as a save uses it: from the tree of a started editor to the text.
+void BM_WriteOurs(benchmark::State& state)
+{
+    DataFolder folder;
+    PresetManager manager;
+    manager.start(nullptr);
+    TreeItem* root = manager.presetRoot();
+    QByteArray out;
+    for (auto _ : state) {
+        JsonWriter::write(*root, QStringLiteral("      "), out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    outputBytes["BM_WriteOurs"] = static_cast<double>(out.size());
+    state.SetBytesProcessed(state.iterations() * out.size());
+}
+BENCHMARK(BM_WriteOurs)->Unit(benchmark::kMillisecond);
+
+void BM_WriteQJsonDocument(benchmark::State& state)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(documentText());
+    QByteArray out;
+    for (auto _ : state) {
+        out = doc.toJson(QJsonDocument::Compact);
+        benchmark::DoNotOptimize(out.data());
+    }
+    outputBytes["BM_WriteQJsonDocument"] = static_cast<double>(out.size());
+    state.SetBytesProcessed(state.iterations() * out.size());
+}
+BENCHMARK(BM_WriteQJsonDocument)->Unit(benchmark::kMillisecond);
+
+void BM_WriteNlohmann(benchmark::State& state)
+{
+    const nlohmann::json doc = nlohmann::json::parse(documentText().cbegin(), documentText().cend());
+    std::string out;
+    for (auto _ : state) {
+        out = doc.dump();
+        benchmark::DoNotOptimize(out.data());
+    }
+    outputBytes["BM_WriteNlohmann"] = static_cast<double>(out.size());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(out.size()));
+}
+BENCHMARK(BM_WriteNlohmann)->Unit(benchmark::kMillisecond);
+
+void BM_Start(benchmark::State& state)
 {
     DataFolder folder;
     for (auto _ : state) {
@@ -112,9 +131,9 @@ void BM_LoadDocument(benchmark::State& state)
         benchmark::DoNotOptimize(manager.scene());
     }
 }
-BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Start)->Unit(benchmark::kMillisecond);
 
-void BM_SaveDocument(benchmark::State& state)
+void BM_Save(benchmark::State& state)
 {
     DataFolder folder;
     PresetManager manager;
@@ -123,7 +142,24 @@ void BM_SaveDocument(benchmark::State& state)
         manager.slotSave();
     state.counters["file_bytes"] = static_cast<double>(QFile("presets/tarsin.json").size());
 }
-BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+
+// What the upload button costs with every position holding a scene of its own.
+void BM_CompileAndEncode128(benchmark::State& state)
+{
+    DataFolder folder;
+    PresetManager manager;
+    manager.start(nullptr);
+    const QList<QString> setlist = SceneDocument::setlist();
+    for (auto _ : state) {
+        StandaloneImage image(manager.presetRoot(), setlist);
+        send_standalone_image(image.imageRaw(), image.sceneCount());
+        benchmark::DoNotOptimize(midi_sysex_len());
+        send_standalone_settings(image.settingsRaw(), image.settingsLen());
+        benchmark::DoNotOptimize(midi_sysex_len());
+    }
+}
+BENCHMARK(BM_CompileAndEncode128)->Unit(benchmark::kMillisecond);
 
 void BM_SelectScene(benchmark::State& state)
 {
@@ -136,14 +172,75 @@ void BM_SelectScene(benchmark::State& state)
 }
 BENCHMARK(BM_SelectScene)->Unit(benchmark::kMicrosecond);
 
+// Prints the usual table, then the ratios against the peers from the medians of the repetitions.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    explicit RatioReporter(double firstStartMs) : firstStartMs(firstStartMs) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+                seconds[run.run_name.function_name].push_back(run.real_accumulated_time /
+                                                              static_cast<double>(run.iterations));
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double reader = ms("BM_ReadOurs");
+        const double writerPerByte = ms("BM_WriteOurs") / outputBytes["BM_WriteOurs"];
+        const double qtWriterPerByte = ms("BM_WriteQJsonDocument") / outputBytes["BM_WriteQJsonDocument"];
+        std::printf("\nmedians of the repetitions, %lld-byte document\n",
+                    static_cast<long long>(documentText().size()));
+        std::printf("reader: %.2f ms; %.2fx QJsonDocument::fromJson (goal <= 1.0), %.2fx nlohmann parse\n",
+                    reader, reader / ms("BM_ReadQJsonDocument"), reader / ms("BM_ReadNlohmann"));
+        std::printf("writer: %.2f ms; per byte %.2fx QJsonDocument::toJson(Compact) (goal <= 1.0), %.2fx "
+                    "nlohmann dump\n",
+                    ms("BM_WriteOurs"), writerPerByte / qtWriterPerByte,
+                    writerPerByte / (ms("BM_WriteNlohmann") / outputBytes["BM_WriteNlohmann"]));
+        std::printf("start, first in the process: %.2f ms (goal <= 20); later starts %.2f ms\n", firstStartMs,
+                    ms("BM_Start"));
+        std::printf("save: %.2f ms (goal <= 20)\n", ms("BM_Save"));
+        std::printf("compile and encode 128 distinct positions: %.3f ms (goal <= 1)\n",
+                    ms("BM_CompileAndEncode128"));
+    }
+
+private:
+    double ms(const std::string& name)
+    {
+        std::vector<double>& v = seconds[name];
+        if (v.empty())
+            return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2] * 1e3;
+    }
+
+    double firstStartMs;
+    std::map<std::string, std::vector<double>> seconds;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    double firstStartMs = 0.0;
+    {
+        DataFolder folder;
+        QElapsedTimer timer;
+        timer.start();
+        PresetManager manager;
+        manager.start(nullptr);
+        firstStartMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter(firstStartMs);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

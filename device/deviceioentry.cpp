@@ -1,8 +1,10 @@
 #include "deviceioentry.h"
 
+#include "midimessage.h"
 #include "midiportmanager.h"
 
 #include <QMetaObject>
+#include <QTimer>
 #include <QtDebug>
 
 #include <cstring>
@@ -19,24 +21,6 @@ void* asPointer(quint32 ref)
     return reinterpret_cast<void*>(quintptr(ref));
 }
 
-// Bytes of a message that starts with this status byte (real-time bytes are handled before).
-int messageLength(quint8 status)
-{
-    if (status < 0xF0) {
-        const quint8 kind = status & 0xF0;
-        return (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
-    }
-    switch (status) {
-    case 0xF1:
-    case 0xF3:
-        return 2;
-    case 0xF2:
-        return 3;
-    default:
-        return 1;
-    }
-}
-
 bool isRealTime(quint8 byte)
 {
     return byte >= 0xF8;
@@ -44,7 +28,12 @@ bool isRealTime(quint8 byte)
 
 } // namespace
 
-DeviceIOEntry::DeviceIOEntry() = default;
+DeviceIOEntry::DeviceIOEntry() : dropTimer(new QTimer(this))
+{
+    dropTimer->setSingleShot(true);
+    dropTimer->setInterval(kDropReportMs);
+    connect(dropTimer, &QTimer::timeout, this, &DeviceIOEntry::reportDroppedSysex);
+}
 
 DeviceIOEntry::~DeviceIOEntry()
 {
@@ -53,6 +42,7 @@ DeviceIOEntry::~DeviceIOEntry()
         MidiBackend::instance().disposePort(port);
         port = 0;
     }
+    reportDroppedSysex();
     emit sigDeviceOffline();
 }
 
@@ -105,6 +95,7 @@ void DeviceIOEntry::closeMidiPort()
     MidiBackend::instance().disposePort(port);
     port = 0;
     rxGeneration.fetch_add(1);
+    reportDroppedSysex();
 }
 
 void DeviceIOEntry::update(DeviceIOEntry* fresh)
@@ -149,10 +140,47 @@ void DeviceIOEntry::sendMidiPacketRx(MidiPacket* packet)
 
 void DeviceIOEntry::abandonSysex(const char* why)
 {
-    qDebug("DeviceIOEntry[%p]: sysex message of %d bytes dropped: %s", static_cast<void*>(this),
-           int(sysex.size()), why);
+    // A faulty device can send millions of these: they are counted here and told once per burst.
+    bool arm = false;
+    {
+        std::lock_guard<std::mutex> lock(dropMutex);
+        if (droppedMessages++ == 0) {
+            firstDroppedBytes = int(sysex.size());
+            firstDropReason = why;
+        }
+        droppedBytes += sysex.size();
+        arm = !dropReportArmed;
+        dropReportArmed = true;
+    }
+    if (arm)
+        QMetaObject::invokeMethod(dropTimer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
     sysex.clear();
     inSysex = false;
+}
+
+void DeviceIOEntry::reportDroppedSysex()
+{
+    int messages;
+    qint64 bytes;
+    int firstBytes;
+    const char* why;
+    {
+        std::lock_guard<std::mutex> lock(dropMutex);
+        messages = droppedMessages;
+        bytes = droppedBytes;
+        firstBytes = firstDroppedBytes;
+        why = firstDropReason;
+        droppedMessages = 0;
+        droppedBytes = 0;
+        dropReportArmed = false;
+    }
+    dropTimer->stop();
+    if (messages == 1)
+        qDebug("DeviceIOEntry[%p]: sysex message of %d bytes dropped: %s", static_cast<void*>(this),
+               firstBytes, why);
+    else if (messages > 1)
+        qDebug("DeviceIOEntry[%p]: %d sysex messages of %lld bytes in all dropped, the first: %s",
+               static_cast<void*>(this), messages, static_cast<long long>(bytes), why);
 }
 
 // A packet may hold several messages, a sysex message or a piece of one, with real-time bytes anywhere.
@@ -206,7 +234,7 @@ void DeviceIOEntry::receiveBytes(const quint8* data, int length)
             }
             // Running status: the data bytes reuse the last channel status.
             quint8 message[3] = {runningStatus, 0, 0};
-            const int need = messageLength(runningStatus) - 1;
+            const int need = midiMessageLength(runningStatus) - 1;
             int got = 0;
             while (got < need && i < length && data[i] < 0x80)
                 message[1 + got++] = data[i++];
@@ -221,7 +249,7 @@ void DeviceIOEntry::receiveBytes(const quint8* data, int length)
         // A status byte (F7 without an open message included) starts a message.
         skippingSysex = false;
         quint8 message[3] = {byte, 0, 0};
-        const int need = messageLength(byte) - 1;
+        const int need = midiMessageLength(byte) - 1;
         ++i;
         int got = 0;
         while (got < need && i < length && data[i] < 0x80)

@@ -9,6 +9,9 @@
 #include <QString>
 
 #include <atomic>
+#include <mutex>
+
+class QTimer;
 
 // One MIDI endpoint of a port list: its display name, a port opened by reference count, the receive path
 // that reassembles sysex messages, and the two send paths (short messages through a ring of 16 slots, sysex
@@ -27,6 +30,9 @@ public:
     // The largest sysex message that is reassembled; longer ones are dropped with a log line. Far above the
     // largest message the device sends, and above the largest one the editor itself sends.
     static constexpr int kMaxSysexBytes = 1 << 20;
+    // Unfinished sysex messages that had to be dropped are told in one log line per burst: the first drop
+    // arms this timer, and its timeout (or closing the port) writes the line with the count.
+    static constexpr int kDropReportMs = 1000;
 
     // One slot of the send ring: a list of one packet, sent now, with up to 256 data bytes (272 bytes).
 #pragma pack(push, 4)
@@ -64,6 +70,11 @@ public:
     void sendMidiPacketRx(MidiPacket* packet);
     bool operator==(const DeviceIOEntry& other) const;
 
+    QTimer* dropReportTimer() const
+    {
+        return dropTimer;
+    }
+
     // The read callback handed to the backend; the port context is the entry.
     static void readProcReal(const MidiPacketList* list, void* entry, void* source);
     // Completion of an asynchronous sysex send: frees the copied bytes and the request.
@@ -78,6 +89,8 @@ signals:
 public slots:
     void slotMidiPacket(MidiPacket* packet);
     void slotSysexTxIO(char* buffer, int len);
+    // Logs the unfinished sysex messages dropped since the last report, if any, in one line.
+    void reportDroppedSysex();
 
 private:
     // Receive thread: one packet's bytes, split into messages that are collected in rxBatch.
@@ -96,4 +109,13 @@ private:
     QList<QByteArray> rxBatch;
     // Bumped each time the port is disposed: batches of an older port are not delivered.
     std::atomic<quint64> rxGeneration{0};
+
+    // Dropped sysex messages not reported yet (receive thread counts, main thread reports).
+    std::mutex dropMutex;
+    int droppedMessages = 0;
+    qint64 droppedBytes = 0;
+    int firstDroppedBytes = 0;
+    const char* firstDropReason = "";
+    bool dropReportArmed = false;
+    QTimer* dropTimer = nullptr;
 };

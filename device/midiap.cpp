@@ -1,43 +1,10 @@
 #include "midiap.h"
 
 #include "deviceioentry.h"
+#include "midimessage.h"
 #include "midipacket.h"
 
 #include <QtDebug>
-
-namespace {
-
-// Number of bytes of a channel or system-common message with this status byte, status included;
-// 0 for bytes that do not start a message of known length (sysex, undefined codes).
-int messageLength(quint8 status)
-{
-    switch (status & 0xF0) {
-    case 0x80:
-    case 0x90:
-    case 0xA0:
-    case 0xB0:
-    case 0xE0:
-        return 3;
-    case 0xC0:
-    case 0xD0:
-        return 2;
-    default:
-        break;
-    }
-    switch (status) {
-    case 0xF1:
-    case 0xF3:
-        return 2;
-    case 0xF2:
-        return 3;
-    case 0xF6:
-        return 1;
-    default:
-        return status >= 0xF8 ? 1 : 0;
-    }
-}
-
-} // namespace
 
 MidiAP::MidiAP(QObject* parent) : MidiPortManager(parent) {}
 
@@ -172,10 +139,10 @@ void MidiAP::slotMidiPacketRx(MidiPacket* packet)
         int dataStart = i;
         if (b & 0x80) {
             status = b >= 0xF0 ? 0 : b; // system messages cancel the running status
-            if (messageLength(b) == 0)
-                return; // sysex or an undefined code: the rest cannot be split reliably
+            if (midiMessageLength(b) == 0)
+                return; // sysex: the rest cannot be split reliably
             if (b >= 0xF0) {
-                i += messageLength(b);
+                i += midiMessageLength(b);
                 continue;
             }
             dataStart = i + 1;
@@ -183,7 +150,7 @@ void MidiAP::slotMidiPacketRx(MidiPacket* packet)
             ++i; // a data byte without a status: skip it
             continue;
         }
-        const int dataBytes = messageLength(status) - 1;
+        const int dataBytes = midiMessageLength(status) - 1;
         if (dataStart + dataBytes > length)
             return;
         int bad = -1;

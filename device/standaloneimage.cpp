@@ -5,6 +5,7 @@
 #include "treeitem.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QMetaType>
 
 #include <cmath>
@@ -76,18 +77,26 @@ std::array<quint8, 4> StandaloneImage::toFixedPt(double value)
 
 namespace {
 
-QVariant valueOf(TreeItem* item)
+// The value node's value (the first child's), or an invalid variant; read in place, never copied.
+const QVariant& valueOf(TreeItem* item)
 {
+    static const QVariant none;
     if (!item || item->childList.isEmpty() || !item->childList.first()->itemValue)
-        return {};
+        return none;
     return *item->childList.first()->itemValue;
+}
+
+// Most key tests fail on the first character; it is checked before the name's length is even known.
+bool sameText(const QString& text, const char* name)
+{
+    return !text.isEmpty() && text.front() == QLatin1Char(name[0]) && text == QLatin1String(name);
 }
 
 } // namespace
 
 long long StandaloneImage::itemInt()
 {
-    const QVariant v = valueOf(currentItem);
+    const QVariant& v = valueOf(currentItem);
     const int type = v.typeId();
     if (type == QMetaType::ULongLong)
         return static_cast<long long>(v.toULongLong());
@@ -99,7 +108,7 @@ long long StandaloneImage::itemInt()
 
 double StandaloneImage::itemDouble()
 {
-    const QVariant v = valueOf(currentItem);
+    const QVariant& v = valueOf(currentItem);
     if (v.typeId() == QMetaType::Double)
         return v.toDouble();
     qDebug("StandaloneImage::itemDouble: unknnown type %d", v.typeId());
@@ -108,7 +117,7 @@ double StandaloneImage::itemDouble()
 
 int StandaloneImage::itemMenu(Menu& menu)
 {
-    const QVariant v = valueOf(currentItem);
+    const QVariant& v = valueOf(currentItem);
     if (v.typeId() != QMetaType::QString) {
         qDebug("StandaloneImage::itemInt: unknnown type %d", v.typeId());
         return 0;
@@ -123,7 +132,7 @@ int StandaloneImage::itemMenu(Menu& menu)
 
 int StandaloneImage::itemChar()
 {
-    const QVariant v = valueOf(currentItem);
+    const QVariant& v = valueOf(currentItem);
     if (v.typeId() != QMetaType::QString) {
         qDebug("StandaloneImage::itemInt: unknnown type %d", v.typeId());
         return 0;
@@ -138,9 +147,15 @@ const QString& StandaloneImage::currentText()
         textItem = currentItem;
         const QVariant* value = currentItem ? currentItem->itemValue : nullptr;
         textIsString = value && value->typeId() == QMetaType::QString;
-        text = value ? value->toString() : QString();
+        // A text is used where it is; anything else is converted, once per node.
+        if (textIsString) {
+            textRef = static_cast<const QString*>(value->constData());
+        } else {
+            text = value ? value->toString() : QString();
+            textRef = &text;
+        }
     }
-    return text;
+    return *textRef;
 }
 
 bool StandaloneImage::scanCompare(QString key)
@@ -150,8 +165,7 @@ bool StandaloneImage::scanCompare(QString key)
 
 bool StandaloneImage::scanCompareChild(const char* name)
 {
-    return currentItem && currentItem->childList.size() == 1 && currentText() == QLatin1String(name) &&
-           textIsString;
+    return currentItem && currentItem->childList.size() == 1 && sameText(currentText(), name) && textIsString;
 }
 
 bool StandaloneImage::scanCompareKeys()
@@ -176,7 +190,7 @@ bool StandaloneImage::scanCompareKeys()
 
 void StandaloneImage::modlineCheck(const char* name, MODLINE& modline)
 {
-    if (currentItem && currentText() == QLatin1String(name))
+    if (currentItem && sameText(currentText(), name))
         currentModline = &modline;
 }
 
@@ -314,7 +328,7 @@ void StandaloneImage::scan(TreeItem* item)
         qDebug("StandaloneImage::scan: unknown qvariant type[%d]", type);
     }
 
-    for (TreeItem* child : item->childList)
+    for (TreeItem* child : std::as_const(item->childList))
         scan(child);
 
     if (setDestinations)
@@ -339,6 +353,15 @@ void StandaloneImage::scan_slots(TreeItem* root, QList<QString> setlist)
     }
     count = int(setlist.size());
     image = new SCENE[count]();
+    // The slots by their names, the first of a repeated name winning, as a search from the front finds it.
+    QHash<QString, TreeItem*> slotsByName;
+    slotsByName.reserve(slotsNode->childList.size());
+    for (TreeItem* child : std::as_const(slotsNode->childList)) {
+        bool ok = false;
+        const QString name = child->toString(ok);
+        if (ok && !slotsByName.contains(name))
+            slotsByName.insert(name, child);
+    }
     qDebug("scan found %d slots", count);
 
     for (slotIndex = 0; slotIndex < count; ++slotIndex) {
@@ -346,16 +369,7 @@ void StandaloneImage::scan_slots(TreeItem* root, QList<QString> setlist)
         const QStringList parts = setlist.at(slotIndex).split(QLatin1Char(' '));
         // The position always goes out, so that the device never takes a record for position 0's.
         record.position = low8(parts.first().toInt());
-        TreeItem* slot = nullptr;
-        if (parts.size() >= 2) {
-            for (TreeItem* child : slotsNode->childList) {
-                bool ok = false;
-                if (child->toString(ok) == parts.at(1) && ok) {
-                    slot = child;
-                    break;
-                }
-            }
-        }
+        TreeItem* slot = parts.size() >= 2 ? slotsByName.value(parts.at(1)) : nullptr;
         if (!slot) {
             qWarning("StandaloneImage: setlist entry \"%s\" names no slot; its record stays empty",
                      qPrintable(setlist.at(slotIndex)));

@@ -118,6 +118,7 @@ private:
     bool inKey = false;
 
     TreeItem* textItem = nullptr;
+    const QString* textRef = nullptr;
     QString text;
     bool textIsString = false;
 };

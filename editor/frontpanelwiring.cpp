@@ -4,6 +4,7 @@
 // loaded, so the first scene list, selection and port lists find their receivers in place.
 
 #include "connectlabelmenu.h"
+#include "formlookup.h"
 #include "mainwindow.h"
 
 namespace {
@@ -24,11 +25,6 @@ const char* const sourcePairs[][2] = {
 const int chordKeyCount = 13;
 const int modlineCount = 9;
 const int displaySlotCount = 4;
-
-QWidget* below(QWidget* root, const QByteArray& name)
-{
-    return root->QObject::findChild<QWidget*>(QLatin1String(name));
-}
 
 } // namespace
 
@@ -78,7 +74,7 @@ void MainWindow::setupFrontPanelConnections()
     widget = findChild("updateButton", context);
     connect(widget, SIGNAL(sigPressed(int)), this, SLOT(slotUpdateStandalone()));
 
-    QWidget* keyboard = below(frontPanel, "keyboard");
+    QWidget* keyboard = findFormWidget<QWidget>(frontPanel, "keyboard");
     if (!keyboard) {
         qDebug("could not find keyboard");
         return;
@@ -86,7 +82,7 @@ void MainWindow::setupFrontPanelConnections()
     octaveManager.addKeyboard(keyboard);
     for (int i = 0; i < chordKeyCount; ++i) {
         const QByteArray name = "key_" + QByteArray::number(i);
-        if (QWidget* keyForm = below(frontPanel, name))
+        if (QWidget* keyForm = findFormWidget<QWidget>(frontPanel, name.constData()))
             octaveManager.addOctaveKey(keyForm);
         else
             qDebug("could not find octave key %s", name.constData());
@@ -103,8 +99,8 @@ void MainWindow::setupFrontPanelPresetConnections()
     qDebug("setupFrontPanelPresetConnections[%d]", int(Menus::noteModeMenu.labels.size()));
 
     // Both voice forms hold the same names, so each pair is searched below its own form.
-    QWidget* voiceA = below(frontPanel, "voiceSettingsA");
-    QWidget* voiceB = below(frontPanel, "voiceSettingsB");
+    QWidget* voiceA = findFormWidget<QWidget>(frontPanel, "voiceSettingsA");
+    QWidget* voiceB = findFormWidget<QWidget>(frontPanel, "voiceSettingsB");
     if (voiceA && voiceB) {
         for (const auto& pair : sourcePairs) {
             connectLabelMenuInForm(voiceA, pair[0], pair[1], &Menus::sourceMenu);
@@ -125,7 +121,7 @@ void MainWindow::setupFrontPanelPresetConnections()
 
 void MainWindow::connectModlineMenues(const char* formName)
 {
-    QWidget* form = below(frontPanel, formName);
+    QWidget* form = findFormWidget<QWidget>(frontPanel, formName);
     if (!form) {
         qDebug("connectModlineMenues: could not find %s", formName);
         return;

@@ -1,5 +1,6 @@
 #include "octavekey.h"
 
+#include "formlookup.h"
 #include "uxlabel.h"
 #include "uxregion.h"
 
@@ -15,22 +16,18 @@ const int highestNote = 127;
 // The keys of the black notes of an octave: 1, 3, 6, 8 and 10.
 const int blackKeyMask = 0x54A;
 
-QWidget* descendant(QWidget* form, const char* name)
-{
-    return form ? form->findChild<QWidget*>(QLatin1String(name)) : nullptr;
-}
-
 } // namespace
 
 OctaveKey::OctaveKey(QWidget* keyForm, int index, QObject* parent) : QObject(parent), keyIndex(index)
 {
     // Without the button Qt refuses the connection with its own warning and the key stays unselectable.
-    connect(descendant(keyForm, "octButton"), SIGNAL(sigPressed(int)), this, SLOT(slotKeySelected()));
+    connect(findFormWidget<QWidget>(keyForm, "octButton"), SIGNAL(sigPressed(int)), this,
+            SLOT(slotKeySelected()));
     fillKeys();
-    keyRegion = qobject_cast<UxRegion*>(descendant(keyForm, "octaveKeyRegn"));
+    keyRegion = findFormWidget<UxRegion>(keyForm, "octaveKeyRegn");
     for (int i = 1; i <= slotCount; ++i) {
         const QByteArray name = "octKeyLabel" + QByteArray::number(i);
-        noteLabels.append(qobject_cast<UxLabel*>(descendant(keyForm, name.constData())));
+        noteLabels.append(findFormWidget<UxLabel>(keyForm, name.constData()));
     }
     showKeys();
     setColor(false);

@@ -157,40 +157,16 @@ void MidiAlsaBackend::announcementsArrived()
         }
         if (result < 0 || event == nullptr)
             break;
-        switch (event->type) {
-        case SND_SEQ_EVENT_CLIENT_START:
-        case SND_SEQ_EVENT_CLIENT_EXIT:
-        case SND_SEQ_EVENT_CLIENT_CHANGE:
-        case SND_SEQ_EVENT_PORT_START:
-        case SND_SEQ_EVENT_PORT_EXIT:
-        case SND_SEQ_EVENT_PORT_CHANGE:
-            if (!isOwnClient(event->data.addr.client))
-                changed = true;
-            break;
-        default:
-            break;
-        }
+        if (!isOwnClient(event->data.addr.client) && alsaForgetAnnounced(objects_, *event))
+            changed = true;
     }
     if (changed && coalesce_)
         coalesce_->start();
 }
 
-MidiObjectRef MidiAlsaBackend::refFor(const QString& key)
-{
-    auto it = refs_.constFind(key);
-    if (it != refs_.cend())
-        return *it;
-    const MidiObjectRef ref = nextRef_++;
-    refs_.insert(key, ref);
-    return ref;
-}
-
 void MidiAlsaBackend::refresh()
 {
-    QHash<QString, MidiObjectRef> seen;
-    QHash<MidiObjectRef, Object> objects;
-    sourceOrder_.clear();
-    destinationOrder_.clear();
+    objects_.beginRefresh();
     QHash<QString, int> sameName;
 
     snd_seq_client_info_t* clientInfo;
@@ -208,10 +184,12 @@ void MidiAlsaBackend::refresh()
         const QString identity = clientName + QLatin1Char('#') + QString::number(sameName[clientName]++);
         // A handle lives while the client keeps its number and name; its unique id lives on.
         const QString deviceKey = QStringLiteral("C %1 %2").arg(client).arg(clientName);
-        const MidiObjectRef device = refFor(deviceKey);
-        seen.insert(deviceKey, device);
-        objects.insert(device, Object{MidiObjectType::Device, client, -1, clientName,
-                                      midiStableId(QStringLiteral("alsa device ") + identity), 0});
+        Object object;
+        object.type = MidiObjectType::Device;
+        object.client = client;
+        object.name = clientName;
+        object.uniqueId = midiStableId(QStringLiteral("alsa device ") + identity);
+        const MidiObjectRef device = objects_.put(deviceKey, object);
 
         snd_seq_port_info_set_client(portInfo, client);
         snd_seq_port_info_set_port(portInfo, -1);
@@ -225,46 +203,40 @@ void MidiAlsaBackend::refresh()
             const QString base =
                 QStringLiteral("%1 %2:%3 %4").arg(deviceKey).arg(client).arg(port).arg(portName);
 
-            const MidiObjectRef entity = refFor(QStringLiteral("E ") + base);
-            seen.insert(QStringLiteral("E ") + base, entity);
-            objects.insert(entity,
-                           Object{MidiObjectType::Entity, client, port, portName,
-                                  midiStableId(QStringLiteral("alsa entity ") + portIdentity), device});
+            object.type = MidiObjectType::Entity;
+            object.port = port;
+            object.name = portName;
+            object.uniqueId = midiStableId(QStringLiteral("alsa entity ") + portIdentity);
+            object.parent = device;
+            const MidiObjectRef entity = objects_.put(QStringLiteral("E ") + base, object);
+            object.parent = entity;
             const unsigned int readable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
             const unsigned int writable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
             if ((caps & readable) == readable) {
-                const MidiObjectRef source = refFor(QStringLiteral("S ") + base);
-                seen.insert(QStringLiteral("S ") + base, source);
-                objects.insert(source,
-                               Object{MidiObjectType::Source, client, port, portName,
-                                      midiStableId(QStringLiteral("alsa source ") + portIdentity), entity});
-                sourceOrder_.append(source);
+                object.type = MidiObjectType::Source;
+                object.uniqueId = midiStableId(QStringLiteral("alsa source ") + portIdentity);
+                objects_.put(QStringLiteral("S ") + base, object);
             }
             if ((caps & writable) == writable) {
-                const MidiObjectRef destination = refFor(QStringLiteral("D ") + base);
-                seen.insert(QStringLiteral("D ") + base, destination);
-                objects.insert(destination,
-                               Object{MidiObjectType::Destination, client, port, portName,
-                                      midiStableId(QStringLiteral("alsa destination ") + portIdentity),
-                                      entity});
-                destinationOrder_.append(destination);
+                object.type = MidiObjectType::Destination;
+                object.uniqueId = midiStableId(QStringLiteral("alsa destination ") + portIdentity);
+                objects_.put(QStringLiteral("D ") + base, object);
             }
         }
     }
-    refs_ = seen;
-    objects_ = objects;
+    objects_.endRefresh();
 }
 
 QList<MidiObjectRef> MidiAlsaBackend::sources()
 {
     refresh();
-    return sourceOrder_;
+    return objects_.sources();
 }
 
 QList<MidiObjectRef> MidiAlsaBackend::destinations()
 {
     refresh();
-    return destinationOrder_;
+    return objects_.destinations();
 }
 
 MidiObjectType MidiAlsaBackend::objectType(MidiObjectRef object)
@@ -272,50 +244,37 @@ MidiObjectType MidiAlsaBackend::objectType(MidiObjectRef object)
     auto own = ownEndpoints_.constFind(object);
     if (own != ownEndpoints_.cend())
         return own->input ? MidiObjectType::Destination : MidiObjectType::Source;
-    return objects_.value(object).type;
+    return objects_.type(object);
 }
 
 QString MidiAlsaBackend::objectName(MidiObjectRef object)
 {
-    return objects_.value(object).name;
+    return objects_.name(object);
 }
 
 qint32 MidiAlsaBackend::uniqueId(MidiObjectRef object)
 {
-    return objects_.value(object).uniqueId;
+    return objects_.uniqueId(object);
 }
 
 MidiObjectRef MidiAlsaBackend::findByUniqueId(qint32 uniqueId)
 {
-    for (auto it = objects_.cbegin(); it != objects_.cend(); ++it) {
-        if (it->uniqueId == uniqueId)
-            return it.key();
-    }
-    return 0;
+    return objects_.findByUniqueId(uniqueId);
 }
 
 MidiObjectRef MidiAlsaBackend::endpointEntity(MidiObjectRef endpoint)
 {
-    const Object object = objects_.value(endpoint);
-    return (object.type == MidiObjectType::Source || object.type == MidiObjectType::Destination)
-               ? object.parent
-               : 0;
+    return objects_.parent(endpoint);
 }
 
 MidiObjectRef MidiAlsaBackend::entityDevice(MidiObjectRef entity)
 {
-    const Object object = objects_.value(entity);
-    return object.type == MidiObjectType::Entity ? object.parent : 0;
+    return objects_.parent(entity);
 }
 
 int MidiAlsaBackend::deviceEntityCount(MidiObjectRef device)
 {
-    int count = 0;
-    for (const Object& object : std::as_const(objects_)) {
-        if (object.type == MidiObjectType::Entity && object.parent == device)
-            ++count;
-    }
-    return count;
+    return objects_.entityCount(device);
 }
 
 QList<qint32> MidiAlsaBackend::connections(MidiObjectRef)
@@ -373,7 +332,7 @@ int MidiAlsaBackend::createInputPort(MidiClientRef client, const QString& name, 
         std::lock_guard<std::mutex> lock(readersMutex_);
         readers_.insert(alsaPort, Reader{read, portContext, nullptr});
     }
-    *port = nextRef_++;
+    *port = objects_.newRef();
     ports_.insert(*port, OwnPort{true, alsaPort});
     return kMidiOk;
 }
@@ -408,7 +367,7 @@ int MidiAlsaBackend::createOutputPort(MidiClientRef client, const QString& name,
     }
     if (alsaPort < 0)
         return kMidiOutOfResources;
-    *port = nextRef_++;
+    *port = objects_.newRef();
     ports_.insert(*port, OwnPort{false, alsaPort});
     return kMidiOk;
 }
@@ -561,7 +520,7 @@ int MidiAlsaBackend::createSource(MidiClientRef client, const QString& name, Mid
     }
     if (alsaPort < 0)
         return kMidiOutOfResources;
-    *source = nextRef_++;
+    *source = objects_.newRef();
     ownEndpoints_.insert(*source, OwnPort{false, alsaPort});
     return kMidiOk;
 }
@@ -580,7 +539,7 @@ int MidiAlsaBackend::createDestination(MidiClientRef client, const QString& name
         std::lock_guard<std::mutex> lock(readersMutex_);
         readers_.insert(alsaPort, Reader{read, context, nullptr});
     }
-    *destination = nextRef_++;
+    *destination = objects_.newRef();
     ownEndpoints_.insert(*destination, OwnPort{true, alsaPort});
     return kMidiOk;
 }

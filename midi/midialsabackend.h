@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midibackend.h"
+#include "midiendpointtable.h"
 
 #include <QHash>
 #include <QObject>
@@ -27,7 +28,8 @@ class QTimer;
 // announcements on the main thread, where a burst of them becomes one setup-changed notification. Sysex
 // leaves on its own thread in pieces of 256 bytes, in order and paced, and its completion runs after the
 // output was drained. Unique ids come from the client's and port's names, so they stay when a device is
-// plugged in again.
+// plugged in again; its handles do not, even when it comes back under the same client and port numbers
+// before the lists were rebuilt: whoever held the old port sees it go and the new one arrive.
 class MidiAlsaBackend : public MidiBackend
 {
 public:
@@ -66,16 +68,7 @@ public:
     void applicationEnding() override;
 
 private:
-    // One object of the setup as last enumerated.
-    struct Object
-    {
-        MidiObjectType type = MidiObjectType::Other;
-        int client = -1;
-        int port = -1;
-        QString name;
-        qint32 uniqueId = 0;
-        MidiObjectRef parent = 0;
-    };
+    using Object = MidiEndpointTable::Object;
     // A port of ours that receives: an input port of the interface, or one of our own destinations.
     struct Reader
     {
@@ -100,7 +93,6 @@ private:
 
     void refresh();
     void deleteAlsaPort(int alsaPort, bool input);
-    MidiObjectRef refFor(const QString& key);
     void receiveLoop();
     void sysexLoop();
     void announcementsArrived();
@@ -136,13 +128,9 @@ private:
     MidiNotifyProc notify_ = nullptr;
     void* notifyContext_ = nullptr;
     bool clientCreated_ = false;
-    QHash<QString, MidiObjectRef> refs_;
-    QHash<MidiObjectRef, Object> objects_;
-    QList<MidiObjectRef> sourceOrder_;
-    QList<MidiObjectRef> destinationOrder_;
+    MidiEndpointTable objects_;
     QHash<MidiPortRef, OwnPort> ports_;
     QHash<MidiObjectRef, OwnPort> ownEndpoints_;
     int sysexPort_ = -1;
-    quint32 nextRef_ = 1;
     int nextPortNumber_ = 1;
 };

@@ -1,5 +1,8 @@
 #include "midialsaevent.h"
 
+#include "midiendpointtable.h"
+#include "midimessage.h"
+
 #include <cstring>
 
 namespace {
@@ -24,24 +27,6 @@ snd_seq_event_t blank(snd_seq_event_type_t type)
     std::memset(&e, 0, sizeof e);
     e.type = type;
     return e;
-}
-
-// Data bytes that follow each status byte (real-time bytes are single).
-int dataBytes(quint8 status)
-{
-    if (status < 0xF0) {
-        const quint8 kind = status & 0xF0;
-        return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
-    }
-    switch (status) {
-    case 0xF1:
-    case 0xF3:
-        return 1;
-    case 0xF2:
-        return 2;
-    default:
-        return 0;
-    }
 }
 
 bool shortEvent(const quint8* m, int count, snd_seq_event_t* out)
@@ -235,7 +220,7 @@ QVector<snd_seq_event_t> alsaEventsFromBytes(const quint8* data, int length, int
         } else if (byte < 0xF8) {
             running = 0;
         }
-        const int need = dataBytes(message[0]);
+        const int need = midiMessageLength(message[0]) - 1;
         int got = 0;
         while (got < need && next < length && data[next] < 0x80)
             message[1 + got++] = data[next++];
@@ -245,4 +230,28 @@ QVector<snd_seq_event_t> alsaEventsFromBytes(const quint8* data, int length, int
         i = next;
     }
     return events;
+}
+
+bool alsaForgetAnnounced(MidiEndpointTable& table, const snd_seq_event_t& event)
+{
+    const int client = event.data.addr.client;
+    const int port = event.data.addr.port;
+    switch (event.type) {
+    case SND_SEQ_EVENT_CLIENT_START:
+    case SND_SEQ_EVENT_CLIENT_EXIT:
+        table.forgetIf([client](const MidiEndpointTable::Object& o) { return o.client == client; });
+        return true;
+    case SND_SEQ_EVENT_PORT_START:
+    case SND_SEQ_EVENT_PORT_EXIT:
+        // The port's entity and endpoints; the client stays what it was.
+        table.forgetIf([client, port](const MidiEndpointTable::Object& o) {
+            return o.client == client && o.port == port;
+        });
+        return true;
+    case SND_SEQ_EVENT_CLIENT_CHANGE:
+    case SND_SEQ_EVENT_PORT_CHANGE:
+        return true; // a new name or new capabilities: the listing sees them under the keys they make
+    default:
+        return false;
+    }
 }

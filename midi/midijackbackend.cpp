@@ -17,8 +17,6 @@
 namespace {
 
 constexpr MidiClientRef kClientRef = 1;
-constexpr MidiObjectRef kEntityBit = 0x80000000u;
-constexpr size_t kReceiveRingBytes = 1 << 20;
 constexpr size_t kOutputRingBytes = 1 << 18;
 constexpr size_t kCompletionRingBytes = 4096 * sizeof(void*);
 constexpr int kDisposeWaitMs = 500;
@@ -52,7 +50,7 @@ void toLog(const char* message)
 
 } // namespace
 
-std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName)
+std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName, size_t receiveRingBytes)
 {
     // Asking for a server that is not there makes libjack complain on stderr; that is an answer here.
     jack_set_error_function(quiet);
@@ -64,7 +62,7 @@ std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName
         qDebug("JACK: no server answers (status 0x%x)", unsigned(status));
         return nullptr;
     }
-    std::unique_ptr<MidiJackBackend> backend(new MidiJackBackend(client));
+    std::unique_ptr<MidiJackBackend> backend(new MidiJackBackend(client, receiveRingBytes));
     if (jack_activate(client) != 0) {
         qDebug("JACK: the client could not be activated");
         return nullptr;
@@ -72,16 +70,17 @@ std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName
     return backend;
 }
 
-MidiJackBackend::MidiJackBackend(jack_client_t* client) : client_(client)
+MidiJackBackend::MidiJackBackend(jack_client_t* client, size_t receiveRingBytes) : client_(client)
 {
     clientName_ = QString::fromUtf8(jack_get_client_name(client));
     sem_init(&wakeup_, 0, 0);
-    receiveRing_ = jack_ringbuffer_create(kReceiveRingBytes);
+    receiveRing_ = jack_ringbuffer_create(receiveRingBytes);
     completionRing_ = jack_ringbuffer_create(kCompletionRingBytes);
     jack_ringbuffer_mlock(receiveRing_);
     jack_set_process_callback(client_, processCallback, this);
     jack_set_port_registration_callback(client_, portRegistrationCallback, this);
     jack_set_port_rename_callback(client_, portRenameCallback, this);
+    jack_set_client_registration_callback(client_, clientRegistrationCallback, this);
     jack_on_shutdown(client_, shutdownCallback, this);
     receiveThread_ = std::thread([this]() { receiveLoop(); });
 }
@@ -125,6 +124,11 @@ quint64 MidiJackBackend::droppedEvents() const
     return dropped_.load();
 }
 
+quint64 MidiJackBackend::droppedBytes() const
+{
+    return droppedBytes_.load();
+}
+
 QString MidiJackBackend::name() const
 {
     return QStringLiteral("jack");
@@ -156,7 +160,10 @@ int MidiJackBackend::process(quint32 frames)
                 continue;
             const ReceivedHeader header{i, generation, quint32(event.size)};
             if (jack_ringbuffer_write_space(receiveRing_) < sizeof header + event.size) {
-                dropped_.fetch_add(1, std::memory_order_relaxed);
+                // Counted here, reported by the receive thread once the ring has room again.
+                droppedBytes_.fetch_add(event.size, std::memory_order_relaxed);
+                dropped_.fetch_add(1, std::memory_order_release);
+                wake = true;
                 continue;
             }
             jack_ringbuffer_write(receiveRing_, reinterpret_cast<const char*>(&header), sizeof header);
@@ -231,23 +238,38 @@ void MidiJackBackend::portRegistrationCallback(quint32 port, int registered, voi
 {
     auto* self = static_cast<MidiJackBackend*>(arg);
     jack_port_t* p = jack_port_by_id(self->client_, port);
-    if (p != nullptr) {
-        if (jack_port_is_mine(self->client_, p))
-            return;
+    if (p == nullptr || jack_port_is_mine(self->client_, p))
+        return;
+    if (registered) {
         const char* type = jack_port_type(p);
         if (type != nullptr && std::strcmp(type, JACK_DEFAULT_MIDI_TYPE) != 0)
             return;
-        if (!registered) {
-            std::lock_guard<std::mutex> lock(self->goneMutex_);
-            self->gonePorts_.append(QString::fromUtf8(jack_port_name(p)));
-        }
     }
-    self->setupChanged();
+    // A withdrawn port's type is not to be trusted any more (its id may be taken again already); a
+    // withdrawal of a port that was never ours to list costs nothing.
+    self->announce(registered ? Announcement::PortRegistered : Announcement::PortUnregistered,
+                   QString::fromUtf8(jack_port_name(p)));
 }
 
-void MidiJackBackend::portRenameCallback(quint32, const char*, const char*, void* arg)
+void MidiJackBackend::portRenameCallback(quint32, const char* oldName, const char* newName, void* arg)
 {
-    static_cast<MidiJackBackend*>(arg)->setupChanged();
+    static_cast<MidiJackBackend*>(arg)->announce(Announcement::PortRenamed, QString::fromUtf8(oldName),
+                                                 QString::fromUtf8(newName));
+}
+
+void MidiJackBackend::clientRegistrationCallback(const char* name, int, void* arg)
+{
+    // A client that closes takes its ports off the list without announcing them one by one.
+    static_cast<MidiJackBackend*>(arg)->announce(Announcement::ClientChanged, QString::fromUtf8(name));
+}
+
+void MidiJackBackend::announce(Announcement::Kind kind, const QString& name, const QString& newName)
+{
+    {
+        std::lock_guard<std::mutex> lock(announcementsMutex_);
+        announcements_.append(Announcement{kind, name, newName});
+    }
+    setupChanged();
 }
 
 void MidiJackBackend::shutdownCallback(void* arg)
@@ -319,7 +341,23 @@ void MidiJackBackend::receiveLoop()
                 continue;
             midiReadOne(slot.read, bytes.data(), header.size, slot.context, slot.sourceContext);
         }
+        reportDropped();
     }
+}
+
+void MidiJackBackend::reportDropped()
+{
+    // Called with the ring drained: a burst of drops is over once the ring has room again, so each burst
+    // is told once, however many events it cost.
+    const quint64 events = dropped_.load(std::memory_order_acquire);
+    if (events == reportedDropped_)
+        return;
+    const quint64 bytes = droppedBytes_.load(std::memory_order_relaxed);
+    qDebug("JACK: the receive ring was full: %llu events (%llu bytes) were dropped",
+           static_cast<unsigned long long>(events - reportedDropped_),
+           static_cast<unsigned long long>(bytes - reportedDroppedBytes_));
+    reportedDropped_ = events;
+    reportedDroppedBytes_ = bytes;
 }
 
 // --- main thread: the setup ------------------------------------------------------------------------------
@@ -347,147 +385,165 @@ void MidiJackBackend::disposeClient(MidiClientRef client)
     notifyContext_ = nullptr;
 }
 
-MidiObjectRef MidiJackBackend::refFor(const QString& key, QHash<QString, MidiObjectRef>& table)
+void MidiJackBackend::applyAnnouncements(const QStringList& listed)
 {
-    auto it = table.constFind(key);
-    if (it != table.cend())
-        return *it;
-    const MidiObjectRef ref = nextRef_++;
-    table.insert(key, ref);
-    return ref;
+    QList<Announcement> announcements;
+    {
+        std::lock_guard<std::mutex> lock(announcementsMutex_);
+        announcements.swap(announcements_);
+    }
+    if (!seeded_) {
+        // Ports that were there before our client was: no announcement will come for them.
+        announced_ = QSet<QString>(listed.cbegin(), listed.cend());
+        seeded_ = true;
+    }
+    for (const Announcement& a : std::as_const(announcements)) {
+        const QString port = QStringLiteral("P ") + a.name;
+        const QString entity = QStringLiteral("E ") + a.name;
+        switch (a.kind) {
+        case Announcement::PortRegistered:
+        case Announcement::PortUnregistered:
+            if (a.kind == Announcement::PortRegistered)
+                announced_.insert(a.name);
+            else
+                announced_.remove(a.name);
+            endpoints_.forget(port);
+            endpoints_.forget(entity);
+            if (const int slot = destinationOutputs_.value(a.name, -1); slot >= 0)
+                outputs_[slot].connected = false; // JACK took the connection away with the port
+            break;
+        case Announcement::PortRenamed:
+            if (announced_.remove(a.name))
+                announced_.insert(a.newName);
+            endpoints_.rename(port, QStringLiteral("P ") + a.newName);
+            endpoints_.rename(entity, QStringLiteral("E ") + a.newName);
+            if (destinationOutputs_.contains(a.name)) {
+                const int slot = destinationOutputs_.take(a.name);
+                outputs_[slot].destination = a.newName;
+                destinationOutputs_.insert(a.newName, slot);
+            }
+            break;
+        case Announcement::ClientChanged:
+            endpoints_.forget(QStringLiteral("C ") + a.name);
+            break;
+        }
+    }
 }
 
 void MidiJackBackend::refresh()
 {
-    QStringList gone;
-    {
-        std::lock_guard<std::mutex> lock(goneMutex_);
-        gone.swap(gonePorts_);
-    }
-    // A port that went away and came back is a new endpoint with the same unique id.
-    for (const QString& name : std::as_const(gone))
-        ports_.remove(portRefs_.take(name));
-
-    sourceOrder_.clear();
-    destinationOrder_.clear();
-    QSet<QString> seen;
+    QStringList listed;
     if (!dead_.load()) {
         const char** names = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
         for (const char** n = names; n != nullptr && *n != nullptr; ++n) {
             jack_port_t* port = jack_port_by_name(client_, *n);
-            if (port == nullptr || jack_port_is_mine(client_, port))
-                continue;
-            const QString fullName = QString::fromUtf8(*n);
-            const QString shortName = QString::fromUtf8(jack_port_short_name(port));
-            const QString clientName = fullName.left(fullName.size() - shortName.size() - 1);
-            const bool source = (jack_port_flags(port) & JackPortIsOutput) != 0;
-            const MidiObjectRef ref = refFor(fullName, portRefs_);
-            const MidiObjectRef device = refFor(clientName, clientRefs_);
-            clients_.insert(device, clientName);
-            ports_.insert(ref, PortInfo{fullName, source, device,
-                                        midiStableId(QStringLiteral("jack port ") + fullName)});
-            (source ? sourceOrder_ : destinationOrder_).append(ref);
-            seen.insert(fullName);
+            if (port != nullptr && !jack_port_is_mine(client_, port))
+                listed.append(QString::fromUtf8(*n));
         }
         jack_free(names);
     }
-    for (auto it = portRefs_.begin(); it != portRefs_.end();) {
-        if (!seen.contains(it.key())) {
-            ports_.remove(it.value());
-            it = portRefs_.erase(it);
-        } else {
+    applyAnnouncements(listed);
+
+    endpoints_.beginRefresh();
+    QSet<QString> present;
+    for (const QString& fullName : std::as_const(listed)) {
+        if (!announced_.contains(fullName))
+            continue; // registered by a client not active yet, or withdrawn by one that is closing
+        jack_port_t* port = jack_port_by_name(client_, fullName.toUtf8().constData());
+        if (port == nullptr)
+            continue;
+        const QString shortName = QString::fromUtf8(jack_port_short_name(port));
+        const QString clientName = fullName.left(fullName.size() - shortName.size() - 1);
+        const bool source = (jack_port_flags(port) & JackPortIsOutput) != 0;
+
+        MidiEndpointTable::Object object;
+        object.type = MidiObjectType::Device;
+        object.name = clientName;
+        object.uniqueId = midiStableId(QStringLiteral("jack client ") + clientName);
+        const MidiObjectRef device = endpoints_.put(QStringLiteral("C ") + clientName, object);
+        object.type = MidiObjectType::Entity;
+        object.name = shortName;
+        object.uniqueId = midiStableId(QStringLiteral("jack entity ") + fullName);
+        object.parent = device;
+        object.address = fullName;
+        const MidiObjectRef entity = endpoints_.put(QStringLiteral("E ") + fullName, object);
+        object.type = source ? MidiObjectType::Source : MidiObjectType::Destination;
+        object.uniqueId = midiStableId(QStringLiteral("jack port ") + fullName);
+        object.parent = entity;
+        endpoints_.put(QStringLiteral("P ") + fullName, object);
+        present.insert(fullName);
+    }
+    endpoints_.endRefresh();
+    announced_.intersect(QSet<QString>(listed.cbegin(), listed.cend()));
+
+    // The ports of ours that fed destinations now gone go with them.
+    for (auto it = destinationOutputs_.begin(); it != destinationOutputs_.end();) {
+        if (present.contains(it.key())) {
             ++it;
+            continue;
         }
+        releaseOutput(it.value());
+        it = destinationOutputs_.erase(it);
     }
 }
 
 QList<MidiObjectRef> MidiJackBackend::sources()
 {
     refresh();
-    return sourceOrder_;
+    return endpoints_.sources();
 }
 
 QList<MidiObjectRef> MidiJackBackend::destinations()
 {
     refresh();
-    return destinationOrder_;
+    return endpoints_.destinations();
 }
 
-const MidiJackBackend::PortInfo* MidiJackBackend::portInfo(MidiObjectRef endpoint) const
+const MidiEndpointTable::Object* MidiJackBackend::endpoint(MidiObjectRef ref) const
 {
-    auto it = ports_.constFind(endpoint);
-    return it == ports_.cend() ? nullptr : &*it;
+    const MidiEndpointTable::Object* object = endpoints_.find(ref);
+    if (object == nullptr ||
+        (object->type != MidiObjectType::Source && object->type != MidiObjectType::Destination))
+        return nullptr;
+    return object;
 }
 
 MidiObjectType MidiJackBackend::objectType(MidiObjectRef object)
 {
-    if (object & kEntityBit)
-        return ports_.contains(object & ~kEntityBit) ? MidiObjectType::Entity : MidiObjectType::Other;
-    if (const PortInfo* info = portInfo(object))
-        return info->source ? MidiObjectType::Source : MidiObjectType::Destination;
-    if (clients_.contains(object))
-        return MidiObjectType::Device;
     auto own = ownEndpoints_.constFind(object);
     if (own != ownEndpoints_.cend())
         return own->kind == PortRecord::Output ? MidiObjectType::Source : MidiObjectType::Destination;
-    return MidiObjectType::Other;
+    return endpoints_.type(object);
 }
 
 QString MidiJackBackend::objectName(MidiObjectRef object)
 {
-    if (const PortInfo* info = portInfo(object & ~kEntityBit)) {
-        const QString& full = info->fullName;
-        return full.mid(clients_.value(info->device).size() + 1);
-    }
-    return clients_.value(object);
+    return endpoints_.name(object);
 }
 
 qint32 MidiJackBackend::uniqueId(MidiObjectRef object)
 {
-    if (object & kEntityBit) {
-        const PortInfo* info = portInfo(object & ~kEntityBit);
-        return info ? midiStableId(QStringLiteral("jack entity ") + info->fullName) : 0;
-    }
-    if (const PortInfo* info = portInfo(object))
-        return info->uniqueId;
-    auto client = clients_.constFind(object);
-    return client == clients_.cend() ? 0 : midiStableId(QStringLiteral("jack client ") + *client);
+    return endpoints_.uniqueId(object);
 }
 
 MidiObjectRef MidiJackBackend::findByUniqueId(qint32 id)
 {
-    for (auto it = ports_.cbegin(); it != ports_.cend(); ++it) {
-        if (it->uniqueId == id)
-            return it.key();
-    }
-    for (auto it = clients_.cbegin(); it != clients_.cend(); ++it) {
-        if (uniqueId(it.key()) == id)
-            return it.key();
-    }
-    return 0;
+    return endpoints_.findByUniqueId(id);
 }
 
 MidiObjectRef MidiJackBackend::endpointEntity(MidiObjectRef endpoint)
 {
-    return portInfo(endpoint) ? (endpoint | kEntityBit) : 0;
+    return endpoints_.parent(endpoint);
 }
 
 MidiObjectRef MidiJackBackend::entityDevice(MidiObjectRef entity)
 {
-    if (!(entity & kEntityBit))
-        return 0;
-    const PortInfo* info = portInfo(entity & ~kEntityBit);
-    return info ? info->device : 0;
+    return endpoints_.parent(entity);
 }
 
 int MidiJackBackend::deviceEntityCount(MidiObjectRef device)
 {
-    int count = 0;
-    for (const PortInfo& info : std::as_const(ports_)) {
-        if (info.device == device)
-            ++count;
-    }
-    return count;
+    return endpoints_.entityCount(device);
 }
 
 QList<qint32> MidiJackBackend::connections(MidiObjectRef)
@@ -638,7 +694,7 @@ int MidiJackBackend::createInputPort(MidiClientRef client, const QString& name, 
     int slot;
     if (const int status = registerInput(uniquePortName(name), read, portContext, &slot))
         return status;
-    *port = nextRef_++;
+    *port = endpoints_.newRef();
     ourPorts_.insert(*port, PortRecord{PortRecord::Input, slot});
     return kMidiOk;
 }
@@ -648,8 +704,8 @@ int MidiJackBackend::connectSource(MidiPortRef port, MidiObjectRef source, void*
     auto record = ourPorts_.constFind(port);
     if (record == ourPorts_.cend() || record->kind != PortRecord::Input)
         return kMidiInvalidPort;
-    const PortInfo* info = portInfo(source);
-    if (info == nullptr || !info->source)
+    const MidiEndpointTable::Object* info = endpoint(source);
+    if (info == nullptr || info->type != MidiObjectType::Source)
         return kMidiUnknownEndpoint;
     if (dead_.load())
         return kMidiNoServer;
@@ -658,7 +714,7 @@ int MidiJackBackend::connectSource(MidiPortRef port, MidiObjectRef source, void*
         std::lock_guard<std::mutex> lock(slotMutex_);
         slot.sourceContext = sourceContext;
     }
-    const int result = jack_connect(client_, info->fullName.toUtf8().constData(),
+    const int result = jack_connect(client_, info->address.toUtf8().constData(),
                                     jack_port_name(slot.port.load(std::memory_order_relaxed)));
     if (result == 0)
         waitForCycles(2); // what the source sends from now on reaches the port
@@ -671,7 +727,7 @@ int MidiJackBackend::createOutputPort(MidiClientRef client, const QString&, Midi
     if (client != kClientRef)
         return kMidiInvalidClient;
     // Sends reach each destination through the JACK port that feeds it; this port is only a handle.
-    *port = nextRef_++;
+    *port = endpoints_.newRef();
     ourPorts_.insert(*port, PortRecord{PortRecord::Output, -1});
     return kMidiOk;
 }
@@ -690,22 +746,22 @@ int MidiJackBackend::disposePort(MidiPortRef port)
 int MidiJackBackend::outputFor(MidiObjectRef destination, int* index)
 {
     *index = -1;
-    const PortInfo* info = portInfo(destination);
-    if (info == nullptr || info->source)
+    const MidiEndpointTable::Object* info = endpoint(destination);
+    if (info == nullptr || info->type != MidiObjectType::Destination)
         return kMidiUnknownEndpoint;
     if (dead_.load())
         return kMidiNoServer;
-    int slot = destinationOutputs_.value(info->fullName, -1);
+    int slot = destinationOutputs_.value(info->address, -1);
     if (slot < 0) {
         if (const int status = registerOutput(uniquePortName(QStringLiteral("Output port")), &slot))
             return status;
-        outputs_[slot].destination = info->fullName;
-        destinationOutputs_.insert(info->fullName, slot);
+        outputs_[slot].destination = info->address;
+        destinationOutputs_.insert(info->address, slot);
     }
     OutputSlot& output = outputs_[slot];
     if (!output.connected) {
         const int result = jack_connect(client_, jack_port_name(output.port.load(std::memory_order_relaxed)),
-                                        info->fullName.toUtf8().constData());
+                                        info->address.toUtf8().constData());
         if (result != 0 && result != EEXIST)
             return kMidiUnknownEndpoint;
         output.connected = true;
@@ -771,7 +827,7 @@ int MidiJackBackend::createSource(MidiClientRef client, const QString& name, Mid
     int slot;
     if (const int status = registerOutput(name, &slot))
         return status;
-    *source = nextRef_++;
+    *source = endpoints_.newRef();
     ownEndpoints_.insert(*source, PortRecord{PortRecord::Output, slot});
     return kMidiOk;
 }
@@ -785,7 +841,7 @@ int MidiJackBackend::createDestination(MidiClientRef client, const QString& name
     int slot;
     if (const int status = registerInput(name, read, context, &slot))
         return status;
-    *destination = nextRef_++;
+    *destination = endpoints_.newRef();
     ownEndpoints_.insert(*destination, PortRecord{PortRecord::Input, slot});
     return kMidiOk;
 }

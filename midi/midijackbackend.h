@@ -1,9 +1,11 @@
 #pragma once
 
 #include "midibackend.h"
+#include "midiendpointtable.h"
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -26,17 +28,28 @@
 // message larger than the room JACK gives one event leaves as several events over several cycles (the
 // first starts with F0, the last ends with F7), and its completion runs after the last one left. Port and
 // client registrations reach the main thread as one coalesced setup-changed notification.
+//
+// What JACK lists is not what can be used: a client's ports are listed from their registration on, but
+// they can be connected only while the client is active; a client announces its ports when it activates
+// and withdraws them when it deactivates, and the ports then stay listed until the client has closed,
+// which is announced only as the client's own unregistration. So a port counts as present while it is
+// listed and announced, and each announcement (a port back under the same name, maybe the same id) gives
+// it a new handle: the port lists see a device that was pulled out and plugged in again as one that left
+// and one that arrived, however quickly the two followed each other.
 class MidiJackBackend : public MidiBackend
 {
 public:
     // Connects to the running server (never starts one); nullptr when none answers.
-    static std::unique_ptr<MidiJackBackend> open(const QString& clientName = QStringLiteral("tarsin-editor"));
+    // receiveRingBytes is the room for received events not yet handed to the read callbacks.
+    static std::unique_ptr<MidiJackBackend> open(const QString& clientName = QStringLiteral("tarsin-editor"),
+                                                 size_t receiveRingBytes = kReceiveRingBytes);
     ~MidiJackBackend() override;
 
     // The client's name as JACK gave it (JACK may have made it unique).
     QString clientName() const;
-    // Events that arrived while the receive ring was full and were dropped.
+    // Events that arrived while the receive ring was full and were dropped, and their bytes.
     quint64 droppedEvents() const;
+    quint64 droppedBytes() const;
 
     QString name() const override;
     int createClient(const QString& name, MidiNotifyProc notify, void* context,
@@ -68,6 +81,8 @@ public:
     bool flushSysex(int timeoutMs) override;
     void applicationEnding() override;
 
+    static constexpr size_t kReceiveRingBytes = 1 << 20;
+
 private:
     static constexpr int kMaxInputs = 64;
     static constexpr int kMaxOutputs = 64;
@@ -98,12 +113,19 @@ private:
         bool connected = false;
         bool inUse = false;
     };
-    struct PortInfo
+    // An announcement of JACK's notification thread, for the main thread's next refresh.
+    struct Announcement
     {
-        QString fullName;
-        bool source = false;
-        MidiObjectRef device = 0;
-        qint32 uniqueId = 0;
+        enum Kind
+        {
+            PortRegistered,
+            PortUnregistered,
+            PortRenamed,
+            ClientChanged
+        };
+        Kind kind = PortRegistered;
+        QString name;
+        QString newName;
     };
     struct PortRecord
     {
@@ -116,11 +138,12 @@ private:
         int slot = -1;
     };
 
-    explicit MidiJackBackend(jack_client_t* client);
+    MidiJackBackend(jack_client_t* client, size_t receiveRingBytes);
 
     static int processCallback(quint32 frames, void* arg);
     static void portRegistrationCallback(quint32 port, int registered, void* arg);
     static void portRenameCallback(quint32 port, const char* oldName, const char* newName, void* arg);
+    static void clientRegistrationCallback(const char* name, int registered, void* arg);
     static void shutdownCallback(void* arg);
 
     int process(quint32 frames);
@@ -128,9 +151,11 @@ private:
     void receiveLoop();
     void setupChanged();
     void deliverSetupChanged();
+    void announce(Announcement::Kind kind, const QString& name, const QString& newName = QString());
+    void applyAnnouncements(const QStringList& listed);
     void refresh();
-    MidiObjectRef refFor(const QString& key, QHash<QString, MidiObjectRef>& table);
-    const PortInfo* portInfo(MidiObjectRef endpoint) const;
+    // A source or destination of another client, or null.
+    const MidiEndpointTable::Object* endpoint(MidiObjectRef ref) const;
     int registerInput(const QString& name, MidiReadProc read, void* context, int* slot);
     int registerOutput(const QString& name, int* slot);
     void releaseInput(int slot);
@@ -142,6 +167,8 @@ private:
     // Runs the completions of the sysex sends whose last piece left (receive thread, or at the end).
     void completeFinished();
     void completeLeftovers();
+    // Receive thread: reports the events the full receive ring dropped since the last report.
+    void reportDropped();
     QString uniquePortName(const QString& base);
 
     jack_client_t* client_ = nullptr;
@@ -150,6 +177,9 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<quint64> cycles_{0};
     std::atomic<quint64> dropped_{0};
+    std::atomic<quint64> droppedBytes_{0};
+    quint64 reportedDropped_ = 0; // receive thread
+    quint64 reportedDroppedBytes_ = 0;
     std::atomic<int> pendingSysex_{0};
 
     std::array<InputSlot, kMaxInputs> inputs_;
@@ -169,18 +199,16 @@ private:
     MidiNotifyProc notify_ = nullptr;
     void* notifyContext_ = nullptr;
 
+    // Announcements since the last refresh (JACK's notification thread -> main thread).
+    std::mutex announcementsMutex_;
+    QList<Announcement> announcements_;
+
     // Main-thread tables.
-    QHash<QString, MidiObjectRef> portRefs_;   // full port name -> endpoint ref
-    QHash<QString, MidiObjectRef> clientRefs_; // client name -> device ref
-    QHash<MidiObjectRef, PortInfo> ports_;
-    QHash<MidiObjectRef, QString> clients_;
-    QList<MidiObjectRef> sourceOrder_;
-    QList<MidiObjectRef> destinationOrder_;
+    MidiEndpointTable endpoints_; // other clients (devices), their ports (entities and endpoints)
+    QSet<QString> announced_;     // full names of the ports announced and not withdrawn
+    bool seeded_ = false;         // announced_ holds the ports that were there before we came
     QHash<MidiPortRef, PortRecord> ourPorts_;
     QHash<MidiObjectRef, PortRecord> ownEndpoints_;
     QHash<QString, int> destinationOutputs_; // destination full name -> output slot
-    std::mutex goneMutex_;
-    QStringList gonePorts_; // unregistered since the last refresh (JACK thread -> main thread)
-    quint32 nextRef_ = 1;
     int nextPortNumber_ = 1;
 };

@@ -5,7 +5,10 @@
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-MidiVirtualBackend::MidiVirtualBackend() = default;
+MidiVirtualBackend::MidiVirtualBackend()
+{
+    objects_.setFirstRef(0x1000);
+}
 
 MidiVirtualBackend::~MidiVirtualBackend()
 {
@@ -23,18 +26,12 @@ MidiObjectRef MidiVirtualBackend::addObject(MidiObjectType type, MidiObjectRef p
                                             qint32 uniqueId)
 {
     Lock lock(mutex_);
-    const MidiObjectRef ref = nextRef_++;
-    Object object;
+    MidiEndpointTable::Object object;
     object.type = type;
     object.parent = parent;
     object.name = name;
     object.uniqueId = uniqueId != 0 ? uniqueId : nextUniqueId_++;
-    objects_.insert(ref, object);
-    if (type == MidiObjectType::Source)
-        sourceOrder_.append(ref);
-    else if (type == MidiObjectType::Destination)
-        destinationOrder_.append(ref);
-    return ref;
+    return objects_.add(object);
 }
 
 MidiObjectRef MidiVirtualBackend::addDevice(const QString& name, qint32 uniqueId)
@@ -66,37 +63,28 @@ MidiObjectRef MidiVirtualBackend::addExternal(MidiObjectType type, MidiObjectRef
 void MidiVirtualBackend::setConnections(MidiObjectRef endpoint, const QList<qint32>& uniqueIds)
 {
     Lock lock(mutex_);
-    auto it = objects_.find(endpoint);
-    if (it != objects_.end())
-        it->connections = uniqueIds;
+    if (MidiEndpointTable::Object* object = objects_.object(endpoint))
+        object->connections = uniqueIds;
 }
 
 void MidiVirtualBackend::setName(MidiObjectRef object, const QString& name)
 {
     Lock lock(mutex_);
-    auto it = objects_.find(object);
-    if (it != objects_.end())
-        it->name = name;
+    if (MidiEndpointTable::Object* found = objects_.object(object))
+        found->name = name;
 }
 
 void MidiVirtualBackend::remove(MidiObjectRef object)
 {
     Lock lock(mutex_);
-    QList<MidiObjectRef> children;
-    for (auto it = objects_.cbegin(); it != objects_.cend(); ++it) {
-        if (it->parent == object)
-            children.append(it.key());
-    }
-    for (MidiObjectRef child : children)
-        remove(child);
-    objects_.remove(object);
-    sourceOrder_.removeAll(object);
-    destinationOrder_.removeAll(object);
-    handlers_.remove(object);
-    for (Port& port : ports_) {
-        for (int i = port.sources.size() - 1; i >= 0; --i) {
-            if (port.sources.at(i).first == object)
-                port.sources.removeAt(i);
+    const QList<MidiObjectRef> removed = objects_.remove(object);
+    for (MidiObjectRef gone : removed) {
+        handlers_.remove(gone);
+        for (Port& port : ports_) {
+            for (int i = port.sources.size() - 1; i >= 0; --i) {
+                if (port.sources.at(i).first == gone)
+                    port.sources.removeAt(i);
+            }
         }
     }
 }
@@ -104,19 +92,13 @@ void MidiVirtualBackend::remove(MidiObjectRef object)
 void MidiVirtualBackend::moveEndpoint(MidiObjectRef endpoint, int index)
 {
     Lock lock(mutex_);
-    for (QList<MidiObjectRef>* order : {&sourceOrder_, &destinationOrder_}) {
-        const int from = order->indexOf(endpoint);
-        if (from >= 0)
-            order->move(from, qBound(0, index, int(order->size()) - 1));
-    }
+    objects_.moveEndpoint(endpoint, index);
 }
 
 void MidiVirtualBackend::clearSetup()
 {
     Lock lock(mutex_);
     objects_.clear();
-    sourceOrder_.clear();
-    destinationOrder_.clear();
     handlers_.clear();
     for (Port& port : ports_)
         port.sources.clear();
@@ -272,7 +254,7 @@ int MidiVirtualBackend::createClient(const QString&, MidiNotifyProc notify, void
         return status;
     notify_ = notify;
     notifyContext_ = context;
-    client_ = nextRef_++;
+    client_ = objects_.newRef();
     *client = client_;
     return kMidiOk;
 }
@@ -289,48 +271,43 @@ void MidiVirtualBackend::disposeClient(MidiClientRef client)
 QList<MidiObjectRef> MidiVirtualBackend::sources()
 {
     Lock lock(mutex_);
-    return sourceOrder_;
+    return objects_.sources();
 }
 
 QList<MidiObjectRef> MidiVirtualBackend::destinations()
 {
     Lock lock(mutex_);
-    return destinationOrder_;
+    return objects_.destinations();
 }
 
 MidiObjectType MidiVirtualBackend::objectType(MidiObjectRef object)
 {
     Lock lock(mutex_);
-    return objects_.value(object).type;
+    return objects_.type(object);
 }
 
 QString MidiVirtualBackend::objectName(MidiObjectRef object)
 {
     Lock lock(mutex_);
-    return objects_.value(object).name;
+    return objects_.name(object);
 }
 
 qint32 MidiVirtualBackend::uniqueId(MidiObjectRef object)
 {
     Lock lock(mutex_);
-    return objects_.value(object).uniqueId;
+    return objects_.uniqueId(object);
 }
 
 MidiObjectRef MidiVirtualBackend::findByUniqueId(qint32 uniqueId)
 {
     Lock lock(mutex_);
-    for (auto it = objects_.cbegin(); it != objects_.cend(); ++it) {
-        if (it->uniqueId == uniqueId)
-            return it.key();
-    }
-    return 0;
+    return objects_.findByUniqueId(uniqueId);
 }
 
 MidiObjectRef MidiVirtualBackend::endpointEntity(MidiObjectRef endpoint)
 {
     Lock lock(mutex_);
-    const MidiObjectRef parent = objects_.value(endpoint).parent;
-    return objects_.contains(parent) ? parent : 0;
+    return objects_.parent(endpoint);
 }
 
 MidiObjectRef MidiVirtualBackend::entityDevice(MidiObjectRef entity)
@@ -341,19 +318,13 @@ MidiObjectRef MidiVirtualBackend::entityDevice(MidiObjectRef entity)
 int MidiVirtualBackend::deviceEntityCount(MidiObjectRef device)
 {
     Lock lock(mutex_);
-    int count = 0;
-    for (const Object& object : std::as_const(objects_)) {
-        if (object.parent == device &&
-            (object.type == MidiObjectType::Entity || object.type == MidiObjectType::ExternalEntity))
-            ++count;
-    }
-    return count;
+    return objects_.entityCount(device);
 }
 
 QList<qint32> MidiVirtualBackend::connections(MidiObjectRef endpoint)
 {
     Lock lock(mutex_);
-    return objects_.value(endpoint).connections;
+    return objects_.connections(endpoint);
 }
 
 int MidiVirtualBackend::createInputPort(MidiClientRef client, const QString&, MidiReadProc read,
@@ -369,7 +340,7 @@ int MidiVirtualBackend::createInputPort(MidiClientRef client, const QString&, Mi
     p.input = true;
     p.read = read;
     p.context = portContext;
-    *port = nextRef_++;
+    *port = objects_.newRef();
     ports_.insert(*port, p);
     return kMidiOk;
 }
@@ -380,7 +351,7 @@ int MidiVirtualBackend::connectSource(MidiPortRef port, MidiObjectRef source, vo
     auto it = ports_.find(port);
     if (it == ports_.end() || !it->input)
         return kMidiInvalidPort;
-    if (objects_.value(source).type != MidiObjectType::Source)
+    if (objects_.type(source) != MidiObjectType::Source)
         return kMidiUnknownEndpoint;
     if (const int status = takeFailure(Call::ConnectSource))
         return status;
@@ -396,7 +367,7 @@ int MidiVirtualBackend::createOutputPort(MidiClientRef client, const QString&, M
         return kMidiInvalidClient;
     if (const int status = takeFailure(Call::CreateOutputPort))
         return status;
-    *port = nextRef_++;
+    *port = objects_.newRef();
     ports_.insert(*port, Port());
     return kMidiOk;
 }
@@ -418,7 +389,7 @@ int MidiVirtualBackend::send(MidiPortRef port, MidiObjectRef destination, const 
     auto it = ports_.constFind(port);
     if (it == ports_.cend() || it->input)
         return kMidiInvalidPort;
-    if (objects_.value(destination).type != MidiObjectType::Destination)
+    if (objects_.type(destination) != MidiObjectType::Destination)
         return kMidiUnknownEndpoint;
     if (const int status = takeFailure(Call::Send))
         return status;
@@ -435,7 +406,7 @@ int MidiVirtualBackend::sendSysex(MidiSysexRequest* request)
     QByteArray bytes;
     {
         Lock lock(mutex_);
-        if (objects_.value(request->destination).type != MidiObjectType::Destination)
+        if (objects_.type(request->destination) != MidiObjectType::Destination)
             return kMidiUnknownEndpoint;
         if (const int status = takeFailure(Call::SendSysex))
             return status;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midibackend.h"
+#include "midiendpointtable.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -142,14 +143,6 @@ public:
     bool flushSysex(int timeoutMs) override;
 
 private:
-    struct Object
-    {
-        MidiObjectType type = MidiObjectType::Other;
-        MidiObjectRef parent = 0;
-        QString name;
-        qint32 uniqueId = 0;
-        QList<qint32> connections;
-    };
     struct Port
     {
         bool input = false;
@@ -167,9 +160,7 @@ private:
     int takeFailure(Call call);
 
     mutable std::recursive_mutex mutex_;
-    QHash<MidiObjectRef, Object> objects_;
-    QList<MidiObjectRef> sourceOrder_;
-    QList<MidiObjectRef> destinationOrder_;
+    MidiEndpointTable objects_;
     QHash<MidiPortRef, Port> ports_;
     QHash<int, Failure> failures_;
     QHash<MidiObjectRef, DestinationHandler> handlers_;
@@ -180,6 +171,5 @@ private:
     MidiNotifyProc notify_ = nullptr;
     void* notifyContext_ = nullptr;
     MidiClientRef client_ = 0;
-    quint32 nextRef_ = 0x1000;
     qint32 nextUniqueId_ = 0x100000;
 };

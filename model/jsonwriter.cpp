@@ -1,5 +1,7 @@
 #include "jsonwriter.h"
 
+#include "treeitem.h"
+
 #include <QDebug>
 #include <QSaveFile>
 #include <QStringList>
@@ -7,12 +9,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
 const char kHexDigits[] = "0123456789abcdef";
 
-void appendEscapedUnit(QByteArray& out, char16_t unit)
+void appendEscapedUnit(std::string& out, char16_t unit)
 {
     out += "\\u";
     out += kHexDigits[(unit >> 12) & 0xf];
@@ -21,11 +25,26 @@ void appendEscapedUnit(QByteArray& out, char16_t unit)
     out += kHexDigits[unit & 0xf];
 }
 
-void appendString(QByteArray& out, const QString& s)
+void appendString(std::string& out, const QString& s)
 {
     out += '"';
-    for (QChar qc : s) {
-        const char16_t c = qc.unicode();
+    // Plain characters go out in runs; only the few that need it are escaped one by one.
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const char16_t* const end = p + s.size();
+    char run[256];
+    qsizetype used = 0;
+    for (; p != end; ++p) {
+        const char16_t c = *p;
+        if (c >= 0x20 && c <= 127 && c != u'"' && c != u'\\') {
+            run[used++] = static_cast<char>(c);
+            if (used == qsizetype(sizeof run)) {
+                out.append(run, used);
+                used = 0;
+            }
+            continue;
+        }
+        out.append(run, used);
+        used = 0;
         switch (c) {
         case u'"':
             out += "\\\"";
@@ -50,17 +69,22 @@ void appendString(QByteArray& out, const QString& s)
             break;
         default:
             // Other control characters must be escaped too, or the file would no longer be JSON.
-            if (c < 0x20 || c > 127)
-                appendEscapedUnit(out, c);
-            else
-                out += static_cast<char>(c);
+            appendEscapedUnit(out, c);
             break;
         }
     }
+    out.append(run, used);
     out += '"';
 }
 
-bool appendDouble(QByteArray& out, double d)
+template <typename Integer> void appendInteger(std::string& out, Integer v)
+{
+    char text[24];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, v);
+    out.append(text, r.ptr);
+}
+
+bool appendDouble(std::string& out, double d)
 {
     if (!std::isfinite(d))
         return false;
@@ -69,13 +93,13 @@ bool appendDouble(QByteArray& out, double d)
     // rounds exact halves away from zero), matches it byte for byte and ignores the process locale.
     char text[32];
     const std::to_chars_result r = std::to_chars(text, text + sizeof text, d, std::chars_format::general, 6);
-    out.append(text, r.ptr - text);
+    out.append(text, r.ptr);
     if (std::find_if(text, r.ptr, [](char c) { return c == '.' || c == 'e'; }) == r.ptr)
         out += ".0";
     return true;
 }
 
-bool appendValue(QByteArray& out, const QVariant& v, QString& error)
+bool appendValue(std::string& out, const QVariant& v, QString& error)
 {
     switch (v.typeId()) {
     case QMetaType::UnknownType:
@@ -86,11 +110,11 @@ bool appendValue(QByteArray& out, const QVariant& v, QString& error)
         return true;
     case QMetaType::Int:
     case QMetaType::LongLong:
-        out += QByteArray::number(v.toLongLong());
+        appendInteger(out, v.toLongLong());
         return true;
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        out += QByteArray::number(v.toULongLong());
+        appendInteger(out, v.toULongLong());
         return true;
     case QMetaType::Double:
         if (!appendDouble(out, v.toDouble())) {
@@ -136,27 +160,66 @@ bool appendValue(QByteArray& out, const QVariant& v, QString& error)
     }
 }
 
-} // namespace
-
-bool JsonWriter::write(const QVariant& value, QByteArray& out, QString* error)
+// The export of one tree level (see TreeItem::exportLevel), written as it is formed rather than built as
+// variants first. After a value that cannot be written the walk goes on, so that every key the export
+// refuses is still logged; the first error is the one reported.
+bool appendLevel(std::string& out, const QList<TreeItem*>& children, const QString& indent, QString& error)
 {
-    QByteArray text;
-    QString why;
-    if (!appendValue(text, value, why)) {
+    QList<const QVariant*> leaves;
+    std::vector<TreeItem::ExportMember> members;
+    TreeItem::exportLevel(children, indent, leaves, members);
+    bool ok = true;
+    if (!leaves.isEmpty()) {
+        out += "[ ";
+        for (qsizetype i = 0; i < leaves.size(); ++i) {
+            if (i)
+                out += ", ";
+            QString why;
+            if (!appendValue(out, *leaves.at(i), why)) {
+                if (ok)
+                    error = why;
+                ok = false;
+            }
+        }
+        if (members.empty()) {
+            out += " ]";
+            return ok;
+        }
+        out += ", ";
+    }
+    out += "{ ";
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i)
+            out += ", ";
+        appendString(out, members[i].key);
+        out += " : ";
+        QString why;
+        if (!appendLevel(out, members[i].children, indent, why)) {
+            if (ok)
+                error = why;
+            ok = false;
+        }
+    }
+    out += leaves.isEmpty() ? " }" : " } ]";
+    return ok;
+}
+
+bool finish(bool ok, const std::string& text, QByteArray& out, const QString& why, QString* error)
+{
+    if (!ok) {
         out.clear();
         if (error)
             *error = why;
         return false;
     }
-    out = std::move(text);
+    out = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
     return true;
 }
 
-bool JsonWriter::writeFile(const QString& fileName, const QVariant& value)
+// Replaces fileName with text, or says why not and keeps the old file.
+bool saveText(const QString& fileName, bool written, const QByteArray& text, const QString& error)
 {
-    QByteArray text;
-    QString error;
-    if (!write(value, text, &error)) {
+    if (!written) {
         qWarning("%s: not saved, the old file is kept: %s", qPrintable(fileName), qPrintable(error));
         return false;
     }
@@ -176,4 +239,38 @@ bool JsonWriter::writeFile(const QString& fileName, const QVariant& value)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool JsonWriter::write(const TreeItem& root, const QString& indent, QByteArray& out, QString* error)
+{
+    std::string text;
+    QString why;
+    const bool ok = appendLevel(text, root.childList, indent, why);
+    return finish(ok, text, out, why, error);
+}
+
+bool JsonWriter::write(const QVariant& value, QByteArray& out, QString* error)
+{
+    std::string text;
+    QString why;
+    const bool ok = appendValue(text, value, why);
+    return finish(ok, text, out, why, error);
+}
+
+bool JsonWriter::writeFile(const QString& fileName, const QVariant& value)
+{
+    QByteArray text;
+    QString error;
+    const bool written = write(value, text, &error);
+    return saveText(fileName, written, text, error);
+}
+
+bool JsonWriter::writeFile(const QString& fileName, const TreeItem& root, const QString& indent)
+{
+    QByteArray text;
+    QString error;
+    const bool written = write(root, indent, text, &error);
+    return saveText(fileName, written, text, error);
 }

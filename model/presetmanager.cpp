@@ -125,8 +125,8 @@ void PresetManager::defaultCheck(TreeItem* start, QString path, QVariant value)
 
 void PresetManager::tagTreeItems(TreeItem* node)
 {
-    if (node->itemValue->typeId() == QMetaType::QString) {
-        const QString text = node->itemValue->toString();
+    if (const QString* own = node->text()) {
+        const QString& text = *own;
         if (text == QLatin1String("slots") && node->childCount() > 0) {
             node->itemType = TreeItem::TagSlots;
             for (TreeItem* slot : std::as_const(node->childList))
@@ -155,7 +155,7 @@ void PresetManager::slotSave()
         return;
     qDebug("slotSave");
     // The text is made first and replaces the file only when complete: a failed save keeps the document.
-    if (JsonWriter::writeFile(saveFile, model->data()))
+    if (JsonWriter::writeFile(saveFile, *model->root(), QStringLiteral("      ")))
         qDebug("slotSaveEnd");
 }
 

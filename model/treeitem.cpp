@@ -128,9 +128,33 @@ TreeItem* TreeItem::treeItemByType(int type)
     return nullptr;
 }
 
+bool TreeItem::valueReads(const QString& text) const
+{
+    if (const QString* own = this->text())
+        return *own == text;
+    switch (itemValue->typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool: {
+        // Their texts are never empty and start with a digit, "-", "true", "false", "nan" or "inf".
+        if (text.isEmpty())
+            return false;
+        const char16_t c = text.front().unicode();
+        if (!(c >= u'0' && c <= u'9') && c != u'-' && c != u't' && c != u'f' && c != u'n' && c != u'i')
+            return false;
+        return itemValue->toString() == text;
+    }
+    default:
+        return itemValue->toString() == text;
+    }
+}
+
 TreeItem* TreeItem::treeItemByString(QString text)
 {
-    if (itemValue->toString() == text)
+    if (valueReads(text))
         return this;
     for (TreeItem* c : std::as_const(childList))
         if (TreeItem* found = c->treeItemByString(text))
@@ -146,7 +170,7 @@ TreeItem* TreeItem::treeItemByStringChild(QString text)
 
 TreeItem* TreeItem::treeItemByTypeString(int type, QString text)
 {
-    if (itemType == type && itemValue->toString() == text)
+    if (itemType == type && valueReads(text))
         return this;
     for (TreeItem* c : std::as_const(childList))
         if (TreeItem* found = c->treeItemByTypeString(type, text))
@@ -156,7 +180,7 @@ TreeItem* TreeItem::treeItemByTypeString(int type, QString text)
 
 TreeItem* TreeItem::child(QString text)
 {
-    if (itemValue->typeId() == QMetaType::QString && itemValue->toString() == text)
+    if (const QString* own = this->text(); own && *own == text)
         return this;
     for (TreeItem* c : std::as_const(childList))
         if (TreeItem* found = c->child(text))
@@ -167,7 +191,7 @@ TreeItem* TreeItem::child(QString text)
 QList<TreeItem*>* TreeItem::childrenOf(QString key)
 {
     for (TreeItem* c : std::as_const(childList)) {
-        if (c->itemValue->typeId() == QMetaType::QString && c->itemValue->toString() == key)
+        if (const QString* own = c->text(); own && *own == key)
             return &c->childList;
         if (QList<TreeItem*>* found = c->childrenOf(key))
             return found;
@@ -472,8 +496,8 @@ void TreeItem::mergeDuplicateGroups()
             continue;
         for (int later = first + 1; later < childList.size();) {
             TreeItem* other = childList.at(later);
-            if (other->childCount() > 0 && other->itemValue->typeId() == QMetaType::QString &&
-                other->itemValue->toString() == text) {
+            const QString* otherText = other->text();
+            if (other->childCount() > 0 && otherText && *otherText == text) {
                 for (TreeItem* moved : std::as_const(other->childList)) {
                     moved->parentItem = keep;
                     // A setting present in both halves keeps one value, the later one, as a repeated
@@ -521,28 +545,52 @@ QVariant TreeItem::data(QString indent) const
 // Groups with the same key are exported together, as if they were one node holding all their children,
 // so that no setting is dropped when a group repeats below one node. A repeated setting (a key holding
 // only values) keeps its later value, as a repeated key in the file does when it is read.
-QVariant TreeItem::exportChildren(const QList<TreeItem*>& children, const QString& indent)
+void TreeItem::exportLevel(const QList<TreeItem*>& children, const QString& indent,
+                           QList<const QVariant*>& leaves, std::vector<ExportMember>& members)
 {
-    QVariantList leaves;
-    QMap<QString, QList<TreeItem*>> keyed;
     for (TreeItem* c : children) {
-        if (c->childCount() == 0) {
-            leaves.append(*c->itemValue);
+        if (c->childList.isEmpty()) {
+            leaves.append(c->itemValue);
         } else if (c->itemValue->typeId() == QMetaType::QString) {
-            QList<TreeItem*>& merged = keyed[c->itemValue->toString()];
-            if (!merged.isEmpty() && onlyLeaves(merged) && onlyLeaves(c->childList))
-                merged = c->childList;
-            else
-                merged.append(c->childList);
+            members.push_back(ExportMember{c->itemValue->toString(), c->childList});
         } else {
             qDebug("TreeItem::data() error: key not string [%s]", qPrintable(c->showData(indent)));
         }
     }
+    // The file's order: keys in UTF-16 order, repeats in the order of the tree.
+    std::stable_sort(members.begin(), members.end(),
+                     [](const ExportMember& a, const ExportMember& b) { return a.key < b.key; });
+    auto kept = members.begin();
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        if (it == members.begin()) {
+            continue;
+        } else if (it->key != kept->key) {
+            if (++kept != it)
+                *kept = std::move(*it);
+        } else if (onlyLeaves(kept->children) && onlyLeaves(it->children)) {
+            kept->children = std::move(it->children);
+        } else {
+            kept->children.append(it->children);
+        }
+    }
+    if (!members.empty())
+        members.erase(kept + 1, members.end());
+}
+
+QVariant TreeItem::exportChildren(const QList<TreeItem*>& children, const QString& indent)
+{
+    QList<const QVariant*> leafValues;
+    std::vector<ExportMember> keyed;
+    exportLevel(children, indent, leafValues, keyed);
     QVariantMap members;
-    for (auto it = keyed.cbegin(); it != keyed.cend(); ++it)
-        members.insert(it.key(), exportChildren(it.value(), indent));
-    if (leaves.isEmpty())
+    for (const ExportMember& m : keyed)
+        members.insert(members.cend(), m.key, exportChildren(m.children, indent));
+    if (leafValues.isEmpty())
         return members;
+    QVariantList leaves;
+    leaves.reserve(leafValues.size() + 1);
+    for (const QVariant* v : std::as_const(leafValues))
+        leaves.append(*v);
     if (!members.isEmpty())
         leaves.append(QVariant(members));
     return leaves;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 // One node of the preset tree. A JSON member becomes a node holding the member's key with the content
 // below it; a scalar becomes a childless leaf holding the value. Widgets and the engine meet a setting at
 // its value leaf; the leaf tracks whether it differs from its stored copy so that the scene holding it can
@@ -42,6 +44,14 @@ public:
     TreeItem* parent();
     QVariant data(int column) const;
     QString toString(bool& ok);
+    // The value when it is a text, read in place; null for any other value.
+    const QString* text() const
+    {
+        return itemValue->typeId() == QMetaType::QString ? static_cast<const QString*>(itemValue->constData())
+                                                         : nullptr;
+    }
+    // Whether the value, as text, equals text; a number is converted only when it could read as text.
+    bool valueReads(const QString& text) const;
 
     // Depth-first pre-order searches (the node itself first); null when nothing matches.
     TreeItem* treeItemByType(int type);
@@ -70,6 +80,15 @@ public:
 
     // Export of the subtree in the shape the document is written in; indent only decorates the error log.
     QVariant data(QString indent) const;
+    // One level of that export: the values of the leaf children, in order, and the keys with all the
+    // children that are exported below them, in key order. A non-text key is logged and left out.
+    struct ExportMember
+    {
+        QString key;
+        QList<TreeItem*> children;
+    };
+    static void exportLevel(const QList<TreeItem*>& children, const QString& indent,
+                            QList<const QVariant*>& leaves, std::vector<ExportMember>& members);
     QString showData(QString indent) const;
     static QString showData(QVariant value, QString indent);
 

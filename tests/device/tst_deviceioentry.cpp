@@ -2,6 +2,7 @@
 // reassembly, the crossing to the main thread, and both send paths.
 
 #include "deviceioentry.h"
+#include "logrecorder.h"
 #include "midiportmanager.h"
 #include "midivirtualbackend.h"
 
@@ -9,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -221,6 +223,37 @@ private slots:
         QCOMPARE(received.messages.at(1), largest);
         QVERIFY(entry->sysex.capacity() <= 2 * DeviceIOEntry::kMaxSysexBytes);
         entry->closeMidiPort();
+    }
+
+    // A faulty device that opens sysex messages and never ends them: the log tells each burst once, with
+    // the count, instead of one line per dropped message.
+    void aFloodOfUnfinishedSysexIsToldOncePerBurst()
+    {
+        auto entry = entryFor(source, 1);
+        entry->openMidiPort();
+        Received received(entry.get());
+        LogRecorder log;
+        for (int burst = 1; burst <= 2; ++burst) {
+            // Each opening abandons the one before; the control change at the end abandons the last.
+            for (int i = 0; i < 500; ++i)
+                midi->inject(source, {hex("f00102")});
+            midi->inject(source, {hex("b00764")});
+            QCoreApplication::processEvents();
+            QCOMPARE(log.lines.filter("dropped").size(), burst - 1);
+            QVERIFY(entry->dropReportTimer()->isActive());
+
+            entry->reportDroppedSysex(); // what the timer's timeout does
+            const QStringList reports = log.lines.filter("dropped");
+            QCOMPARE(reports.size(), burst);
+            QVERIFY2(
+                reports.last().contains(
+                    "500 sysex messages of 1500 bytes in all dropped, the first: a status byte came before"),
+                qPrintable(reports.last()));
+            QVERIFY(!entry->dropReportTimer()->isActive());
+        }
+        QCOMPARE(received.messages, (QList<QByteArray>{hex("b00764"), hex("b00764")}));
+        entry->closeMidiPort();
+        QCOMPARE(log.lines.filter("dropped").size(), 2); // closing finds nothing more to tell
     }
 
     void receivedMessagesReachTheMainThreadInOrder()

@@ -6,6 +6,7 @@
 #include "deviceioentry.h"
 #include "midialsabackend.h"
 #include "midialsaevent.h"
+#include "midiendpointtable.h"
 #include "midiportmanager.h"
 
 #include <QFileInfo>
@@ -43,6 +44,55 @@ snd_seq_event_t note(snd_seq_event_type_t type, int channel, int key, int veloci
     e.data.note.velocity = quint8(velocity);
     return e;
 }
+
+snd_seq_event_t announcement(snd_seq_event_type_t type, int client, int port)
+{
+    snd_seq_event_t e = plain(type);
+    e.data.addr.client = quint8(client);
+    e.data.addr.port = quint8(port);
+    return e;
+}
+
+// A sequencer client with one port that is source and destination, put in the table as the ALSA backend
+// lists it (the same client and port numbers when the device comes back).
+struct AlsaDevice
+{
+    MidiObjectRef device = 0;
+    MidiObjectRef source = 0;
+    MidiObjectRef destination = 0;
+
+    static AlsaDevice put(MidiEndpointTable& table, int client, const QString& name)
+    {
+        MidiEndpointTable::Object o;
+        o.client = client;
+        o.type = MidiObjectType::Device;
+        o.name = name;
+        AlsaDevice d;
+        d.device = table.put(QStringLiteral("C %1 %2").arg(client).arg(name), o);
+        o.port = 0;
+        o.type = MidiObjectType::Entity;
+        o.parent = d.device;
+        const MidiObjectRef entity = table.put(QStringLiteral("E %1:0 %2").arg(client).arg(name), o);
+        o.parent = entity;
+        o.type = MidiObjectType::Source;
+        d.source = table.put(QStringLiteral("S %1:0 %2").arg(client).arg(name), o);
+        o.type = MidiObjectType::Destination;
+        d.destination = table.put(QStringLiteral("D %1:0 %2").arg(client).arg(name), o);
+        return d;
+    }
+    static AlsaDevice list(MidiEndpointTable& table, const QList<QPair<int, QString>>& clients)
+    {
+        table.beginRefresh();
+        AlsaDevice first;
+        for (const auto& client : clients) {
+            const AlsaDevice d = put(table, client.first, client.second);
+            if (first.device == 0)
+                first = d;
+        }
+        table.endRefresh();
+        return first;
+    }
+};
 
 QByteArray joined(const QVector<snd_seq_event_t>& events)
 {
@@ -168,6 +218,49 @@ private slots:
             alsaEventsFromBytes(reinterpret_cast<const quint8*>(message.constData()), 100, 256);
         QCOMPARE(head.size(), 1);
         QCOMPARE(joined(head), message.left(100));
+    }
+
+    // A device plugged in again comes back under the same client and port numbers, often before the lists
+    // are rebuilt: the announcements of its exit and start still give it new handles, so that the port
+    // lists reopen it; the announcements of another client leave it alone.
+    void announcementsGiveAReturningDeviceNewHandles_data()
+    {
+        QTest::addColumn<QList<int>>("types");
+        QTest::addColumn<int>("client");
+        QTest::addColumn<bool>("renewed");
+        QTest::addColumn<bool>("changed");
+
+        const int portExit = SND_SEQ_EVENT_PORT_EXIT;
+        const int portStart = SND_SEQ_EVENT_PORT_START;
+        QTest::newRow("port out and in again") << QList<int>{portExit, portStart} << 20 << true << true;
+        QTest::newRow("client out and in again")
+            << QList<int>{portExit, SND_SEQ_EVENT_CLIENT_EXIT, SND_SEQ_EVENT_CLIENT_START, portStart} << 20
+            << true << true;
+        QTest::newRow("another client") << QList<int>{portExit, portStart} << 21 << false << true;
+        QTest::newRow("a port renamed") << QList<int>{int(SND_SEQ_EVENT_PORT_CHANGE)} << 20 << false << true;
+        QTest::newRow("no announcement") << QList<int>{int(SND_SEQ_EVENT_NOTEON)} << 20 << false << false;
+    }
+
+    void announcementsGiveAReturningDeviceNewHandles()
+    {
+        QFETCH(QList<int>, types);
+        QFETCH(int, client);
+        QFETCH(bool, renewed);
+        QFETCH(bool, changed);
+        const QList<QPair<int, QString>> clients{{20, "Tarsin"}, {21, "Synth"}};
+        MidiEndpointTable table;
+        const AlsaDevice before = AlsaDevice::list(table, clients);
+
+        bool anyChange = false;
+        for (int type : types)
+            anyChange |= alsaForgetAnnounced(table, announcement(snd_seq_event_type_t(type), client, 0));
+        QCOMPARE(anyChange, changed);
+
+        const AlsaDevice after = AlsaDevice::list(table, clients);
+        QCOMPARE(after.source != before.source, renewed);
+        QCOMPARE(after.destination != before.destination, renewed);
+        QCOMPARE(table.sources().size(), 2);
+        QCOMPARE(table.count(), 8); // nothing stale: two devices of four objects
     }
 
     void withoutASequencerTheListsStayEmpty()

@@ -26,7 +26,8 @@ void SimProcess::stop()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
+    // The editor's side goes on while the device closes, as it does when the device is pulled out.
+    if (!QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, 5000)) {
         m_process.kill();
         m_process.waitForFinished(2000);
     }

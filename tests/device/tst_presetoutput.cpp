@@ -1,0 +1,154 @@
+// What the preset path produces, pinned by fingerprints taken from a known good build: the values and
+// types the reader gives, the tree the editor builds, the text a save writes and the standalone image the
+// tree compiles to, for the sample document and for a full one of 128 distinct scenes. Work on the speed
+// of any of these must leave every fingerprint as it is.
+#include "jsonreader.h"
+#include "presetmanager.h"
+#include "scenedocument.h"
+#include "standaloneimage.h"
+#include "treeitem.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void dumpValue(const QVariant& v, QByteArray& out)
+{
+    out += QByteArray::number(v.typeId()) + ':';
+    switch (v.typeId()) {
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = v.toMap();
+        out += '{';
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            out += it.key().toUtf8() + '=';
+            dumpValue(it.value(), out);
+            out += ',';
+        }
+        out += '}';
+        break;
+    }
+    case QMetaType::QVariantList: {
+        out += '[';
+        for (const QVariant& e : v.toList()) {
+            dumpValue(e, out);
+            out += ',';
+        }
+        out += ']';
+        break;
+    }
+    case QMetaType::Double:
+        out += QByteArray::number(v.toDouble(), 'g', 17);
+        break;
+    default:
+        out += v.toString().toUtf8();
+        break;
+    }
+}
+
+void dumpTree(TreeItem* node, int depth, QByteArray& out)
+{
+    out += QByteArray::number(depth) + ' ' + QByteArray::number(node->itemType) + ' ' +
+           QByteArray::number(node->padIndex) + ' ';
+    dumpValue(*node->itemValue, out);
+    out += '\n';
+    for (TreeItem* child : std::as_const(node->childList))
+        dumpTree(child, depth + 1, out);
+}
+
+QByteArray fingerprint(const QByteArray& data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().left(16);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The sample setlist as the upload compiles it: each used position with its scene-list entry.
+QList<QString> sampleSetlist()
+{
+    const QVariant root =
+        JsonReader::parse(readFile(QStringLiteral(TARSIN_SOURCE_DIR "/presets/setlist.json")))
+            .value.toMap()
+            .value(QStringLiteral("SetListRoot"));
+    QList<QString> entries;
+    const QVariantList list = root.toList();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).toString() != QLatin1String("Off"))
+            entries.append(QStringLiteral("%1 %2").arg(i).arg(list.at(i).toString()));
+    }
+    return entries;
+}
+
+} // namespace
+
+class TestPresetOutput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unchanged_data();
+    void unchanged();
+};
+
+void TestPresetOutput::unchanged_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QList<QString>>("setlist");
+    QTest::addColumn<QByteArray>("expected"); // of what is read, the tree, the saved text and the image
+
+    QTest::newRow("sample") << readFile(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"))
+                            << sampleSetlist()
+                            << QByteArray(
+                                   "124b3fa6f96188bf 5fd039af3e7e0734 f446c103986f8b01 99afa82a2a0f8c34");
+    QTest::newRow("128 scenes") << SceneDocument::text() << SceneDocument::setlist()
+                                << QByteArray(
+                                       "e83561fe6b9cb802 8e1b53adfd83e5c3 8263b17b7083ee84 7f716b0e85cd7739");
+}
+
+void TestPresetOutput::unchanged()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QList<QString>, setlist);
+    QFETCH(QByteArray, expected);
+
+    QByteArray read;
+    const JsonReader::Result parsed = JsonReader::parse(document);
+    QVERIFY(parsed.ok);
+    dumpValue(parsed.value, read);
+
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QDir().mkpath(QStringLiteral("presets"));
+    QFile file(QStringLiteral("presets/tarsin.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(document);
+    file.close();
+    PresetManager manager;
+    manager.start(nullptr);
+    QByteArray tree;
+    dumpTree(manager.presetRoot(), 0, tree);
+    manager.slotSave();
+    const QByteArray saved = readFile(QStringLiteral("presets/tarsin.json"));
+    QDir::setCurrent(previous);
+
+    const StandaloneImage image(manager.presetRoot(), setlist);
+    const QByteArray compiled =
+        QByteArray(reinterpret_cast<const char*>(image.imageRaw()),
+                   image.sceneCount() * StandaloneImage::kRecordLen) +
+        QByteArray(reinterpret_cast<const char*>(image.settingsRaw()), image.settingsLen());
+    QCOMPARE(image.sceneCount(), setlist.size());
+
+    const QByteArrayList got{fingerprint(read), fingerprint(tree), fingerprint(saved), fingerprint(compiled)};
+    QCOMPARE(got.join(' '), expected);
+}
+
+QTEST_MAIN(TestPresetOutput)
+#include "tst_presetoutput.moc"
