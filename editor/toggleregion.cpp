@@ -11,7 +11,10 @@ void ToggleRegion::setup(QWidget* frontPanel, QString baseName)
     on = false;
     region = findFormWidget<UxRegion>(frontPanel, qPrintable(baseName + QStringLiteral("Region")));
     button = findFormWidget<UxButton>(frontPanel, qPrintable(baseName + QStringLiteral("Button")));
-    connect(button, SIGNAL(sigPressed(int)), this, SLOT(slotClicked()));
+    // The editor's base word names no widget of its forms: without a button there is nothing to wire, and
+    // nothing to warn about at every start.
+    if (button)
+        connect(button, SIGNAL(sigPressed(int)), this, SLOT(slotClicked()));
 }
 
 void ToggleRegion::slotClicked()

@@ -6,9 +6,11 @@
 #include "mainwindow.h"
 #include "presetmanager.h"
 #include "sampleeditor.h"
+#include "toggleregion.h"
 #include "treeitem.h"
 #include "uxlabel.h"
 #include "uxmenu.h"
+#include "uxregion.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -53,6 +55,7 @@ private slots:
     void pasteSendsOnlyWhatWasCopied();
     void auditionVisibility_data();
     void auditionVisibility();
+    void toggleRegionFlipsItsColour();
 
 private:
     QWidget* widget(const char* name) { return panel->findChild<QWidget*>(QLatin1String(name)); }
@@ -243,6 +246,32 @@ void TestPitchTools::auditionVisibility()
     for (const char* name : {"auditionPitchesButtonDrk", "auditionPitchesPng1Drk", "auditionPitchesPng2Drk",
                              "labelMidiOutLabel", "midiOutMenuMenu", "midiOutMenuLabel", "midiOutMenuRegion"})
         QVERIFY2(shown(name) == others, name);
+}
+
+// A press flips the region between its two colours; the editor's own instance finds no widgets on the
+// panel and never acts.
+void TestPitchTools::toggleRegionFlipsItsColour()
+{
+    ToggleRegion editors;
+    editors.setup(panel, "onExtMidi");
+    editors.slotClicked();
+    QVERIFY(!editors.isOn());
+
+    QWidget host;
+    auto* region = new UxRegion(&host);
+    region->setObjectName("lightRegion");
+    auto* button = new UxButton(&host);
+    button->setObjectName("lightButton");
+    button->sizeWrite(QSize(20, 20));
+    host.show();
+    ToggleRegion toggle;
+    toggle.setup(&host, "light");
+    clickButton(button);
+    QVERIFY(toggle.isOn());
+    QCOMPARE(region->colorRead(), QColor(121, 235, 241));
+    clickButton(button);
+    QVERIFY(!toggle.isOn());
+    QCOMPARE(region->colorRead(), QColor(77, 77, 77));
 }
 
 QTEST_MAIN(TestPitchTools)
