@@ -1,10 +1,9 @@
 #include "panelart.h"
 
 #include "artcanvas.h"
+#include "artmath.h"
 #include "artpalette.h"
 #include "pixelfont.h"
-
-#include <cmath>
 
 using namespace ArtPalette;
 
@@ -87,8 +86,8 @@ void PanelArt::drawKnobScale(ArtCanvas& canvas, const QPointF& centre, qreal rad
 {
     // Eleven marks over three quarters of a turn, the gap at the bottom.
     for (int i = 0; i <= 10; ++i) {
-        const double angle = (135.0 + 27.0 * i) * M_PI / 180.0;
-        const QPointF dir(std::cos(angle), std::sin(angle));
+        const double angle = 135.0 + 27.0 * i;
+        const QPointF dir(ArtMath::cosDeg(angle), ArtMath::sinDeg(angle));
         // Short marks: the knob's title sits only a few pixels above its top mark.
         const qreal inner = radius + 1.5;
         const qreal outer = radius + (i % 5 == 0 ? 4.5 : 3.5);

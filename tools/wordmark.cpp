@@ -1,6 +1,6 @@
 #include "wordmark.h"
 
-#include <cmath>
+#include "artmath.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ std::vector<QPointF> arc(const QPointF& centre, qreal rx, qreal ry, qreal fromDe
 {
     std::vector<QPointF> points;
     for (int i = 0; i <= steps; ++i) {
-        const qreal a = (fromDeg + (toDeg - fromDeg) * i / steps) * M_PI / 180;
-        points.emplace_back(centre.x() + rx * std::cos(a), centre.y() + ry * std::sin(a));
+        const qreal a = fromDeg + (toDeg - fromDeg) * i / steps;
+        points.emplace_back(centre.x() + rx * ArtMath::cosDeg(a), centre.y() + ry * ArtMath::sinDeg(a));
     }
     return points;
 }

@@ -73,7 +73,7 @@ bool EditorProcess::seed(const QString& presetFile, const QString& setlistFile)
 
 bool EditorProcess::start(const QStringList& environment)
 {
-    if (!m_seeded && !seed())
+    if (m_seeding && !m_seeded && !seed())
         return false;
     QDir().mkpath(m_root.path() + QStringLiteral("/home/.config"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -87,7 +87,8 @@ bool EditorProcess::start(const QStringList& environment)
         env.insert(entry.left(equals), entry.mid(equals + 1));
     }
     m_process.setProcessEnvironment(env);
-    m_process.setWorkingDirectory(dataFolder());
+    // Anywhere but the data folder: the editor finds that itself.
+    m_process.setWorkingDirectory(m_workingFolder.isEmpty() ? m_root.path() : m_workingFolder);
     m_process.start(m_program, {});
     if (!m_process.waitForStarted(10000)) {
         m_error = QStringLiteral("%1 did not start: %2").arg(m_program, m_process.errorString());
@@ -309,7 +310,8 @@ bool EditorProcess::close(WId window)
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
+    // A round trip, so that the server has taken the event before the connection goes.
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_disconnect(connection);
     return true;
 }

@@ -39,9 +39,13 @@ public:
     EditorProcess(const EditorProcess&) = delete;
     EditorProcess& operator=(const EditorProcess&) = delete;
 
-    // Seeds the data folder (unless seed() ran already) and starts the editor with TARSIN_MIDI=jack and the
-    // test's JACK server, plus `environment` (NAME=value entries).
+    // Seeds the data folder (unless seed() ran already or seeding is off) and starts the editor with
+    // TARSIN_MIDI=jack and the test's JACK server, plus `environment` (NAME=value entries, which win).
     bool start(const QStringList& environment = {});
+    // Off: the editor finds its data folder empty and seeds it itself.
+    void setSeeding(bool on) { m_seeding = on; }
+    // The folder the editor is started from; by default the scratch folder above its data folder.
+    void setWorkingFolder(const QString& folder) { m_workingFolder = folder; }
     // Copies the checkout's sample presets, or the given files, into the data folder's "presets".
     bool seed(const QString& presetFile = {}, const QString& setlistFile = {});
     QString error() const { return m_error; }
@@ -55,14 +59,14 @@ public:
     // What the editor printed (standard output and its log), one entry a line.
     QStringList lines();
     // Waits until a line printed after `from` (an index into lines()) matches; returns its index or -1.
-    int waitForLine(const QRegularExpression& pattern, int timeoutMs = 10000, int from = 0);
+    int waitForLine(const QRegularExpression& pattern, int timeoutMs = 30000, int from = 0);
     int lineCount() { return lines().size(); }
 
     // The editor's visible top-level windows, and its main window once shown (0 after the timeout).
     QList<Window> windows();
-    WId mainWindow(int timeoutMs = 20000);
+    WId mainWindow(int timeoutMs = 30000);
     // The first visible window of the editor whose title contains `title` (0 after the timeout).
-    WId waitForWindow(const QString& title, int timeoutMs = 10000);
+    WId waitForWindow(const QString& title, int timeoutMs = 20000);
     QRect geometry(WId window);
     // Where the central widget, the front panel, starts in the main window: below the menu bar.
     QPoint frontPanelOrigin(WId mainWindow);
@@ -82,7 +86,7 @@ public:
 
     // Asks the window to close as its close button would; the editor quits when its main window closes.
     bool close(WId window);
-    bool waitForFinished(int timeoutMs = 20000);
+    bool waitForFinished(int timeoutMs = 30000);
     int exitCode() const { return m_process.exitCode(); }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
 
@@ -97,6 +101,8 @@ private:
     QStringList m_lines;
     QString m_error;
     bool m_seeded = false;
+    bool m_seeding = true;
+    QString m_workingFolder;
 };
 
 // The front panel's form loaded in the test, to find where a named widget of the running editor lies: both

@@ -22,9 +22,15 @@
 
 #include <jack/jack.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 class JackServer
 {
@@ -38,14 +44,15 @@ public:
     static bool installed() { return !QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty(); }
 
     // Starts the server and waits (at most timeoutMs) until it answers a client. JACK allows only a few
-    // servers at a time on one machine; while that many run, the start is tried again until the deadline.
+    // servers at a time on one machine; while that many run, the start is tried again until the deadline,
+    // which is long enough for the test runs of several checkouts on one machine to take turns.
     //
     // The server runs synchronously (--sync): a cycle ends only when every client has finished it. An
     // asynchronous server whose clients fall behind (a busy machine without real-time scheduling) starts
     // the next cycle over the unfinished one, so a client runs twice within one cycle: a receiver then reads
     // the same output buffer twice (every message in it arrives twice) or a sender overwrites what nobody
     // read yet (messages are lost).
-    bool start(int timeoutMs = 30000, int periodFrames = 256)
+    bool start(int timeoutMs = 120000, int periodFrames = 256)
     {
         period_ = periodFrames;
         if (!installed()) {
@@ -112,10 +119,18 @@ private:
         Failed
     };
 
+    // JACK keeps a machine-wide table of eight server slots and frees a slot left by a server that died
+    // without signing off (killed, crashed) only when a server of the same name starts. Test servers
+    // therefore take their names from a pool of eight, so a slot that a killed test server left behind is
+    // taken back by the next test server of that name, instead of being lost until the machine restarts.
+    static constexpr int kServerNames = 8;
+
     Attempt startOnce(const QDeadlineTimer& deadline)
     {
-        static std::atomic<int> counter{0};
-        name_ = QStringLiteral("tarsin-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(counter++);
+        static std::atomic<int> counter{int(QCoreApplication::applicationPid() % kServerNames)};
+        name_ = QStringLiteral("tarsin-test-%1").arg(counter++ % kServerNames);
+        if (answers())
+            return Busy; // another test's server runs under this name
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
         env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
@@ -139,11 +154,47 @@ private:
                 const QString output = QString::fromLocal8Bit(process_.readAll());
                 error_ = QStringLiteral("jackd -n %1 did not answer: %2").arg(name_, output);
                 stop();
-                return output.contains(QLatin1String("Too many servers")) ? Busy : Failed;
+                // Another test's server holds this name, or every slot is taken: try the next name.
+                if (output.contains(QLatin1String("Too many servers")))
+                    freeSlotsOfDeadServers();
+                const bool busy = output.contains(QLatin1String("Too many servers")) ||
+                                  output.contains(QLatin1String("already active"));
+                return busy ? Busy : Failed;
             }
             QThread::msleep(20);
         }
         return Started;
+    }
+
+    // JACK's table of servers (jackd 1.9's shared registry: a 24-byte header, then eight slots of a
+    // process id and a 257-byte name, padded to 264 bytes). Slots of servers that were killed under
+    // other names than ours are never freed by JACK itself; a test machine whose table is full of them
+    // could run no JACK test at all. Free the slots whose process is gone.
+    static void freeSlotsOfDeadServers()
+    {
+        constexpr quint32 kMagic = 0x4a41434b; // "JACK"
+        constexpr int kHeader = 24, kSlot = 264, kSlots = 8;
+        const int fd = ::open("/dev/shm/jack-shm-registry", O_RDWR);
+        if (fd < 0)
+            return;
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        void* map = size >= kHeader + kSlot * kSlots
+                        ? ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                        : MAP_FAILED;
+        ::close(fd);
+        if (map == MAP_FAILED)
+            return;
+        auto* bytes = static_cast<char*>(map);
+        quint32 magic = 0;
+        memcpy(&magic, bytes, sizeof magic);
+        for (int slot = 0; magic == kMagic && slot < kSlots; ++slot) {
+            char* entry = bytes + kHeader + slot * kSlot;
+            pid_t pid = 0;
+            memcpy(&pid, entry, sizeof pid);
+            if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+                memset(entry, 0, kSlot);
+        }
+        ::munmap(map, size_t(size));
     }
 
     bool answers() const

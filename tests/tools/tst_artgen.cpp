@@ -1,6 +1,7 @@
 // The committed pictures are exactly what the art generator draws, with the sizes, channels and slices
 // the forms rely on; the setlist background's numbers sit beside the rows the setlist window lays out.
 #include "artcatalogue.h"
+#include "artmath.h"
 #include "setlistart.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QWidget>
+
+#include <cmath>
 
 namespace {
 
@@ -93,6 +96,8 @@ private slots:
     void setlistNumbersBesideRows();
     void setlistNumbersPrinted();
     void writesIntoFolder();
+    void sineFromArithmetic_data();
+    void sineFromArithmetic();
 };
 
 void TestArtGen::formImageFiles_data()
@@ -347,6 +352,22 @@ void TestArtGen::writesIntoFolder()
     blocker.close();
     QVERIFY(!ArtCatalogue::writeFormImages(dir.filePath("blocked/images"), &error));
     QVERIFY(error.contains("blocked"));
+}
+
+void TestArtGen::sineFromArithmetic_data()
+{
+    QTest::addColumn<double>("degrees");
+    for (double degrees : {0.0, 30.0, 90.0, 135.0, 180.0, 270.0, -25.0, -270.0, 405.0, 1000.0, -181.0})
+        QTest::addRow("%g", degrees) << degrees;
+}
+
+// The art's own sine and cosine agree with the C library's to within rounding.
+void TestArtGen::sineFromArithmetic()
+{
+    QFETCH(double, degrees);
+    const double radians = degrees * M_PI / 180;
+    QVERIFY(qAbs(ArtMath::sinDeg(degrees) - std::sin(radians)) < 1e-14);
+    QVERIFY(qAbs(ArtMath::cosDeg(degrees) - std::cos(radians)) < 1e-14);
 }
 
 int main(int argc, char** argv)

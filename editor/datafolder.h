@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The folder the editor works in: the user's data folder ($XDG_DATA_HOME/tarsin-editor), whatever folder the
+// program was started from. The preset document and the setlist keep their relative names
+// ("presets/tarsin.json", "presets/setlist.json") inside it. On first use it is seeded from the sample
+// presets that come with the program; a file that is already there is never replaced.
+class DataFolder
+{
+public:
+    // $XDG_DATA_HOME/tarsin-editor, by default ~/.local/share/tarsin-editor.
+    static QString userFolder();
+    // Where the sample presets come with the program: "<bin>/../share/tarsin-editor/presets" (the data
+    // folder of the install, relative to the program's folder), which the install and the build tree both
+    // lay out.
+    static QString samplesFor(const QString& applicationDir);
+
+    // Makes `folder`/presets, copies each sample that is missing there, and checks that the editor can
+    // write its files. False with a message for the user when the folder cannot be made or written.
+    static bool prepare(const QString& folder, const QString& samples, QString* message);
+
+    // prepare() for the user's folder and the program's samples, then makes the folder the working folder.
+    static bool enter(QString* message);
+};
