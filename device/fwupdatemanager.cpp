@@ -1,5 +1,6 @@
 #include "fwupdatemanager.h"
 
+#include "midiap.h"
 #include "sysexdata.h"
 
 #include <QFile>
@@ -28,12 +29,22 @@ bool FWupdateManager::getEmbeddedStatus(int& buildNum, bool& intact, QString& ve
     return decoder.firmwareStatus(buildNum, intact, version);
 }
 
-void FWupdateManager::sendFW()
+void FWupdateManager::setDeviceOutput(MidiAP* output)
+{
+    deviceOutput = output;
+}
+
+bool FWupdateManager::sendFW()
 {
     QByteArray image;
     if (!getEmbeddedData(image))
-        return;
+        return false;
+    if (deviceOutput && !deviceOutput->isOpen()) {
+        qDebug("FWupdateManager: the device output is not open, the firmware was not sent");
+        return false;
+    }
     emit sigSysexTx(image.data(), int(image.size()));
+    return true;
 }
 
 void FWupdateManager::slotFirmwareStatus(int buildNum, bool firmwareStatusIntact, QString version)
@@ -55,5 +66,5 @@ void FWupdateManager::slotFirmwareStatus(int buildNum, bool firmwareStatusIntact
 
 void FWupdateManager::slotUpdateFirmware()
 {
-    sendFW();
+    emit sigFirmwareSent(sendFW());
 }

@@ -26,6 +26,9 @@ public:
     // The static list this access point follows; none here.
     virtual DeviceIOList* deviceIOList();
 
+    // Whether a port is open, so that what is sent here reaches an endpoint.
+    bool isOpen() const { return connectedPort && connectedPort->port != 0; }
+
     // Opens the first entry of the list whose display name is `name`; without one nothing changes.
     void openPort(QString name);
 

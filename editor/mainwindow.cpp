@@ -25,6 +25,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setupFrontPanelPresetConnections();
     setlistWindow.setupSetlistWindowForm();
     setlistWindow.setupSetlistWindowConnections(frontPanel, &presetManager);
+    saveDialog.setupWindowForm();
+    saveDialog.setupWindowConnections(frontPanel, &presetManager, this);
     saveIndicator.setupConnections(frontPanel, &presetManager);
     presetIncDec.setupConnections(frontPanel, &presetManager);
     setlistIncDec.setupConnections(frontPanel, &presetManager, &setlistWindow);
@@ -36,6 +38,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
     presetManager.start(frontPanel);
     portManager.start();
+
+    // The firmware goes out only through the device's open output port; the dialog hears whether it did.
+    firmwareManager.setDeviceOutput(&deviceOut);
+    firmwareDialog.setupWindowForm(this);
+    firmwareDialog.setupWindowConnections(&firmwareManager);
 }
 
 MainWindow::~MainWindow() = default;

@@ -4,6 +4,7 @@
 #include "connector.h"
 #include "copypitches.h"
 #include "devicemanager.h"
+#include "firmwareupdatedialog.h"
 #include "fwupdatemanager.h"
 #include "host.h"
 #include "menus.h"
@@ -14,6 +15,7 @@
 #include "octavemanager.h"
 #include "presetincdec.h"
 #include "presetmanager.h"
+#include "savedialog.h"
 #include "saveindicator.h"
 #include "setlistincdec.h"
 #include "setlistwindow.h"
@@ -77,9 +79,11 @@ private:
     Menus menus;
     Host host;
     SetlistWindow setlistWindow;
+    SaveDialog saveDialog;
     SaveIndicator saveIndicator;
     PresetIncDec presetIncDec;
     SetlistIncDec setlistIncDec;
+    FirmwareUpdateDialog firmwareDialog;
     TransposePitches transposePitches;
     CopyPitches copyPitches;
     AuditionPitches auditionPitches;

@@ -11,7 +11,7 @@
 // them, in the window's fixed size of 662×752, with the Fusion style's layout margins (11 for the window)
 // on the offscreen platform, and each row form's geometry was read after the layout had run. A row shows
 // its 105×20 menu region at the top left of that geometry. The rows share the height left for them, so
-// they come out 21 or 22 pixels high.
+// they come out 21 or 22 pixels high. The setlist window's own test checks its rows against these places.
 class SetlistArt
 {
 public:

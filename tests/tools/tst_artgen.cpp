@@ -1,15 +1,12 @@
 // The committed pictures are exactly what the art generator draws, with the sizes, channels and slices
-// the forms rely on; the setlist background's numbers sit beside the rows the setlist window lays out.
+// the forms rely on; the setlist background's numbers stand where the setlist window puts its rows (the
+// window's own test checks its rows against the same places).
 #include "artcatalogue.h"
 #include "artmath.h"
 #include "setlistart.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QGridLayout>
-#include <QStyleFactory>
 #include <QTest>
-#include <QWidget>
 
 #include <cmath>
 
@@ -93,7 +90,6 @@ private slots:
     void drawingIsRepeatable();
     void sheetSlicesDiffer();
     void captionInBothHalves();
-    void setlistNumbersBesideRows();
     void setlistNumbersPrinted();
     void writesIntoFolder();
     void sineFromArithmetic_data();
@@ -266,46 +262,6 @@ void TestArtGen::captionInBothHalves()
     }
 }
 
-// Builds the setlist window's grid as the window does (two grids, vertical spacing 1, the minimum
-// sizes, 128 row forms of 262×91 spanning 32 columns each) in its fixed size, and checks that every
-// measured row begins where the background expects it.
-void TestArtGen::setlistNumbersBesideRows()
-{
-    QWidget window;
-    window.resize(662, 752);
-    window.setMinimumSize(662, 752);
-    window.setMaximumSize(662, 752);
-    auto* outer = new QGridLayout;
-    auto* inner = new QGridLayout;
-    outer->setVerticalSpacing(1);
-    inner->setVerticalSpacing(1);
-    inner->setColumnMinimumWidth(0, 10);
-    for (int column : {2, 4, 6})
-        inner->setColumnMinimumWidth(column, 55);
-    inner->setRowMinimumHeight(1, 15);
-    QList<QWidget*> forms;
-    for (int position = 0; position < 128; ++position) {
-        auto* form = new QWidget;
-        form->resize(262, 91);
-        const int column = 1 + 2 * (position / 32);
-        const int row = position % 32;
-        inner->setColumnMinimumWidth(column, 100);
-        if (position < 32)
-            inner->setRowMinimumHeight(row, 15);
-        inner->addWidget(form, row, column, 1, 32);
-        forms.append(form);
-    }
-    outer->setRowMinimumHeight(1, 15);
-    outer->addLayout(inner, 0, 0, 1, 32);
-    window.setLayout(outer);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    for (int position = 0; position < 128; ++position) {
-        QCOMPARE(forms[position]->pos(), SetlistArt::rowTopLeft(position));
-        QVERIFY(forms[position]->height() >= SetlistArt::kRegionHeight);
-    }
-}
-
 // Each position's number is printed just left of its row's menu, and nothing dark lies under the menu.
 void TestArtGen::setlistNumbersPrinted()
 {
@@ -370,13 +326,5 @@ void TestArtGen::sineFromArithmetic()
     QVERIFY(qAbs(ArtMath::cosDeg(degrees) - std::cos(radians)) < 1e-14);
 }
 
-int main(int argc, char** argv)
-{
-    // The rows were measured with the Fusion style's layout margins, the editor's style here.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication app(argc, argv);
-    TestArtGen test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_GUILESS_MAIN(TestArtGen)
 #include "tst_artgen.moc"

@@ -1,0 +1,43 @@
+#include "dialogwindow.h"
+
+#include <QFile>
+#include <QUiLoader>
+#include <QWidget>
+
+namespace {
+
+constexpr int kDialogWidth = 286;
+constexpr int kDialogHeight = 145;
+constexpr int kOffsetX = 180;
+constexpr int kOffsetY = 230;
+
+} // namespace
+
+QWidget* loadDialogForm(QWidget* dialog, const char* formName)
+{
+    QWidget* form = nullptr;
+    QFile file(QStringLiteral(":/resources/uiforms/%1.ui").arg(QLatin1String(formName)));
+    if (file.exists() && file.open(QFile::ReadOnly)) {
+        QUiLoader loader;
+        form = loader.load(&file, dialog);
+        file.close();
+    }
+    if (!form)
+        qCritical("unable to find %s", formName);
+    dialog->resize(kDialogWidth, kDialogHeight);
+    dialog->setMinimumSize(kDialogWidth, kDialogHeight);
+    dialog->setMaximumSize(kDialogWidth, kDialogHeight);
+    return form;
+}
+
+void makeDialogWindow(QWidget* dialog)
+{
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+void placeDialog(QWidget* dialog, const QWidget* mainWindow)
+{
+    if (mainWindow)
+        dialog->move(mainWindow->x() + kOffsetX, mainWindow->y() + kOffsetY);
+}

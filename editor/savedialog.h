@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class PresetManager;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class UxButton;
+class UxMenu;
+class UxNumEdit;
+
+// Stores the working copy of the selected scene into a numbered slot under a name. It proposes the
+// selected scene's own slot and name, shows which scene the chosen slot would replace, and refuses a slot
+// outside 0..127 or a blank name, saying why, without saving anything.
+//
+// The selected scene is followed by its slot number, not by its text: a save under a new name changes the
+// scene's entry in the scene list, and the next opening must still find the scene (under its new name).
+class SaveDialog : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kLowestSlot = 0;
+    static constexpr int kHighestSlot = 127;
+
+    explicit SaveDialog(QWidget* parent = nullptr);
+
+    void setupWindowForm();
+    void setupWindowConnections(QWidget* frontPanel, PresetManager* presetManager, QMainWindow* mainWindow);
+
+    // The entry without its first word; blanks inside the name come back exactly.
+    QString sceneName(const QString& entry) const;
+    // The slot number a scene-list entry begins with; -1 for an entry that names no slot ("None").
+    static int slotOf(const QString& entry);
+
+signals:
+    void sigSaveSlot(int slotNum, QString name);
+
+public slots:
+    void openWindow();
+    void closeWindow();
+    void slotSetSlotName(QString name);
+    void slotSetSlotNum(int slotNum);
+    void slotSetSceneList(QList<QString> list);
+    void slotSaveSlot();
+    void slotSelectedScene(QString entry);
+
+private:
+    // Why a save with these values cannot go ahead; empty when it can.
+    static QString refusal(int slotNum, const QString& name);
+    void showProblem(const QString& text);
+    // The current scene list's entry of a slot; empty when the list holds none.
+    QString entryOfSlot(int slotNum) const;
+
+    QMainWindow* mainWindow = nullptr;
+    QWidget* frontPanel = nullptr;
+    PresetManager* presetManager = nullptr;
+    QWidget* form = nullptr;
+    QLineEdit* nameField = nullptr;
+    UxNumEdit* slotBox = nullptr;
+    UxButton* cancelButton = nullptr;
+    UxButton* saveButton = nullptr;
+    UxButton* openingButton = nullptr;
+    QLabel* replacesLabel = nullptr;
+    UxMenu* sceneMenu = nullptr;
+    QString typedName;
+    QString selectedScene;
+    int slotNumber = 0;
+    QList<QString> sceneList;
+    int selectedSlot = -1;
+    // Says why a save was refused; made here, since the form has no place for it.
+    QLabel* problemLabel = nullptr;
+};
