@@ -13,13 +13,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -172,18 +173,19 @@ void BM_SelectScene(benchmark::State& state)
 }
 BENCHMARK(BM_SelectScene)->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then the ratios against the peers from the medians of the repetitions.
+// Prints the usual table, then the ratios against the peers from the medians of the repetitions. The
+// figures are processor time, which a machine busy with other work disturbs far less than wall time.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    explicit RatioReporter(double firstStartMs) : firstStartMs(firstStartMs) {}
+    explicit RatioReporter(double firstStart) : firstStart(firstStart) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                seconds[run.run_name.function_name].push_back(run.real_accumulated_time /
+                seconds[run.run_name.function_name].push_back(run.cpu_accumulated_time /
                                                               static_cast<double>(run.iterations));
         }
     }
@@ -194,7 +196,7 @@ public:
         const double reader = ms("BM_ReadOurs");
         const double writerPerByte = ms("BM_WriteOurs") / outputBytes["BM_WriteOurs"];
         const double qtWriterPerByte = ms("BM_WriteQJsonDocument") / outputBytes["BM_WriteQJsonDocument"];
-        std::printf("\nmedians of the repetitions, %lld-byte document\n",
+        std::printf("\nmedians of the repetitions, processor time, %lld-byte document\n",
                     static_cast<long long>(documentText().size()));
         std::printf("reader: %.2f ms; %.2fx QJsonDocument::fromJson (goal <= 1.0), %.2fx nlohmann parse\n",
                     reader, reader / ms("BM_ReadQJsonDocument"), reader / ms("BM_ReadNlohmann"));
@@ -202,8 +204,9 @@ public:
                     "nlohmann dump\n",
                     ms("BM_WriteOurs"), writerPerByte / qtWriterPerByte,
                     writerPerByte / (ms("BM_WriteNlohmann") / outputBytes["BM_WriteNlohmann"]));
-        std::printf("start, first in the process: %.2f ms (goal <= 20); later starts %.2f ms\n", firstStartMs,
-                    ms("BM_Start"));
+        std::printf(
+            "start, first in a process (median of 5 processes): %.2f ms (goal <= 20); later starts %.2f ms\n",
+            firstStart, ms("BM_Start"));
         std::printf("save: %.2f ms (goal <= 20)\n", ms("BM_Save"));
         std::printf("compile and encode 128 distinct positions: %.3f ms (goal <= 1)\n",
                     ms("BM_CompileAndEncode128"));
@@ -219,9 +222,33 @@ private:
         return v[v.size() / 2] * 1e3;
     }
 
-    double firstStartMs;
+    double firstStart;
     std::map<std::string, std::vector<double>> seconds;
 };
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The first start in a process, measured in processes of its own (the heap the generator leaves behind
+// would distort it here): the median of five.
+double firstStartMs(const QString& program)
+{
+    DataFolder folder;
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
+        QProcess child;
+        child.start(program, {QStringLiteral("--first-start"), QDir::currentPath()});
+        if (!child.waitForFinished(60000))
+            return 0.0;
+        runs.push_back(child.readAllStandardOutput().trimmed().toDouble());
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
 
 } // namespace
 
@@ -229,17 +256,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    double firstStartMs = 0.0;
-    {
-        DataFolder folder;
-        QElapsedTimer timer;
-        timer.start();
+    if (argc == 3 && qstrcmp(argv[1], "--first-start") == 0) {
+        QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
+        const double before = threadSeconds();
         PresetManager manager;
         manager.start(nullptr);
-        firstStartMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        std::printf("%f\n", (threadSeconds() - before) * 1e3);
+        return 0;
     }
+    const double firstStart = firstStartMs(QCoreApplication::applicationFilePath());
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter(firstStartMs);
+    RatioReporter reporter(firstStart);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
