@@ -18,6 +18,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     showFonts();
     setupFrontPanelFromForm();
     fontDebug();
+    connector.init(frontPanel, &presetManager, &octaveManager, &host, &deviceManager, &firmwareManager,
+                   &deviceIn, &deviceOut, &midiOut);
     host.init(frontPanel);
     setupFrontPanelConnections();
     setupFrontPanelPresetConnections();
@@ -28,6 +30,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     saveIndicator.setupConnections(frontPanel, &presetManager);
     presetIncDec.setupConnections(frontPanel, &presetManager);
     setlistIncDec.setupConnections(frontPanel, &presetManager, &setlistWindow);
+    transposePitches.setupMenu(frontPanel, &octaveManager);
+    copyPitches.setupCopyPitches(frontPanel, &octaveManager);
+    auditionPitches.setupAuditionPitches(frontPanel);
+    connector.connectClearKey();
+    toggleRegions[2].setup(frontPanel, QStringLiteral("onExtMidi"));
 
     presetManager.start(frontPanel);
     portManager.start();

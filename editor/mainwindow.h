@@ -1,5 +1,8 @@
 #pragma once
 
+#include "auditionpitches.h"
+#include "connector.h"
+#include "copypitches.h"
 #include "devicemanager.h"
 #include "firmwareupdatedialog.h"
 #include "fwupdatemanager.h"
@@ -16,6 +19,8 @@
 #include "saveindicator.h"
 #include "setlistincdec.h"
 #include "setlistwindow.h"
+#include "toggleregion.h"
+#include "transposepitches.h"
 
 #include <QMainWindow>
 
@@ -33,6 +38,10 @@ public:
     ~MainWindow() override;
 
     QWidget* frontPanelWidget() const { return frontPanel; }
+    // For tests that drive the editor as a whole.
+    PresetManager& presets() { return presetManager; }
+    Host& engine() { return host; }
+    Connector& binder() { return connector; }
 
     // The look-up by name below hides QObject's template of the same name; keep both.
     using QObject::findChild;
@@ -66,6 +75,7 @@ private:
     OctaveManager octaveManager;
     DeviceManager deviceManager;
     FWupdateManager firmwareManager;
+    Connector connector;
     Menus menus;
     Host host;
     SetlistWindow setlistWindow;
@@ -74,6 +84,11 @@ private:
     PresetIncDec presetIncDec;
     SetlistIncDec setlistIncDec;
     FirmwareUpdateDialog firmwareDialog;
+    TransposePitches transposePitches;
+    CopyPitches copyPitches;
+    AuditionPitches auditionPitches;
+    // Only the third is ever set up.
+    ToggleRegion toggleRegions[3];
     MidiAPdeviceIn deviceIn;
     MidiAPdeviceOut deviceOut;
     MidiAPout midiOut;

@@ -81,6 +81,7 @@ void SimulatedDevice::receive(const QByteArray& message)
 {
     if (message.isEmpty())
         return;
+    emit sigReceived(message);
     if (quint8(message.at(0)) != 0xF0) {
         reject(message, QStringLiteral("short message on the device port"));
         return;
@@ -101,7 +102,8 @@ void SimulatedDevice::receive(const QByteArray& message)
         SimEvent event;
         event.kind = SimEvent::FirmwareQuery;
         record(event);
-        emit sigSend(SimSysexCodec::statusReply(m_build, m_intact, m_version));
+        if (m_answersQuery)
+            emit sigSend(SimSysexCodec::statusReply(m_build, m_intact, m_version));
         return;
     }
     if (first.type == kTypeCommand && decoded.packets.size() == 1) {

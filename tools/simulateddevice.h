@@ -36,6 +36,8 @@ public:
     int build() const { return m_build; }
     bool intact() const { return m_intact; }
     QString version() const { return m_version; }
+    // A device that leaves the firmware query unanswered still records it.
+    void setAnswersQuery(bool answers) { m_answersQuery = answers; }
 
     const QList<SimEvent>& events() const { return m_events; }
     void clearEvents() { m_events.clear(); }
@@ -60,6 +62,8 @@ public slots:
     void playScript(const QList<SimulatedDevice::SensorStep>& steps);
 
 signals:
+    // Every message that arrives on the device's own input port, before it is handled.
+    void sigReceived(const QByteArray& message);
     // A message for the device's own output port.
     void sigSend(const QByteArray& message);
     // Something arrived; it is also appended to events().
@@ -76,6 +80,7 @@ private:
     int m_build = 22;
     bool m_intact = true;
     QString m_version = QStringLiteral("1.0");
+    bool m_answersQuery = true;
     QList<SimEvent> m_events;
     QList<SensorStep> m_script;
     QTimer* m_scriptTimer;

@@ -2,7 +2,7 @@
 // uploads and firmware images, prints one line per received message on standard output, and can play
 // scripted sensor changes.
 //
-//   tarsin-sim [--build N] [--broken] [--fw-version TEXT] [--name CLIENT] [--script FILE]
+//   tarsin-sim [--build N] [--broken] [--fw-version TEXT] [--silent] [--raw] [--name CLIENT] [--script FILE]
 //
 // Lines on standard input are played as further script steps, as they arrive.
 // A JACK server must be running (for instance `jackd --no-realtime -d dummy`).
@@ -48,6 +48,12 @@ int main(int argc, char** argv)
     QCommandLineOption versionOption(QStringLiteral("fw-version"),
                                      QStringLiteral("Firmware version text to report (default 1.0)."),
                                      QStringLiteral("TEXT"), QStringLiteral("1.0"));
+    QCommandLineOption silentOption(QStringLiteral("silent"),
+                                    QStringLiteral("Leave the firmware query unanswered."));
+    QCommandLineOption rawOption(
+        QStringLiteral("raw"),
+        QStringLiteral("Print every message the device port receives as \"received <hex>\", "
+                       "before its own line."));
     QCommandLineOption nameOption(QStringLiteral("name"),
                                   QStringLiteral("JACK client name (default tarsin-sim)."),
                                   QStringLiteral("CLIENT"), QStringLiteral("tarsin-sim"));
@@ -56,7 +62,8 @@ int main(int argc, char** argv)
         QStringLiteral("Sensor script to play after start, one step a line: <delay-ms> <key 1-13> top|bottom "
                        "<value 0-127>."),
         QStringLiteral("FILE"));
-    parser.addOptions({buildOption, brokenOption, versionOption, nameOption, scriptOption});
+    parser.addOptions(
+        {buildOption, brokenOption, versionOption, silentOption, rawOption, nameOption, scriptOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -83,10 +90,16 @@ int main(int argc, char** argv)
 
     SimulatedDevice device;
     device.setFirmware(build, !parser.isSet(brokenOption), parser.value(versionOption));
+    device.setAnswersQuery(!parser.isSet(silentOption));
 
     QTextStream out(stdout);
     QObject::connect(&device, &SimulatedDevice::sigEvent,
                      [&out](const SimEvent& event) { out << event.describe() << Qt::endl; });
+    if (parser.isSet(rawOption)) {
+        QObject::connect(&device, &SimulatedDevice::sigReceived, [&out](const QByteArray& message) {
+            out << "received " << message.toHex() << Qt::endl;
+        });
+    }
     QObject::connect(&device, &SimulatedDevice::sigScriptFinished,
                      [&out] { out << "script-finished" << Qt::endl; });
 

@@ -76,6 +76,7 @@ private slots:
 
     void queryIsAnsweredWithStatus_data();
     void queryIsAnsweredWithStatus();
+    void silentDeviceRecordsTheQueryOnly();
 
     void uploadsAreDecoded();
     void firmwareImageIsTakenAndReported();
@@ -181,6 +182,20 @@ void TestSimulatedDevice::queryIsAnsweredWithStatus()
     QCOMPARE(payload.mid(8, 2), intact ? QByteArray("GG") : QByteArray("BB"));
     QCOMPARE(QString::fromLatin1(payload.mid(12).chopped(1)), version.left(19));
     QCOMPARE(payload.back(), '\0');
+}
+
+void TestSimulatedDevice::silentDeviceRecordsTheQueryOnly()
+{
+    SimulatedDevice device;
+    device.setAnswersQuery(false);
+    QSignalSpy sent(&device, &SimulatedDevice::sigSend);
+    QSignalSpy received(&device, &SimulatedDevice::sigReceived);
+    device.receive(firmwareQuery());
+    QCOMPARE(device.events().size(), 1);
+    QCOMPARE(device.events().first().kind, SimEvent::FirmwareQuery);
+    QCOMPARE(sent.count(), 0);
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(received.first().first().toByteArray(), firmwareQuery());
 }
 
 void TestSimulatedDevice::uploadsAreDecoded()
