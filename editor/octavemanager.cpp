@@ -93,6 +93,9 @@ void OctaveManager::slotOctaveKeyList(int octaveKey, QList<int> keys)
 {
     if (octaveKey != selectedKey)
         return;
+    // The list replaces what the keyboard shows: a note that a value node (a revert, a paste) took out of
+    // the selected key must not stay shown pressed.
+    releaseAllKeys();
     // Empty slots go too: the keyboard has no key for a negative number.
     for (int n : std::as_const(keys))
         emit sigPressKey(n);

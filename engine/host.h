@@ -1,7 +1,7 @@
 #pragma once
 
 #include "hostrecords.h"
-#include "midi/midipacket.h"
+#include "midipacket.h"
 
 #include <QList>
 #include <QObject>

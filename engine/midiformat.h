@@ -1,6 +1,6 @@
 #pragma once
 
-#include "midi/midipacket.h"
+#include "midipacket.h"
 
 #include <QQueue>
 

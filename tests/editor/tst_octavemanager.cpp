@@ -317,8 +317,8 @@ void TestOctaveManager::sameNoteFromTheValueNodeChangesNothing()
     QCOMPARE(lists.count(), 0);
     rig.key(2)->slotKeyNote2(65);
     QCOMPARE(lists.count(), 1);
-    QVERIFY(log.lines.isEmpty());                    // a value node is never told back what it sent
-    QCOMPARE(rig.pressedKeys(), ints({60, 64, 65})); // the new note is pressed, the old one stays
+    QVERIFY(log.lines.isEmpty());                // a value node is never told back what it sent
+    QCOMPARE(rig.pressedKeys(), ints({60, 65})); // the keyboard shows the key's notes, the old one released
 }
 
 void TestOctaveManager::transpose_data()
