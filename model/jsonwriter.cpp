@@ -165,8 +165,8 @@ bool appendValue(std::string& out, const QVariant& v, QString& error)
 // refuses is still logged; the first error is the one reported.
 bool appendLevel(std::string& out, const QList<TreeItem*>& children, const QString& indent, QString& error)
 {
-    QList<const QVariant*> leaves;
-    std::vector<TreeItem::ExportMember> members;
+    TreeItem::ExportLeaves leaves;
+    TreeItem::ExportMembers members;
     TreeItem::exportLevel(children, indent, leaves, members);
     bool ok = true;
     if (!leaves.isEmpty()) {
@@ -181,14 +181,14 @@ bool appendLevel(std::string& out, const QList<TreeItem*>& children, const QStri
                 ok = false;
             }
         }
-        if (members.empty()) {
+        if (members.isEmpty()) {
             out += " ]";
             return ok;
         }
         out += ", ";
     }
     out += "{ ";
-    for (std::size_t i = 0; i < members.size(); ++i) {
+    for (qsizetype i = 0; i < members.size(); ++i) {
         if (i)
             out += ", ";
         appendString(out, members[i].key);

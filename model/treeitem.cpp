@@ -545,21 +545,22 @@ QVariant TreeItem::data(QString indent) const
 // Groups with the same key are exported together, as if they were one node holding all their children,
 // so that no setting is dropped when a group repeats below one node. A repeated setting (a key holding
 // only values) keeps its later value, as a repeated key in the file does when it is read.
-void TreeItem::exportLevel(const QList<TreeItem*>& children, const QString& indent,
-                           QList<const QVariant*>& leaves, std::vector<ExportMember>& members)
+void TreeItem::exportLevel(const QList<TreeItem*>& children, const QString& indent, ExportLeaves& leaves,
+                           ExportMembers& members)
 {
     for (TreeItem* c : children) {
         if (c->childList.isEmpty()) {
             leaves.append(c->itemValue);
         } else if (c->itemValue->typeId() == QMetaType::QString) {
-            members.push_back(ExportMember{c->itemValue->toString(), c->childList});
+            members.append(ExportMember{c->itemValue->toString(), c->childList});
         } else {
             qDebug("TreeItem::data() error: key not string [%s]", qPrintable(c->showData(indent)));
         }
     }
     // The file's order: keys in UTF-16 order, repeats in the order of the tree.
-    std::stable_sort(members.begin(), members.end(),
-                     [](const ExportMember& a, const ExportMember& b) { return a.key < b.key; });
+    const auto byKey = [](const ExportMember& a, const ExportMember& b) { return a.key < b.key; };
+    if (!std::is_sorted(members.begin(), members.end(), byKey))
+        std::stable_sort(members.begin(), members.end(), byKey);
     auto kept = members.begin();
     for (auto it = members.begin(); it != members.end(); ++it) {
         if (it == members.begin()) {
@@ -573,14 +574,14 @@ void TreeItem::exportLevel(const QList<TreeItem*>& children, const QString& inde
             kept->children.append(it->children);
         }
     }
-    if (!members.empty())
+    if (!members.isEmpty())
         members.erase(kept + 1, members.end());
 }
 
 QVariant TreeItem::exportChildren(const QList<TreeItem*>& children, const QString& indent)
 {
-    QList<const QVariant*> leafValues;
-    std::vector<ExportMember> keyed;
+    ExportLeaves leafValues;
+    ExportMembers keyed;
     exportLevel(children, indent, leafValues, keyed);
     QVariantMap members;
     for (const ExportMember& m : keyed)

@@ -5,9 +5,8 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QVarLengthArray>
 #include <QVariant>
-
-#include <vector>
 
 // One node of the preset tree. A JSON member becomes a node holding the member's key with the content
 // below it; a scalar becomes a childless leaf holding the value. Widgets and the engine meet a setting at
@@ -87,8 +86,11 @@ public:
         QString key;
         QList<TreeItem*> children;
     };
-    static void exportLevel(const QList<TreeItem*>& children, const QString& indent,
-                            QList<const QVariant*>& leaves, std::vector<ExportMember>& members);
+    // A level rarely holds more than a few dozen entries: they stay off the heap.
+    using ExportLeaves = QVarLengthArray<const QVariant*, 16>;
+    using ExportMembers = QVarLengthArray<ExportMember, 32>;
+    static void exportLevel(const QList<TreeItem*>& children, const QString& indent, ExportLeaves& leaves,
+                            ExportMembers& members);
     QString showData(QString indent) const;
     static QString showData(QVariant value, QString indent);
 
