@@ -1,8 +1,11 @@
-// The save dialog in the running editor: the real program in a real X window, over a JACK server of the
-// test's own, driven by mouse and keyboard.
+// The save dialog and the firmware dialog in the running editor: the real program in a real X window, over a
+// JACK server of the test's own with the simulated device, driven by mouse and keyboard. The firmware roads
+// run the test build of the editor that carries the stand-in firmware image.
 #include "editorprocess.h"
 #include "jackserver.h"
+#include "simprocess.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QtTest>
 
@@ -12,6 +15,44 @@ const QSize kDialogSize(286, 145);
 // Centres of the dialogs' buttons, in dialog coordinates.
 const QPoint kCancelButton(104, 111);
 const QPoint kSaveButton(184, 111);
+const QPoint kUpdateButton(184, 111);
+const QPoint kCloseButton(144, 111);
+
+const QString kFirmwareLine =
+    QStringLiteral("firmware packets=176 bytes=73922 build=22 intact=1 version=1.0");
+
+// Areas of the firmware dialog that only one of its three buttons covers: the Close button lies between
+// and over the other two.
+struct ButtonArea
+{
+    QChar letter;
+    QRect area;
+};
+const ButtonArea kButtonAreas[] = {
+    {QLatin1Char('U'), QRect(182, 104, 36, 14)},
+    {QLatin1Char('C'), QRect(72, 104, 36, 14)},
+    {QLatin1Char('X'), QRect(141, 104, 8, 14)},
+};
+
+// The buttons a picture of the firmware dialog shows: those whose area is not the bare background.
+QString buttonsShown(const QImage& shot)
+{
+    static const QImage background =
+        QImage(QStringLiteral(TARSIN_SOURCE_DIR "/resources/FrontPanelControls/back_save_dialog.png"))
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage picture = shot.convertToFormat(QImage::Format_RGB32);
+    QString shown;
+    for (const ButtonArea& button : kButtonAreas) {
+        bool bare = true;
+        for (int y = button.area.top(); y <= button.area.bottom() && bare; ++y) {
+            for (int x = button.area.left(); x <= button.area.right() && bare; ++x)
+                bare = picture.pixel(x, y) == background.pixel(x, y);
+        }
+        if (!bare)
+            shown += button.letter;
+    }
+    return shown;
+}
 
 // The editor's dialog window once it shows: its small fixed size tells it from the main window.
 WId waitForDialog(EditorProcess& editor, int timeoutMs)
@@ -56,9 +97,13 @@ class TestDialogRoads : public QObject
 
 private slots:
     void initTestCase();
+    void firmwareUpdateReachesTheDevice();
+    void nothingIsSentWhenTheDeviceIsGone();
     void saveStoresTheSceneIntoItsSlot();
 
 private:
+    void startUntilUpdateOffered(SimProcess& sim, EditorProcess& editor, WId& mainWindow, WId& dialog);
+    void closeWithCloseAndQuit(EditorProcess& editor, WId mainWindow, WId dialog, const QString& screenshot);
     void quit(EditorProcess& editor, WId mainWindow);
     QString log(EditorProcess& editor) { return editor.lines().join(QLatin1Char('\n')); }
 
@@ -72,11 +117,95 @@ void TestDialogRoads::initTestCase()
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
 }
 
+// A device with an older build and the editor that carries the stand-in image, until the dialog offers the
+// update.
+void TestDialogRoads::startUntilUpdateOffered(SimProcess& sim, EditorProcess& editor, WId& mainWindow,
+                                              WId& dialog)
+{
+    QString error;
+    QVERIFY2(sim.start({QStringLiteral("--build"), QStringLiteral("21")}, &error), qPrintable(error));
+    QVERIFY2(editor.start(), qPrintable(editor.error()));
+    mainWindow = editor.mainWindow();
+    QVERIFY2(mainWindow, qPrintable(log(editor)));
+    // The first firmware query leaves a few seconds after the port opened.
+    dialog = waitForDialog(editor, 30000);
+    QVERIFY2(dialog, qPrintable(log(editor)));
+}
+
+// The firmware dialog with Close alone: Close hides it, and the editor quits cleanly.
+void TestDialogRoads::closeWithCloseAndQuit(EditorProcess& editor, WId mainWindow, WId dialog,
+                                            const QString& screenshot)
+{
+    QTRY_COMPARE(buttonsShown(editor.grab(dialog)), QStringLiteral("X"));
+    QVERIFY(!editor.screenshot(dialog, screenshot).isEmpty());
+    QVERIFY(editor.click(dialog, kCloseButton));
+    QTRY_VERIFY(!isShown(editor, dialog));
+    quit(editor, mainWindow);
+}
+
 void TestDialogRoads::quit(EditorProcess& editor, WId mainWindow)
 {
     QVERIFY(editor.close(mainWindow));
     QVERIFY2(editor.waitForFinished(), qPrintable(log(editor)));
     QCOMPARE(editor.exitCode(), 0);
+}
+
+// A device with an older build: the dialog offers the update, Update sends the whole image, and once the
+// device reports the new build the dialog offers Close alone.
+void TestDialogRoads::firmwareUpdateReachesTheDevice()
+{
+    SimProcess sim;
+    EditorProcess editor(QStringLiteral(TARSIN_EDITOR_STANDIN_PATH));
+    WId mainWindow = 0;
+    WId dialog = 0;
+    startUntilUpdateOffered(sim, editor, mainWindow, dialog);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(editor.waitForLine(QRegularExpression(QStringLiteral("^FWupdateManager buildNum\\[21\\]"))) >= 0);
+    QVERIFY(!editor.screenshot(dialog, QStringLiteral("firmware-update-needed")).isEmpty());
+    QCOMPARE(buttonsShown(editor.grab(dialog)), QStringLiteral("UC"));
+
+    QVERIFY(editor.click(dialog, kUpdateButton));
+    QString line;
+    do {
+        line = sim.nextLine(30000);
+    } while (line == QLatin1String("firmware-query"));
+    QCOMPARE(line, kFirmwareLine);
+    QTRY_COMPARE(buttonsShown(editor.grab(dialog)), QString());
+    QVERIFY(!editor.screenshot(dialog, QStringLiteral("firmware-updating")).isEmpty());
+
+    // The device restarts with its new firmware and reports it.
+    const int from = editor.lineCount();
+    sim.stop();
+    QString error;
+    QVERIFY2(sim.start({QStringLiteral("--build"), QStringLiteral("22")}, &error), qPrintable(error));
+    QVERIFY2(editor.waitForLine(QRegularExpression(QStringLiteral("^FWupdateManager buildNum\\[22\\]")),
+                                30000, from) >= 0,
+             qPrintable(log(editor)));
+    closeWithCloseAndQuit(editor, mainWindow, dialog, QStringLiteral("firmware-updated"));
+}
+
+// The device goes away while the dialog offers the update: Update sends nothing and the dialog says so.
+void TestDialogRoads::nothingIsSentWhenTheDeviceIsGone()
+{
+    SimProcess sim;
+    EditorProcess editor(QStringLiteral(TARSIN_EDITOR_STANDIN_PATH));
+    WId mainWindow = 0;
+    WId dialog = 0;
+    startUntilUpdateOffered(sim, editor, mainWindow, dialog);
+    if (QTest::currentTestFailed())
+        return;
+
+    const int from = editor.lineCount();
+    sim.stop();
+    QVERIFY2(editor.waitForLine(QRegularExpression(QStringLiteral("^device_destination_list count\\[0\\]$")),
+                                10000, from) >= 0,
+             qPrintable(log(editor)));
+
+    QVERIFY(editor.click(dialog, kUpdateButton));
+    QVERIFY(editor.waitForLine(QRegularExpression(QStringLiteral("the firmware was not sent$")), 10000,
+                               from) >= 0);
+    closeWithCloseAndQuit(editor, mainWindow, dialog, QStringLiteral("firmware-nothing-sent"));
 }
 
 // The front panel's save button opens the dialog on the selected scene (the lowest slot at start); a blank
