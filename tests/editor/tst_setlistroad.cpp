@@ -1,10 +1,79 @@
-// The setlist window with the real editor in a real X window, beside the simulated device on a JACK server
-// of the test's own.
+// The upload road with the real editor in a real X window and the simulated device on a JACK server of the
+// test's own: the user opens the setlist window, places a scene, presses the update button, and the device
+// receives the image of the setlist's scenes and then the settings; closing the main window while the
+// setlist window is open quits the editor.
 #include "editorprocess.h"
 #include "jackserver.h"
+#include "menus.h"
+#include "presetmanager.h"
+#include "setlistart.h"
 #include "simprocess.h"
+#include "standaloneimage.h"
 
 #include <QtTest>
+
+namespace {
+
+QList<QString> readSetlist(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = file.readAll();
+    const int begin = int(text.indexOf('[')) + 1;
+    QList<QString> entries;
+    for (const QByteArray& part : text.mid(begin, text.lastIndexOf(']') - begin).split(','))
+        entries << QString::fromUtf8(part.trimmed().chopped(1).mid(1));
+    return entries;
+}
+
+// The first line of the simulated device that starts with `kind`, skipping others; empty after the timeout.
+QString nextLineOf(SimProcess& sim, const QString& kind)
+{
+    for (;;) {
+        const QString line = sim.nextLine(15000);
+        if (line.isEmpty() || line.startsWith(kind + QLatin1Char(' ')) || line == kind)
+            return line;
+    }
+}
+
+// The value of key=value in one of the simulated device's lines.
+QString field(const QString& line, const QString& key)
+{
+    for (const QString& part : line.split(QLatin1Char(' '))) {
+        if (part.startsWith(key + QLatin1Char('=')))
+            return part.mid(key.size() + 1);
+    }
+    return {};
+}
+
+// The records the editor must have compiled for the used positions of this setlist, from the document
+// in `folder`, as hexadecimal text.
+QStringList expectedRecords(const QString& folder, const QList<QString>& setlist, QList<int>* positions)
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    const Menus menus; // the labels of the document compile to the device's numbers through these tables
+    PresetManager manager;
+    manager.start(nullptr);
+    QList<QString> reslotted;
+    for (int p = 0; p < setlist.size(); ++p) {
+        if (setlist.at(p) != QLatin1String("Off")) {
+            reslotted << QString::number(p) + QLatin1Char(' ') + setlist.at(p);
+            *positions << p;
+        }
+    }
+    StandaloneImage image(manager.presetRoot(), reslotted);
+    QDir::setCurrent(previous);
+    QStringList records;
+    const auto* bytes = reinterpret_cast<const char*>(image.imageRaw());
+    for (int i = 0; i < image.sceneCount(); ++i)
+        records << QString::fromLatin1(
+            QByteArray(bytes + i * StandaloneImage::kRecordLen, StandaloneImage::kRecordLen).toHex());
+    return records;
+}
+
+} // namespace
 
 class TestSetlistRoad : public QObject
 {
@@ -12,6 +81,7 @@ class TestSetlistRoad : public QObject
 
 private slots:
     void initTestCase();
+    void uploadFollowsTheSetlistWindow();
     void closingTheMainWindowQuitsWithTheSetlistWindowOpen();
 
 private:
@@ -42,6 +112,8 @@ void TestSetlistRoad::openSetlistWindow()
     QVERIFY2(m_editor->start(), qPrintable(m_editor->error()));
     m_main = m_editor->mainWindow();
     QVERIFY2(m_main, qPrintable(m_editor->lines().join(QLatin1Char('\n'))));
+    // The device's ports are open both ways once the editor's first firmware query arrives.
+    QVERIFY(!nextLineOf(*m_sim, QStringLiteral("firmware-query")).isEmpty());
 
     FrontPanelMap panel;
     QVERIFY(panel.isValid());
@@ -58,19 +130,75 @@ void TestSetlistRoad::openSetlistWindow()
     QTest::qWait(300); // the first frame
 }
 
-// The setlist window does not keep the editor alive: closing the main window quits and runs the quit
-// sequence.
+void TestSetlistRoad::uploadFollowsTheSetlistWindow()
+{
+    openSetlistWindow();
+    if (QTest::currentTestFailed())
+        return;
+    EditorProcess& editor = *m_editor;
+    QVERIFY(!editor.screenshot(m_setlist, QStringLiteral("setlist-road-window")).isEmpty());
+
+    // Position 20 is "Off" in the sample setlist: its menu offers "Off", then the scenes; the second scene.
+    QCOMPARE(readSetlist(editor.setlistFile()).value(20), QStringLiteral("Off"));
+    const QPoint row20 = SetlistArt::rowTopLeft(20) + QPoint(SetlistArt::kRegionWidth / 2, 10);
+    QVERIFY(editor.click(m_setlist, row20));
+    QVERIFY(editor.key(
+        {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    QList<QString> placed;
+    QVERIFY(QTest::qWaitFor([&] {
+        placed = readSetlist(editor.setlistFile());
+        return placed.value(20) != QLatin1String("Off");
+    }));
+    QCOMPARE(placed.size(), 128);
+    QVERIFY(placed.value(20).startsWith(QLatin1String("2 ")));
+    QVERIFY(!editor.screenshot(m_setlist, QStringLiteral("setlist-road-placed")).isEmpty());
+
+    // The setlist window stands over the front panel (no window manager places it elsewhere): close it,
+    // as a user would, before reaching for the update button.
+    QVERIFY(editor.close(m_setlist));
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const EditorProcess::Window& window : editor.windows()) {
+            if (window.id == m_setlist)
+                return false;
+        }
+        return true;
+    }));
+    FrontPanelMap panel;
+    QVERIFY(editor.click(m_main, m_origin + panel.center(QStringLiteral("updateButtonPng1"))));
+    const QString image = nextLineOf(*m_sim, QStringLiteral("image"));
+    QVERIFY2(!image.isEmpty(), qPrintable(editor.lines().join(QLatin1Char('\n'))));
+    // The settings follow the image.
+    QVERIFY(m_sim->nextLine().startsWith(QLatin1String("settings ")));
+
+    QList<int> positions;
+    const QStringList expected = expectedRecords(editor.dataFolder(), placed, &positions);
+    const QStringList records = field(image, QStringLiteral("records")).split(QLatin1Char(','));
+    QCOMPARE(field(image, QStringLiteral("count")).toInt(), int(positions.size()));
+    QCOMPARE(records.size(), positions.size());
+    for (int i = 0; i < records.size(); ++i) {
+        QCOMPARE(QByteArray::fromHex(records.at(i).toLatin1()).at(0), char(positions.at(i)));
+        QCOMPARE(records.at(i), expected.at(i));
+    }
+
+    // Quit as a user does, so that the editor leaves the JACK server as a client should.
+    QVERIFY(editor.close(m_main));
+    QVERIFY(editor.waitForFinished());
+}
+
+// The setlist window does not keep the editor alive: closing the main window quits, and the quit sequence
+// hands the device back to standalone play.
 void TestSetlistRoad::closingTheMainWindowQuitsWithTheSetlistWindowOpen()
 {
     openSetlistWindow();
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(!m_editor->screenshot(m_setlist, QStringLiteral("setlist-road-window")).isEmpty());
     QVERIFY(m_editor->close(m_main));
     QVERIFY2(m_editor->waitForLine(QRegularExpression(QStringLiteral("^about to quit$"))) >= 0,
              qPrintable(m_editor->lines().join(QLatin1Char('\n'))));
     QVERIFY(m_editor->waitForFinished());
     QCOMPARE(m_editor->exitCode(), 0);
+    QVERIFY(nextLineOf(*m_sim, QStringLiteral("standalone")).contains(QLatin1String("state=1")));
+    QVERIFY(nextLineOf(*m_sim, QStringLiteral("tether")).contains(QLatin1String("state=0")));
 }
 
 QTEST_MAIN(TestSetlistRoad)
