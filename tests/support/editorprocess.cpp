@@ -360,7 +360,7 @@ bool EditorProcess::waitForFinished(int timeoutMs)
 FrontPanelMap::FrontPanelMap()
 {
     // The form loader finds the widget plug-in below the library paths, as the editor's "Plugins" rule does.
-    QCoreApplication::addLibraryPath(QStringLiteral(TARSIN_PLUGINS_DIR));
+    QCoreApplication::addLibraryPath(QStringLiteral(TARSIN_PLUGIN_DIR));
     QUiLoader loader;
     QFile file(QStringLiteral(":/resources/uiforms/frontPanel.ui"));
     if (!file.open(QFile::ReadOnly))
