@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
@@ -186,6 +188,8 @@ private slots:
     void firmwareDialogStates();
     void saveDialogStates_data();
     void saveDialogStates();
+    void desktopFontKeepsItsSize_data();
+    void desktopFontKeepsItsSize();
 
 private:
     QWidget* window(const QString& name) const;
@@ -401,6 +405,35 @@ void TestTextFits::saveDialogStates()
     const QStringList problems = clippedTexts(dialog);
     click(dialog->findChild<QWidget*>(QStringLiteral("cancelButtonButton")));
     NONE_CLIPPED(problems);
+}
+
+void TestTextFits::desktopFontKeepsItsSize_data()
+{
+    QTest::addColumn<QFont>("desktopFont");
+    QTest::addColumn<int>("pixels");
+    QFont points(QStringLiteral("DejaVu Sans"));
+    points.setPointSizeF(9);
+    QTest::newRow("9 points") << points << 12;
+    points.setPointSizeF(10.5);
+    QTest::newRow("10.5 points") << points << 14;
+    QFont pixels(QStringLiteral("DejaVu Sans"));
+    pixels.setPixelSize(13);
+    QTest::newRow("13 pixels") << pixels << 13;
+}
+
+// The desktop gives its font in points for its own resolution; the texts no form lays out (the menu bar,
+// message boxes) keep that size on the screen.
+void TestTextFits::desktopFontKeepsItsSize()
+{
+    QFETCH(QFont, desktopFont);
+    QFETCH(int, pixels);
+    const QFont previous = QApplication::font();
+    const auto restore = qScopeGuard([&previous] { QApplication::setFont(previous); });
+    QApplication::setFont(desktopFont);
+    FormResolution::keepDesktopFontSize();
+    QCOMPARE(QApplication::font().pixelSize(), pixels);
+    QCOMPARE(QApplication::font().family(), desktopFont.family());
+    QTRY_COMPARE(QFontInfo(editor.window->menuBar()->font()).pixelSize(), pixels);
 }
 
 TARSIN_FORM_RESOLUTION_TEST_MAIN(TestTextFits)
