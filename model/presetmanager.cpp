@@ -63,13 +63,17 @@ void PresetManager::start(QWidget*)
     emit sigSceneSelected(QStringLiteral("None"));
 
     if (QFile::exists(presetFile)) {
-        const JsonReader::Result parsed = JsonReader::parseFile(presetFile);
-        if (!parsed.ok) {
-            qCritical("%s:%i - Error: %s", qPrintable(presetFile), parsed.errorLine,
-                      qPrintable(parsed.errorText));
+        QFile file(presetFile);
+        JsonReader::Result error;
+        if (file.open(QIODevice::ReadOnly))
+            model = TreeModel::fromText(file.readAll(), error, this);
+        else
+            error.errorText = file.errorString();
+        if (!model) {
+            qCritical("%s:%i - Error: %s", qPrintable(presetFile), error.errorLine,
+                      qPrintable(error.errorText));
             return;
         }
-        model = new TreeModel(parsed.value, this);
         model->splitSharedPrefixChildren();
         setDefaults();
         tagTreeItems(model->root());

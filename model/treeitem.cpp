@@ -54,14 +54,14 @@ bool onlyLeaves(const QList<TreeItem*>& nodes)
 } // namespace
 
 TreeItem::TreeItem(const QVariant& data, TreeItem* parent)
-    : QObject(nullptr), itemValue(new QVariant(data)), parentItem(parent)
+    : QObject(nullptr), itemValue(&ownValue), parentItem(parent), ownValue(data)
 {}
 
 TreeItem::TreeItem(TreeItem* source, TreeItem* parent)
     : QObject(nullptr), itemType(source->itemType), padIndex(source->padIndex),
       dirtyCount(source->dirtyCount), boundInt(source->boundInt), boundDouble(source->boundDouble),
-      dirtyFlag(source->dirtyFlag), itemValue(new QVariant(*source->itemValue)), parentItem(parent),
-      backupValue(source->backupValue)
+      dirtyFlag(source->dirtyFlag), itemValue(&ownValue), parentItem(parent),
+      backupValue(source->backupValue), ownValue(*source->itemValue)
 {
     childList.reserve(source->childList.size());
     for (TreeItem* c : std::as_const(source->childList))
@@ -72,7 +72,8 @@ TreeItem::~TreeItem()
 {
     qDeleteAll(childList);
     childList.clear();
-    delete itemValue;
+    if (itemValue != &ownValue)
+        delete itemValue;
 }
 
 void TreeItem::appendChild(TreeItem* child)

@@ -120,6 +120,10 @@ public slots:
     void slotSetDouble(double);
 
 private:
+    // Where itemValue points unless someone gives the node a value of its own allocation: one allocation
+    // less per node, and a tree of some forty thousand nodes is built at every start.
+    QVariant ownValue;
+
     void splitChildren();
     void mergeDuplicateGroups();
     int settingIndex(const TreeItem* item) const;

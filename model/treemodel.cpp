@@ -5,12 +5,31 @@
 
 #include <QDebug>
 
-TreeModel::TreeModel(const QVariant& data, QObject* parent)
-    : QAbstractItemModel(parent),
-      rootItem(new TreeItem(QVariant(QVariantList{QStringLiteral("root1")}), nullptr))
+TreeModel::TreeModel(const QVariant& data, QObject* parent) : TreeModel(parent)
 {
     QString indent;
     setupModelData(data, rootItem, indent, QString());
+}
+
+TreeModel::TreeModel(QObject* parent)
+    : QAbstractItemModel(parent),
+      rootItem(new TreeItem(QVariant(QVariantList{QStringLiteral("root1")}), nullptr))
+{}
+
+TreeModel* TreeModel::fromText(const QByteArray& text, JsonReader::Result& error, QObject* parent)
+{
+    auto* model = new TreeModel(parent);
+    if (TreeBuilder::read(text, model->rootItem))
+        return model;
+    error = JsonReader::parse(text);
+    if (!error.ok) {
+        delete model;
+        return nullptr;
+    }
+    QString indent;
+    model->setupModelData(error.value, model->rootItem, indent, QString());
+    error.value = QVariant();
+    return model;
 }
 
 TreeModel::~TreeModel()
