@@ -42,7 +42,7 @@ private:
             QVariant scalar;
             if (!scan.scalar(scalar))
                 return false;
-            pending.push_back(new TreeItem(scalar, parent));
+            pending.push_back(new TreeItem(std::move(scalar), parent));
             return true;
         }
         }

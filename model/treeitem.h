@@ -31,6 +31,7 @@ public:
     };
 
     TreeItem(const QVariant& data, TreeItem* parent);
+    TreeItem(QVariant&& data, TreeItem* parent);
     // Deep copy: value, backup, tag, counts and engine pointers are copied, signal connections are not.
     TreeItem(TreeItem* source, TreeItem* parent);
     ~TreeItem() override;
@@ -126,6 +127,7 @@ private:
 
     void splitChildren();
     void mergeDuplicateGroups();
+    bool hasRepeatedGroup() const;
     int settingIndex(const TreeItem* item) const;
     void emitSceneList();
     void replaceValue(const QVariant& value);

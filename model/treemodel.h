@@ -21,6 +21,8 @@ public:
     // The model of a document's text, read straight into the tree where the text allows it; null when the
     // text does not parse, with the error's line and text in error.
     static TreeModel* fromText(const QByteArray& text, JsonReader::Result& error, QObject* parent = nullptr);
+    // The same for the text of a file; a file that cannot be read gives the error line 0 and the reason.
+    static TreeModel* fromFile(const QString& fileName, JsonReader::Result& error, QObject* parent = nullptr);
 
     TreeItem* root();
 
