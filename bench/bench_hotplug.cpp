@@ -3,6 +3,7 @@
 // its reply in), the time one cycle takes, and how much the editor's memory grew over the run.
 
 #include "hotplugrig.h"
+#include "jackbench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,17 +32,10 @@ qint64 residentKiB()
 
 void BM_HotplugCycles(benchmark::State& state)
 {
-    if (!JackServer::installed()) {
-        state.SkipWithError("jackd is not installed");
-        return;
-    }
     for (auto _ : state) {
         HotplugRig rig;
-        const QString error = rig.start();
-        if (!error.isEmpty()) {
-            state.SkipWithError(qPrintable(error));
+        if (!startJackOrSkip(state, rig))
             return;
-        }
         const QString name = QStringLiteral("tarsin-sim");
         SimProcess sim;
         int reconnected = 0;
@@ -85,13 +79,6 @@ BENCHMARK(BM_HotplugCycles)->Iterations(1)->UseRealTime()->Unit(benchmark::kSeco
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // The port layer's log lines would drown the figures.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtDebugMsg)
-            fprintf(stderr, "%s\n", qPrintable(text));
-    });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    muteDebugLines();
+    return runBenchmarks(argc, argv);
 }

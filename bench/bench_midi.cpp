@@ -3,6 +3,7 @@
 // control change.
 
 #include "deviceioentry.h"
+#include "jackbench.h"
 #include "jackserver.h"
 #include "midijackbackend.h"
 #include "midiportmanager.h"
@@ -65,7 +66,6 @@ struct JackPair
     MidiObjectRef deviceInAsSeen = 0;
     std::atomic<qint64> deviceBytes{0};
     std::atomic<qint64> editorMessages{0};
-    QString error;
 
     static void deviceHeard(const MidiPacketList* list, void* context, void*)
     {
@@ -82,18 +82,15 @@ struct JackPair
         static_cast<JackPair*>(context)->editorMessages += list->count;
     }
 
-    bool start()
+    // What went wrong, or an empty text.
+    QString start()
     {
-        if (!server.start()) {
-            error = server.error();
-            return false;
-        }
+        if (!server.start())
+            return server.error();
         editor = MidiJackBackend::open(QStringLiteral("bench-editor"));
         device = MidiJackBackend::open(QStringLiteral("bench-device"));
-        if (!editor || !device) {
-            error = QStringLiteral("no JACK client");
-            return false;
-        }
+        if (!editor || !device)
+            return QStringLiteral("no JACK client");
         editor->createClient(QStringLiteral("editor"), nullptr, nullptr, &editorClient);
         device->createClient(QStringLiteral("device"), nullptr, nullptr, &deviceClient);
         device->createDestination(deviceClient, QStringLiteral("in"), deviceHeard, this, &deviceIn);
@@ -108,11 +105,9 @@ struct JackPair
             if (editor->objectName(destination) == QLatin1String("in"))
                 deviceInAsSeen = destination;
         }
-        if (deviceInAsSeen == 0) {
-            error = QStringLiteral("the device's port is not listed");
-            return false;
-        }
-        return true;
+        if (deviceInAsSeen == 0)
+            return QStringLiteral("the device's port is not listed");
+        return QString();
     }
     ~JackPair()
     {
@@ -137,10 +132,8 @@ bool waitFor(const std::function<bool()>& done)
 void BM_JackSysexEndToEnd(benchmark::State& state)
 {
     JackPair jack;
-    if (!jack.start()) {
-        state.SkipWithError(qPrintable(jack.error));
+    if (!startJackOrSkip(state, jack))
         return;
-    }
     QByteArray message(int(state.range(0)), 0x11);
     message[0] = char(0xF0);
     message[message.size() - 1] = char(0xF7);
@@ -169,10 +162,8 @@ BENCHMARK(BM_JackSysexEndToEnd)
 void BM_JackControlChangeRoundTrip(benchmark::State& state)
 {
     JackPair jack;
-    if (!jack.start()) {
-        state.SkipWithError(qPrintable(jack.error));
+    if (!startJackOrSkip(state, jack))
         return;
-    }
     const quint8 cc[3] = {0xB0, 0x28, 0x40};
     for (auto _ : state) {
         const qint64 before = jack.editorMessages.load();
@@ -190,17 +181,10 @@ BENCHMARK(BM_JackControlChangeRoundTrip)->Iterations(20)->UseRealTime()->Unit(be
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // The port layer's log lines would drown the figures.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtDebugMsg)
-            fprintf(stderr, "%s\n", qPrintable(text));
-    });
+    muteDebugLines();
     virtualMidi =
         &static_cast<MidiVirtualBackend&>(MidiBackend::install(std::make_unique<MidiVirtualBackend>()));
     MidiPortManager manager;
     manager.start();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

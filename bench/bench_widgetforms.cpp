@@ -5,7 +5,6 @@
 #include "uxform.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFrame>
 
 #include <benchmark/benchmark.h>
@@ -79,7 +78,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QCoreApplication::addLibraryPath(QDir::cleanPath(QStringLiteral(TARSIN_BIN_DIR "/../Plugins")));
+    QCoreApplication::addLibraryPath(QStringLiteral(TARSIN_PLUGIN_DIR));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

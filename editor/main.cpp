@@ -1,4 +1,5 @@
 #include "datafolder.h"
+#include "formresolution.h"
 #include "mainwindow.h"
 #include "pluginpath.h"
 
@@ -7,7 +8,9 @@
 
 int main(int argc, char** argv)
 {
+    FormResolution::prepare();
     QApplication app(argc, argv);
+    FormResolution::keepDesktopFontSize();
     addPluginFolderToLibraryPaths();
 
     // The presets live in the user's data folder, not wherever the editor happened to be started.

@@ -3,18 +3,14 @@
 // run the test build of the editor that carries the stand-in firmware image.
 #include "editorprocess.h"
 #include "jackserver.h"
+#include "presetfiles.h"
 #include "simprocess.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QtTest>
 
 namespace {
 
-const QSize kDialogSize(286, 145);
-// Centres of the dialogs' buttons, in dialog coordinates.
-const QPoint kCancelButton(104, 111);
-const QPoint kSaveButton(184, 111);
+// Centres of the firmware dialog's buttons, in dialog coordinates.
 const QPoint kUpdateButton(184, 111);
 const QPoint kCloseButton(144, 111);
 
@@ -52,41 +48,6 @@ QString buttonsShown(const QImage& shot)
             shown += button.letter;
     }
     return shown;
-}
-
-// The editor's dialog window once it shows: its small fixed size tells it from the main window.
-WId waitForDialog(EditorProcess& editor, int timeoutMs)
-{
-    WId found = 0;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (const EditorProcess::Window& window : editor.windows()) {
-                if (window.geometry.size() == kDialogSize) {
-                    found = window.id;
-                    return true;
-                }
-            }
-            return !editor.isRunning();
-        },
-        timeoutMs);
-    if (found)
-        QTest::qWait(300); // the first frame
-    return found;
-}
-
-bool isShown(EditorProcess& editor, WId window)
-{
-    for (const EditorProcess::Window& shown : editor.windows()) {
-        if (shown.id == window)
-            return true;
-    }
-    return false;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -128,7 +89,7 @@ void TestDialogRoads::startUntilUpdateOffered(SimProcess& sim, EditorProcess& ed
     mainWindow = editor.mainWindow();
     QVERIFY2(mainWindow, qPrintable(log(editor)));
     // The first firmware query leaves a few seconds after the port opened.
-    dialog = waitForDialog(editor, 30000);
+    dialog = editor.waitForWindowOfSize(EditorWindows::kDialog, 30000);
     QVERIFY2(dialog, qPrintable(log(editor)));
 }
 
@@ -139,7 +100,7 @@ void TestDialogRoads::closeWithCloseAndQuit(EditorProcess& editor, WId mainWindo
     QTRY_COMPARE(buttonsShown(editor.grab(dialog)), QStringLiteral("X"));
     QVERIFY(!editor.screenshot(dialog, screenshot).isEmpty());
     QVERIFY(editor.click(dialog, kCloseButton));
-    QTRY_VERIFY(!isShown(editor, dialog));
+    QTRY_VERIFY(!editor.isShown(dialog));
     quit(editor, mainWindow);
 }
 
@@ -218,39 +179,37 @@ void TestDialogRoads::saveStoresTheSceneIntoItsSlot()
     QVERIFY2(mainWindow, qPrintable(log(editor)));
     FrontPanelMap map;
     QVERIFY(map.isValid());
-    const QByteArray document = readFile(editor.presetFile());
+    const QByteArray document = PresetFiles::read(editor.presetFile());
 
     QVERIFY(editor.click(mainWindow,
                          editor.frontPanelOrigin(mainWindow) + map.center(QStringLiteral("saveButton"))));
-    const WId dialog = waitForDialog(editor, 10000);
+    const WId dialog = editor.waitForWindowOfSize(EditorWindows::kDialog, 10000);
     QVERIFY2(dialog, qPrintable(log(editor)));
     QVERIFY(!editor.screenshot(dialog, QStringLiteral("save-dialog")).isEmpty());
 
     // The proposed name is selected: typing replaces it.
     QVERIFY(editor.key({QStringLiteral("BackSpace")}));
-    QVERIFY(editor.click(dialog, kSaveButton));
+    QVERIFY(editor.click(dialog, EditorWindows::kSaveDialogSave));
     QVERIFY(!editor.screenshot(dialog, QStringLiteral("save-dialog-refused")).isEmpty());
-    QVERIFY(isShown(editor, dialog));
-    QCOMPARE(readFile(editor.presetFile()), document);
+    QVERIFY(editor.isShown(dialog));
+    QCOMPARE(PresetFiles::read(editor.presetFile()), document);
 
     QVERIFY(editor.type(QStringLiteral("Deep Chords")));
-    QVERIFY(editor.click(dialog, kSaveButton));
-    QTRY_VERIFY(!isShown(editor, dialog));
-    const QByteArray saved = readFile(editor.presetFile());
-    QVERIFY(saved.contains("\"1\" : { "));
-    QVERIFY(saved.contains("\"name\" : [ \"Deep Chords\" ]"));
-    QVERIFY(!saved.contains("\"name\" : [ \"Open Chords\" ]"));
-    QVERIFY(!saved.contains("\"0\" : {"));
-    QVERIFY(!saved.contains("\"-1\" : {"));
+    QVERIFY(editor.click(dialog, EditorWindows::kSaveDialogSave));
+    QTRY_VERIFY(!editor.isShown(dialog));
+    const QByteArray saved = PresetFiles::read(editor.presetFile());
+    // Slot 1 under its new name, and nothing else: no slot of another number.
+    QCOMPARE(PresetFiles::changes(document, saved),
+             QStringList{"pattrstorage/slots/1/name: [\"Open Chords\"] -> [\"Deep Chords\"]"});
 
     // Cancel closes the dialog and saves nothing.
     QVERIFY(editor.click(mainWindow,
                          editor.frontPanelOrigin(mainWindow) + map.center(QStringLiteral("saveButton"))));
-    QTRY_VERIFY(isShown(editor, dialog));
+    QTRY_VERIFY(editor.isShown(dialog));
     QVERIFY(editor.type(QStringLiteral("Not Kept")));
-    QVERIFY(editor.click(dialog, kCancelButton));
-    QTRY_VERIFY(!isShown(editor, dialog));
-    QCOMPARE(readFile(editor.presetFile()), saved);
+    QVERIFY(editor.click(dialog, EditorWindows::kSaveDialogCancel));
+    QTRY_VERIFY(!editor.isShown(dialog));
+    QCOMPARE(PresetFiles::read(editor.presetFile()), saved);
     quit(editor, mainWindow);
 }
 

@@ -1,10 +1,32 @@
-// The editor as a user meets it: the real program in a real X window, over a JACK server of the test's own,
-// with the simulated device plugged in. Each road leaves a screenshot in the build's screenshot folder.
+// The editor as a user meets it, road by road: the real program in a real X window, over a JACK server of
+// the test's own, with the simulated device plugged in, driven by mouse and keyboard. Each road checks what
+// it must leave behind and leaves a screenshot ("road-<name>.png") in the build's screenshot folder. The
+// details of each road (byte-exact messages, the query schedule, every dialog state) are the other suites'
+// business; here the roads are walked end to end.
 #include "editorprocess.h"
+#include "jackmidilistener.h"
 #include "jackserver.h"
+#include "presetfiles.h"
+#include "setlistart.h"
 #include "simprocess.h"
 
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QRegularExpression
+    kFirmwareStatus(QStringLiteral("^FWupdateManager buildNum\\[22\\] status\\[Good\\]"));
+const QRegularExpression kConnected(QStringLiteral("^device manager is connected$"));
+const QRegularExpression kAboutToQuit(QStringLiteral("^about to quit$"));
+
+// The device's input for the notes that the editor plays on its general MIDI output.
+const QString kExpanderInput = QStringLiteral("tarsin-sim:Tarsin Port 2 In");
+
+} // namespace
 
 class TestEditorRoads : public QObject
 {
@@ -12,10 +34,32 @@ class TestEditorRoads : public QObject
 
 private slots:
     void initTestCase();
-    void startAndQuit();
+    void cleanup();
+
+    void startAndCheckTheFirmware();
+    void unplugAndPlugInAgain();
+    void editASceneAndSaveItIntoItsSlot();
+    void arrangeTheSetlistAndUpload();
+    void deviceKeysReachTheGeneralOutput();
+    void quitHandsTheDeviceBackBeforeTheDocument();
 
 private:
+    // Plugs the device in, starts the editor, and waits until the editor has shown its main window and
+    // heard the device's answer to its firmware query.
+    void startWithDevice();
+    QPoint onPanel(const QString& widget) const { return m_origin + m_panel->center(widget); }
+    QString log() { return m_editor->lines().join(QLatin1Char('\n')); }
+    int waitForLine(const QRegularExpression& pattern, int from = 0, int timeoutMs = 30000)
+    {
+        return m_editor->waitForLine(pattern, timeoutMs, from);
+    }
+
     JackServer m_server;
+    std::unique_ptr<FrontPanelMap> m_panel;
+    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<EditorProcess> m_editor;
+    WId m_main = 0;
+    QPoint m_origin;
 };
 
 void TestEditorRoads::initTestCase()
@@ -23,36 +67,263 @@ void TestEditorRoads::initTestCase()
     if (!JackServer::installed())
         QSKIP("jackd is not installed (Debian package jackd2): the end-to-end roads cannot run here");
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    m_panel = std::make_unique<FrontPanelMap>();
+    QVERIFY(m_panel->isValid());
 }
 
-// Start with the device plugged in, show the window, and quit through the window's close button: the quit
-// sequence runs and the program ends cleanly.
-void TestEditorRoads::startAndQuit()
+// Whatever a road left running ends here, the editor first, so that it leaves the JACK server as a client
+// should before the next road starts its own.
+void TestEditorRoads::cleanup()
 {
-    SimProcess sim;
+    if (m_editor && m_editor->isRunning()) {
+        if (m_main)
+            m_editor->close(m_main);
+        m_editor->waitForFinished();
+    }
+    m_editor.reset();
+    m_sim.reset();
+    m_main = 0;
+}
+
+void TestEditorRoads::startWithDevice()
+{
+    m_sim = std::make_unique<SimProcess>();
     QString error;
-    QVERIFY2(sim.start({}, &error), qPrintable(error));
+    QVERIFY2(m_sim->start({}, &error), qPrintable(error));
+    m_editor = std::make_unique<EditorProcess>();
+    QVERIFY2(m_editor->start(), qPrintable(m_editor->error()));
+    m_main = m_editor->mainWindow();
+    QVERIFY2(m_main, qPrintable(log()));
+    m_origin = m_editor->frontPanelOrigin(m_main);
+    // The first query leaves a few seconds after the device's port opened.
+    QCOMPARE(m_sim->nextLineOf(QStringLiteral("firmware-query"), 30000), QStringLiteral("firmware-query"));
+    QVERIFY2(waitForLine(kFirmwareStatus) >= 0, qPrintable(log()));
+}
 
-    EditorProcess editor;
-    QVERIFY2(editor.start(), qPrintable(editor.error()));
-    const WId window = editor.mainWindow();
-    QVERIFY2(window, qPrintable(editor.lines().join(QLatin1Char('\n'))));
-    QVERIFY(!editor.screenshot(window, QStringLiteral("road-start")).isEmpty());
+// Start with the device plugged in: the firmware query goes out and is answered with a build the editor
+// takes as good, so no dialog opens; the front panel shows the sample document's scenes; Help > About
+// answers mouse and keyboard.
+void TestEditorRoads::startAndCheckTheFirmware()
+{
+    startWithDevice();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_editor->lines().filter(QRegularExpression(QStringLiteral("^\\d+: \\d+ \\S"))).size(), 8);
+    QVERIFY(m_editor->lines().contains(QStringLiteral("1: 1 Open Chords")));
+    QCOMPARE(m_editor->windows().size(), 1);
+    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-start")).isEmpty());
 
-    // Help > About, by mouse and keyboard.
-    QVERIFY(editor.click(window, QPoint(20, 10)));
-    QVERIFY(editor.key({QStringLiteral("Down"), QStringLiteral("Return")}));
-    const WId about = editor.waitForWindow(QStringLiteral("About Application"));
+    QVERIFY(m_editor->click(m_main, QPoint(20, 10)));
+    QVERIFY(m_editor->key({QStringLiteral("Down"), QStringLiteral("Return")}));
+    const WId about = m_editor->waitForWindow(QStringLiteral("About Application"));
     QVERIFY2(about, "Help > About opened no box");
-    QVERIFY(!editor.screenshot(about, QStringLiteral("road-start-about")).isEmpty());
-    QVERIFY(editor.key({QStringLiteral("Return")}));
-    QTRY_VERIFY(!editor.waitForWindow(QStringLiteral("About Application"), 200));
+    QVERIFY(!m_editor->screenshot(about, QStringLiteral("road-start-about")).isEmpty());
+    QVERIFY(m_editor->key({QStringLiteral("Return")}));
+    QVERIFY(m_editor->waitUntilGone(about));
+}
 
-    QVERIFY(editor.close(window));
-    QVERIFY2(editor.waitForLine(QRegularExpression(QStringLiteral("^about to quit$"))) >= 0,
-             qPrintable(editor.lines().join(QLatin1Char('\n'))));
-    QVERIFY(editor.waitForFinished());
-    QCOMPARE(editor.exitCode(), 0);
+// Pull the device out while the editor runs, and plug it in again: the port lists and the front panel's
+// port label follows both ways, and the firmware check runs again on the new connection.
+void TestEditorRoads::unplugAndPlugInAgain()
+{
+    startWithDevice();
+    if (QTest::currentTestFailed())
+        return;
+    // The device menu's label names the device's port that is open.
+    const QRect label = m_panel->rect(QStringLiteral("fpDeviceMenuSelection")).translated(m_origin);
+    auto shownPort = [&] { return m_editor->grab(m_main).copy(label); };
+    const QImage plugged = shownPort();
+
+    int from = m_editor->lineCount();
+    m_sim->stop();
+    QVERIFY2(waitForLine(QRegularExpression(QStringLiteral("^device_source_list count\\[0\\]$")), from) >= 0,
+             qPrintable(log()));
+    QVERIFY(waitForLine(QRegularExpression(QStringLiteral("^device_destination_list count\\[0\\]$")), from) >=
+            0);
+    QTRY_VERIFY_WITH_TIMEOUT(shownPort() != plugged, 10000);
+    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-replug-unplugged")).isEmpty());
+
+    from = m_editor->lineCount();
+    QString error;
+    QVERIFY2(m_sim->start({}, &error), qPrintable(error));
+    QVERIFY2(waitForLine(kConnected, from) >= 0, qPrintable(log()));
+    QCOMPARE(m_sim->nextLineOf(QStringLiteral("firmware-query"), 30000), QStringLiteral("firmware-query"));
+    QVERIFY2(waitForLine(kFirmwareStatus, from) >= 0, qPrintable(log()));
+    QTRY_VERIFY_WITH_TIMEOUT(shownPort() == plugged, 10000);
+    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-replug")).isEmpty());
+}
+
+// Pick slot 3 in the scene menu, change voice A's transposition in its number field, and save the scene
+// through the save dialog into the slot it proposes, its own: the preset file changes in that one value.
+void TestEditorRoads::editASceneAndSaveItIntoItsSlot()
+{
+    startWithDevice();
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray before = PresetFiles::read(m_editor->presetFile());
+
+    // The scene menu lists the scenes by slot number: 1, 2, 3, ...
+    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("fpSceneMenu"))));
+    QVERIFY(m_editor->key(
+        {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    // The first digit typed into a clicked number field replaces its value; Return takes it.
+    int from = m_editor->lineCount();
+    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("voiceSettingsA/transpNumEdit"))));
+    QVERIFY(m_editor->type(QStringLiteral("5")));
+    QVERIFY(m_editor->key({QStringLiteral("Return")}));
+    // The scene counts as changed.
+    QVERIFY2(waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), from, 10000) >=
+                 0,
+             qPrintable(log()));
+
+    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("saveButton"))));
+    const WId dialog = m_editor->waitForWindowOfSize(EditorWindows::kDialog);
+    QVERIFY2(dialog, qPrintable(log()));
+    QVERIFY(!m_editor->screenshot(dialog, QStringLiteral("road-save-dialog")).isEmpty());
+    QVERIFY(m_editor->click(dialog, EditorWindows::kSaveDialogSave));
+    QVERIFY(m_editor->waitUntilGone(dialog));
+
+    QByteArray after;
+    QVERIFY(QTest::qWaitFor([&] { return (after = PresetFiles::read(m_editor->presetFile())) != before; }));
+    QCOMPARE(PresetFiles::changes(before, after),
+             QStringList{"pattrstorage/slots/3/Voice_Settings_A::/Transpose: [-12] -> [5]"});
+    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-save")).isEmpty());
+}
+
+// Open the setlist window from the front panel, put slot 4's scene at position 9, close the window and
+// press the update button: the device decodes one record per used position, and the record at position 9
+// holds the scene now placed there.
+void TestEditorRoads::arrangeTheSetlistAndUpload()
+{
+    startWithDevice();
+    if (QTest::currentTestFailed())
+        return;
+    const QList<QString> before = PresetFiles::setlist(m_editor->setlistFile());
+    QCOMPARE(before.value(3), QStringLiteral("4 Legato Lead"));
+    QCOMPARE(before.value(9), QStringLiteral("1 Open Chords"));
+
+    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("open1"))));
+    const WId setlist = m_editor->waitForWindowOfSize(EditorWindows::kSetlist);
+    QVERIFY2(setlist, qPrintable(log()));
+    // A position's menu offers "Off", then the scenes by slot number.
+    const QPoint row9 = SetlistArt::rowTopLeft(9) + QPoint(SetlistArt::kRegionWidth / 2, 10);
+    QVERIFY(m_editor->click(setlist, row9));
+    QVERIFY(m_editor->key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                           QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    QList<QString> after = before;
+    after[9] = QStringLiteral("4 Legato Lead");
+    QTRY_COMPARE(PresetFiles::setlist(m_editor->setlistFile()), after);
+    QVERIFY(!m_editor->screenshot(setlist, QStringLiteral("road-setlist")).isEmpty());
+
+    // The setlist window stands over the front panel: close it before reaching for the update button.
+    QVERIFY(m_editor->close(setlist));
+    QVERIFY(m_editor->waitUntilGone(setlist));
+    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("updateButtonPng1"))));
+    const QString image = m_sim->nextLineOf(QStringLiteral("image"));
+    QVERIFY2(!image.isEmpty(), qPrintable(log()));
+    QVERIFY(m_sim->nextLine().startsWith(QLatin1String("settings ")));
+
+    QHash<int, QByteArray> scenes; // position -> the record without its position byte
+    const QStringList records = SimProcess::field(image, QStringLiteral("records")).split(QLatin1Char(','));
+    for (const QString& record : records) {
+        const QByteArray bytes = QByteArray::fromHex(record.toLatin1());
+        scenes.insert(quint8(bytes.at(0)), bytes.mid(1));
+    }
+    const int used = int(after.size() - after.count(QStringLiteral("Off")));
+    QCOMPARE(SimProcess::field(image, QStringLiteral("count")).toInt(), used);
+    QCOMPARE(scenes.size(), used);
+    QVERIFY(scenes.contains(9));
+    QCOMPARE(scenes.value(9), scenes.value(3));
+    QVERIFY(scenes.value(9) != scenes.value(0)); // the scene it held before, slot 1's
+    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-upload")).isEmpty());
+}
+
+// The device's keys play the selected scene: the notes leave on the editor's general MIDI output, where
+// a port of the test hears them beside the device's expander input, and every note that starts also ends.
+void TestEditorRoads::deviceKeysReachTheGeneralOutput()
+{
+    startWithDevice();
+    if (QTest::currentTestFailed())
+        return;
+    // Key 1 pressed and let go.
+    const QByteArray pressKey1 = "0 1 top 20\n5 1 top 90\n1 1 top 80\n24 1 top 0\n";
+    // Reads messages until every note that started has ended; false after the timeout.
+    auto untilAllEnded = [](const std::function<QList<QByteArray>()>& read, QList<QByteArray>& heard) {
+        QMap<int, int> sounding; // note -> how often it started and has not ended yet
+        return QTest::qWaitFor(
+            [&] {
+                for (const QByteArray& message : read()) {
+                    heard << message;
+                    const int kind = message.size() == 3 ? quint8(message.at(0)) & 0xF0 : 0;
+                    if (kind == 0x90 && message.at(2) != 0)
+                        ++sounding[message.at(1)];
+                    else if (kind == 0x80 || kind == 0x90)
+                        --sounding[message.at(1)];
+                }
+                return !sounding.isEmpty() &&
+                       std::all_of(sounding.cbegin(), sounding.cend(), [](int count) { return count == 0; });
+            },
+            15000);
+    };
+    auto deviceHeard = [this] {
+        QList<QByteArray> messages;
+        for (const QString& line : m_sim->pendingLines()) {
+            if (line.startsWith(QLatin1String("expander ")))
+                messages << QByteArray::fromHex(line.mid(9).toLatin1());
+        }
+        return messages;
+    };
+
+    // The editor connects its output to a destination when it first sends there: the first press opens
+    // the way, and the test listens beside the expander from then on.
+    m_sim->write(pressKey1);
+    QList<QByteArray> first;
+    QVERIFY2(untilAllEnded(deviceHeard, first), qPrintable(log()));
+    JackMidiListener listener;
+    QString error;
+    QVERIFY2(listener.open(&error), qPrintable(error));
+    QVERIFY2(listener.listenBeside(kExpanderInput, &error), qPrintable(error));
+
+    m_sim->write(pressKey1);
+    QList<QByteArray> heard;
+    QVERIFY2(untilAllEnded([&] { return listener.take(); }, heard),
+             qPrintable(QString::fromLatin1(QByteArrayList(heard).join(' ').toHex(' '))));
+    // The device's expander input heard the same messages as the first time.
+    QList<QByteArray> second;
+    QVERIFY(untilAllEnded(deviceHeard, second));
+    QCOMPARE(heard, second);
+    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-keys")).isEmpty());
+}
+
+// Close the main window: the editor hands the device back to standalone play (standalone, then tether
+// command) before it writes the preset document, the document keeps its content, and the program ends
+// with exit code 0.
+void TestEditorRoads::quitHandsTheDeviceBackBeforeTheDocument()
+{
+    startWithDevice();
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray before = PresetFiles::read(m_editor->presetFile());
+    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-quit")).isEmpty());
+
+    const int from = m_editor->lineCount();
+    QVERIFY(m_editor->close(m_main));
+    QVERIFY2(m_editor->waitForFinished(), qPrintable(log()));
+    QCOMPARE(m_editor->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_editor->exitCode(), 0);
+
+    QVERIFY(m_sim->nextLineOf(QStringLiteral("standalone"))
+                .startsWith(QLatin1String("standalone state=1 save=0")));
+    QVERIFY(m_sim->nextLine().startsWith(QLatin1String("tether state=0 save=0")));
+    QStringList order;
+    for (const QString& line : m_editor->lines().mid(from)) {
+        if (line.contains(QLatin1String("slotSysexTxIO len")))
+            order << QStringLiteral("send");
+        else if (line == QLatin1String("slotSave") || kAboutToQuit.match(line).hasMatch())
+            order << line;
+    }
+    QCOMPARE(order, (QStringList{"send", "send", "slotSave", "about to quit"}));
+    QCOMPARE(PresetFiles::changes(before, PresetFiles::read(m_editor->presetFile())), QStringList());
 }
 
 QTEST_MAIN(TestEditorRoads)

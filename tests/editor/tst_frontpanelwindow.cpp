@@ -1,5 +1,6 @@
-// The main window as a user sees it, in a real X window: the whole front panel shows below the menu bar,
-// its bottom strip (the device menu and the two knobs) included.
+// The main window as a user sees it, in a real X window, rendered as the editor renders it: the whole front
+// panel shows below the menu bar, its bottom strip (the device menu and the two knobs) included.
+#include "formresolutionmain.h"
 #include "mainwindow.h"
 
 #include <QDir>
@@ -95,5 +96,5 @@ void TestFrontPanelWindow::headingTakesItsOwnFont()
     QVERIFY(!heading->font().italic());
 }
 
-QTEST_MAIN(TestFrontPanelWindow)
+TARSIN_FORM_RESOLUTION_TEST_MAIN(TestFrontPanelWindow)
 #include "tst_frontpanelwindow.moc"

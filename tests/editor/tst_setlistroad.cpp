@@ -5,6 +5,7 @@
 #include "editorprocess.h"
 #include "jackserver.h"
 #include "menus.h"
+#include "presetfiles.h"
 #include "presetmanager.h"
 #include "setlistart.h"
 #include "simprocess.h"
@@ -13,39 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-QList<QString> readSetlist(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = file.readAll();
-    const int begin = int(text.indexOf('[')) + 1;
-    QList<QString> entries;
-    for (const QByteArray& part : text.mid(begin, text.lastIndexOf(']') - begin).split(','))
-        entries << QString::fromUtf8(part.trimmed().chopped(1).mid(1));
-    return entries;
-}
-
-// The first line of the simulated device that starts with `kind`, skipping others; empty after the timeout.
-QString nextLineOf(SimProcess& sim, const QString& kind)
-{
-    for (;;) {
-        const QString line = sim.nextLine(15000);
-        if (line.isEmpty() || line.startsWith(kind + QLatin1Char(' ')) || line == kind)
-            return line;
-    }
-}
-
-// The value of key=value in one of the simulated device's lines.
-QString field(const QString& line, const QString& key)
-{
-    for (const QString& part : line.split(QLatin1Char(' '))) {
-        if (part.startsWith(key + QLatin1Char('=')))
-            return part.mid(key.size() + 1);
-    }
-    return {};
-}
 
 // The records the editor must have compiled for the used positions of this setlist, from the document
 // in `folder`, as hexadecimal text.
@@ -113,21 +81,14 @@ void TestSetlistRoad::openSetlistWindow()
     m_main = m_editor->mainWindow();
     QVERIFY2(m_main, qPrintable(m_editor->lines().join(QLatin1Char('\n'))));
     // The device's ports are open both ways once the editor's first firmware query arrives.
-    QVERIFY(!nextLineOf(*m_sim, QStringLiteral("firmware-query")).isEmpty());
+    QVERIFY(!m_sim->nextLineOf(QStringLiteral("firmware-query")).isEmpty());
 
     FrontPanelMap panel;
     QVERIFY(panel.isValid());
     m_origin = m_editor->frontPanelOrigin(m_main);
     QVERIFY(m_editor->click(m_main, m_origin + panel.center(QStringLiteral("open1"))));
-    m_setlist = 0;
-    QVERIFY(QTest::qWaitFor([&] {
-        for (const EditorProcess::Window& window : m_editor->windows()) {
-            if (window.geometry.size() == QSize(662, 752))
-                m_setlist = window.id;
-        }
-        return m_setlist != 0;
-    }));
-    QTest::qWait(300); // the first frame
+    m_setlist = m_editor->waitForWindowOfSize(EditorWindows::kSetlist);
+    QVERIFY(m_setlist);
 }
 
 void TestSetlistRoad::uploadFollowsTheSetlistWindow()
@@ -139,14 +100,14 @@ void TestSetlistRoad::uploadFollowsTheSetlistWindow()
     QVERIFY(!editor.screenshot(m_setlist, QStringLiteral("setlist-road-window")).isEmpty());
 
     // Position 20 is "Off" in the sample setlist: its menu offers "Off", then the scenes; the second scene.
-    QCOMPARE(readSetlist(editor.setlistFile()).value(20), QStringLiteral("Off"));
+    QCOMPARE(PresetFiles::setlist(editor.setlistFile()).value(20), QStringLiteral("Off"));
     const QPoint row20 = SetlistArt::rowTopLeft(20) + QPoint(SetlistArt::kRegionWidth / 2, 10);
     QVERIFY(editor.click(m_setlist, row20));
     QVERIFY(editor.key(
         {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
     QList<QString> placed;
     QVERIFY(QTest::qWaitFor([&] {
-        placed = readSetlist(editor.setlistFile());
+        placed = PresetFiles::setlist(editor.setlistFile());
         return placed.value(20) != QLatin1String("Off");
     }));
     QCOMPARE(placed.size(), 128);
@@ -156,24 +117,18 @@ void TestSetlistRoad::uploadFollowsTheSetlistWindow()
     // The setlist window stands over the front panel (no window manager places it elsewhere): close it,
     // as a user would, before reaching for the update button.
     QVERIFY(editor.close(m_setlist));
-    QVERIFY(QTest::qWaitFor([&] {
-        for (const EditorProcess::Window& window : editor.windows()) {
-            if (window.id == m_setlist)
-                return false;
-        }
-        return true;
-    }));
+    QVERIFY(editor.waitUntilGone(m_setlist));
     FrontPanelMap panel;
     QVERIFY(editor.click(m_main, m_origin + panel.center(QStringLiteral("updateButtonPng1"))));
-    const QString image = nextLineOf(*m_sim, QStringLiteral("image"));
+    const QString image = m_sim->nextLineOf(QStringLiteral("image"));
     QVERIFY2(!image.isEmpty(), qPrintable(editor.lines().join(QLatin1Char('\n'))));
     // The settings follow the image.
     QVERIFY(m_sim->nextLine().startsWith(QLatin1String("settings ")));
 
     QList<int> positions;
     const QStringList expected = expectedRecords(editor.dataFolder(), placed, &positions);
-    const QStringList records = field(image, QStringLiteral("records")).split(QLatin1Char(','));
-    QCOMPARE(field(image, QStringLiteral("count")).toInt(), int(positions.size()));
+    const QStringList records = SimProcess::field(image, QStringLiteral("records")).split(QLatin1Char(','));
+    QCOMPARE(SimProcess::field(image, QStringLiteral("count")).toInt(), int(positions.size()));
     QCOMPARE(records.size(), positions.size());
     for (int i = 0; i < records.size(); ++i) {
         QCOMPARE(QByteArray::fromHex(records.at(i).toLatin1()).at(0), char(positions.at(i)));
@@ -197,8 +152,8 @@ void TestSetlistRoad::closingTheMainWindowQuitsWithTheSetlistWindowOpen()
              qPrintable(m_editor->lines().join(QLatin1Char('\n'))));
     QVERIFY(m_editor->waitForFinished());
     QCOMPARE(m_editor->exitCode(), 0);
-    QVERIFY(nextLineOf(*m_sim, QStringLiteral("standalone")).contains(QLatin1String("state=1")));
-    QVERIFY(nextLineOf(*m_sim, QStringLiteral("tether")).contains(QLatin1String("state=0")));
+    QVERIFY(m_sim->nextLineOf(QStringLiteral("standalone")).contains(QLatin1String("state=1")));
+    QVERIFY(m_sim->nextLineOf(QStringLiteral("tether")).contains(QLatin1String("state=0")));
 }
 
 QTEST_MAIN(TestSetlistRoad)

@@ -224,6 +224,39 @@ WId EditorProcess::waitForWindow(const QString& title, int timeoutMs)
     return found;
 }
 
+WId EditorProcess::waitForWindowOfSize(QSize size, int timeoutMs)
+{
+    WId found = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (const Window& window : windows()) {
+                if (window.geometry.size() == size) {
+                    found = window.id;
+                    return true;
+                }
+            }
+            return !isRunning();
+        },
+        timeoutMs);
+    if (found)
+        QTest::qWait(300); // the first frame
+    return found;
+}
+
+bool EditorProcess::isShown(WId window)
+{
+    for (const Window& shown : windows()) {
+        if (shown.id == window)
+            return true;
+    }
+    return false;
+}
+
+bool EditorProcess::waitUntilGone(WId window, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return !isShown(window); }, timeoutMs);
+}
+
 QPoint EditorProcess::frontPanelOrigin(WId mainWindow)
 {
     // The window is sized so that the front panel fills it below the menu bar.
@@ -327,7 +360,7 @@ bool EditorProcess::waitForFinished(int timeoutMs)
 FrontPanelMap::FrontPanelMap()
 {
     // The form loader finds the widget plug-in below the library paths, as the editor's "Plugins" rule does.
-    QCoreApplication::addLibraryPath(QStringLiteral(TARSIN_PLUGINS_DIR));
+    QCoreApplication::addLibraryPath(QStringLiteral(TARSIN_PLUGIN_DIR));
     QUiLoader loader;
     QFile file(QStringLiteral(":/resources/uiforms/frontPanel.ui"));
     if (!file.open(QFile::ReadOnly))

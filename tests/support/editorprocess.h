@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -67,6 +68,12 @@ public:
     WId mainWindow(int timeoutMs = 30000);
     // The first visible window of the editor whose title contains `title` (0 after the timeout).
     WId waitForWindow(const QString& title, int timeoutMs = 20000);
+    // The first visible window of the editor of exactly this size, once it has drawn its first frame (0
+    // after the timeout): the dialogs and the setlist window have fixed sizes (see EditorWindows).
+    WId waitForWindowOfSize(QSize size, int timeoutMs = 20000);
+    bool isShown(WId window);
+    // Waits until the window is no longer shown.
+    bool waitUntilGone(WId window, int timeoutMs = 10000);
     QRect geometry(WId window);
     // Where the central widget, the front panel, starts in the main window: below the menu bar.
     QPoint frontPanelOrigin(WId mainWindow);
@@ -88,6 +95,7 @@ public:
     bool close(WId window);
     bool waitForFinished(int timeoutMs = 30000);
     int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
 
 private:
@@ -104,6 +112,15 @@ private:
     bool m_seeding = true;
     QString m_workingFolder;
 };
+
+// The editor's windows besides the main window, with their fixed sizes and the places of their buttons in
+// window coordinates.
+namespace EditorWindows {
+constexpr QSize kDialog(286, 145); // the save dialog and the firmware dialog
+constexpr QSize kSetlist(662, 752);
+constexpr QPoint kSaveDialogCancel(104, 111);
+constexpr QPoint kSaveDialogSave(184, 111);
+} // namespace EditorWindows
 
 // The front panel's form loaded in the test, to find where a named widget of the running editor lies: both
 // come from the same embedded form, so a widget's place in this copy is its place in the editor's window.

@@ -1,5 +1,6 @@
 #include "simprocess.h"
 
+#include <QDeadlineTimer>
 #include <QtTest>
 
 bool SimProcess::start(const QStringList& arguments, QString* error)
@@ -55,6 +56,25 @@ QString SimProcess::nextLine(int timeoutMs)
             timeoutMs);
     }
     return m_lines.isEmpty() ? QString() : m_lines.takeFirst();
+}
+
+QString SimProcess::nextLineOf(const QString& kind, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const QString line = nextLine(int(qMax<qint64>(deadline.remainingTime(), 0)));
+        if (line.isEmpty() || line.startsWith(kind + QLatin1Char(' ')) || line == kind)
+            return line;
+    }
+}
+
+QString SimProcess::field(const QString& line, const QString& key)
+{
+    for (const QString& part : line.split(QLatin1Char(' '))) {
+        if (part.startsWith(key + QLatin1Char('=')))
+            return part.mid(key.size() + 1);
+    }
+    return {};
 }
 
 QStringList SimProcess::pendingLines()

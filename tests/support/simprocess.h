@@ -16,6 +16,11 @@ public:
 
     // Waits for the next line after the ones already taken and returns it; empty after the timeout.
     QString nextLine(int timeoutMs = 10000);
+    // The next line that starts with the word `kind` ("image", "firmware-query"), skipping the others; empty
+    // after the timeout.
+    QString nextLineOf(const QString& kind, int timeoutMs = 15000);
+    // The value of key=value in one of the program's lines.
+    static QString field(const QString& line, const QString& key);
     // Writes to the program's standard input.
     void write(const QByteArray& text) { m_process.write(text); }
     // Lines printed so far and not yet taken.
