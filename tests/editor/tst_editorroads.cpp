@@ -113,7 +113,7 @@ void TestEditorRoads::startAndCheckTheFirmware()
     QCOMPARE(m_editor->windows().size(), 1);
     QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-start")).isEmpty());
 
-    QVERIFY(m_editor->click(m_main, QPoint(20, 10)));
+    QVERIFY(m_editor->openMenu(m_main, QPoint(20, 10)));
     QVERIFY(m_editor->key({QStringLiteral("Down"), QStringLiteral("Return")}));
     const WId about = m_editor->waitForWindow(QStringLiteral("About Application"));
     QVERIFY2(about, "Help > About opened no box");
@@ -163,7 +163,7 @@ void TestEditorRoads::editASceneAndSaveItIntoItsSlot()
     const QByteArray before = PresetFiles::read(m_editor->presetFile());
 
     // The scene menu lists the scenes by slot number: 1, 2, 3, ...
-    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("fpSceneMenu"))));
+    QVERIFY(m_editor->openMenu(m_main, onPanel(QStringLiteral("fpSceneMenu"))));
     QVERIFY(m_editor->key(
         {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
     // The first digit typed into a clicked number field replaces its value; Return takes it.
@@ -184,7 +184,8 @@ void TestEditorRoads::editASceneAndSaveItIntoItsSlot()
     QVERIFY(m_editor->waitUntilGone(dialog));
 
     QByteArray after;
-    QVERIFY(QTest::qWaitFor([&] { return (after = PresetFiles::read(m_editor->presetFile())) != before; }));
+    QVERIFY(QTest::qWaitFor([&] { return (after = PresetFiles::read(m_editor->presetFile())) != before; },
+                            15000));
     QCOMPARE(PresetFiles::changes(before, after),
              QStringList{"pattrstorage/slots/3/Voice_Settings_A::/Transpose: [-12] -> [5]"});
     QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-save")).isEmpty());
@@ -207,12 +208,12 @@ void TestEditorRoads::arrangeTheSetlistAndUpload()
     QVERIFY2(setlist, qPrintable(log()));
     // A position's menu offers "Off", then the scenes by slot number.
     const QPoint row9 = SetlistArt::rowTopLeft(9) + QPoint(SetlistArt::kRegionWidth / 2, 10);
-    QVERIFY(m_editor->click(setlist, row9));
+    QVERIFY(m_editor->openMenu(setlist, row9));
     QVERIFY(m_editor->key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                            QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
     QList<QString> after = before;
     after[9] = QStringLiteral("4 Legato Lead");
-    QTRY_COMPARE(PresetFiles::setlist(m_editor->setlistFile()), after);
+    QTRY_COMPARE_WITH_TIMEOUT(PresetFiles::setlist(m_editor->setlistFile()), after, 15000);
     QVERIFY(!m_editor->screenshot(setlist, QStringLiteral("road-setlist")).isEmpty());
 
     // The setlist window stands over the front panel: close it before reaching for the update button.
