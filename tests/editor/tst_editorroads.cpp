@@ -167,14 +167,13 @@ void TestEditorRoads::editASceneAndSaveItIntoItsSlot()
     QVERIFY(m_editor->key(
         {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
     // The first digit typed into a clicked number field replaces its value; Return takes it.
-    int from = m_editor->lineCount();
+    const int from = m_editor->lineCount();
     QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("voiceSettingsA/transpNumEdit"))));
     QVERIFY(m_editor->type(QStringLiteral("5")));
     QVERIFY(m_editor->key({QStringLiteral("Return")}));
     // The scene counts as changed.
-    QVERIFY2(waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), from, 10000) >=
-                 0,
-             qPrintable(log()));
+    const int edited = waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), from);
+    QVERIFY2(edited >= 0, qPrintable(log()));
 
     QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("saveButton"))));
     const WId dialog = m_editor->waitForWindowOfSize(EditorWindows::kDialog);
@@ -182,6 +181,9 @@ void TestEditorRoads::editASceneAndSaveItIntoItsSlot()
     QVERIFY(!m_editor->screenshot(dialog, QStringLiteral("road-save-dialog")).isEmpty());
     QVERIFY(m_editor->click(dialog, EditorWindows::kSaveDialogSave));
     QVERIFY(m_editor->waitUntilGone(dialog));
+    // Saved: the scene no longer counts as changed.
+    const int saved = waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[0\\]$")), edited);
+    QVERIFY2(saved >= 0, qPrintable(log()));
 
     QByteArray after;
     QVERIFY(QTest::qWaitFor([&] { return (after = PresetFiles::read(m_editor->presetFile())) != before; },
