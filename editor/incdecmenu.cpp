@@ -12,8 +12,20 @@
 #include <QFile>
 #include <QUiLoader>
 
-IncDecMenu::IncDecMenu(QWidget* parent) : QWidget(parent)
+IncDecMenu::IncDecMenu(QWidget* parent, FormLoad load) : QWidget(parent), formPending(true)
 {
+    lowerLimit = 0;
+    selectionIndex = 0;
+    lastBoxValue = -1;
+    if (load == FormLoad::Now)
+        buildForm();
+}
+
+void IncDecMenu::buildForm()
+{
+    if (!formPending)
+        return;
+    formPending = false;
     loadForm();
     menu = findFormWidget<UxMenu>(this, "incDecMenuMenu");
     label = findFormWidget<UxLabel>(this, "incDecMenuLabel");
@@ -25,6 +37,15 @@ IncDecMenu::IncDecMenu(QWidget* parent) : QWidget(parent)
     decPix1 = findFormWidget<UxPix>(this, "decButtonUxPix1");
     decPix2 = findFormWidget<UxPix>(this, "decButtonUxPix2");
     numberRegion = findFormWidget<UxRegion>(this, "incDecMenuNumRegion");
+
+    // What the row took in before its form existed; nothing is connected yet, so nothing is reported again.
+    if (!menuList.isEmpty())
+        showMenuList();
+    if (label && pendingLabel)
+        label->setText(*pendingLabel);
+    if (numberBox && boxWritten)
+        numberBox->slotSetInt(lastBoxValue);
+    pendingLabel.reset();
 
     if (menu && label)
         connect(menu, SIGNAL(menuSelected(QString)), label, SLOT(setText(QString)));
@@ -46,9 +67,6 @@ IncDecMenu::IncDecMenu(QWidget* parent) : QWidget(parent)
         if (widget)
             widget->hide();
     }
-    lowerLimit = 0;
-    selectionIndex = 0;
-    lastBoxValue = -1;
 }
 
 void IncDecMenu::loadForm()
@@ -64,6 +82,7 @@ void IncDecMenu::loadForm()
 
 void IncDecMenu::openWindow()
 {
+    buildForm();
     if (form)
         form->show();
 }
@@ -72,6 +91,11 @@ void IncDecMenu::slotSetPresetMenuList(QList<QString> list)
 {
     menuList = QList<QString>{QStringLiteral("Off")} + list;
     entryCount = int(menuList.size());
+    showMenuList();
+}
+
+void IncDecMenu::showMenuList()
+{
     if (numberBox) {
         numberBox->setRangeLow(-1);
         numberBox->setRangeHigh(entryCount - 2);
@@ -93,7 +117,18 @@ void IncDecMenu::slotMenuChanged(QString entry)
 void IncDecMenu::slotLoadSetlist(QString entry)
 {
     showIndex(int(menuList.indexOf(entry)));
+    select(entry);
+}
+
+// The menu reports the entry it is given; before the form exists the row runs what that report runs.
+void IncDecMenu::select(const QString& entry)
+{
     emit sigSetMenuSelection(entry);
+    if (!formPending)
+        return;
+    pendingLabel = entry;
+    slotUpdateSetlistSlot(entry);
+    slotMenuChanged(entry);
 }
 
 // The hidden box and the step buttons' index follow the entry the row shows.
@@ -101,6 +136,7 @@ void IncDecMenu::showIndex(int index)
 {
     selectionIndex = index;
     lastBoxValue = index - 1;
+    boxWritten = true;
     if (numberBox)
         numberBox->slotSetInt(index - 1);
 }
@@ -120,7 +156,7 @@ void IncDecMenu::slotDecButtonPressed()
 void IncDecMenu::stepTo(int index)
 {
     selectionIndex = index;
-    emit sigSetMenuSelection(menuList.at(index));
+    select(menuList.at(index));
     qDebug("selectionIndex: %d", selectionIndex);
 }
 

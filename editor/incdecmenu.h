@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class UxButton;
 class UxLabel;
 class UxMenu;
@@ -15,12 +17,27 @@ class UxRegion;
 // the position's entry. The row object itself is never shown; the window lays out its form widget. The
 // form's number box and step buttons are hidden for good but kept consistent: the box holds the entry's
 // menu index minus 1 (-1 for "Off").
+//
+// A row may be made before its form: the window makes its 128 rows at start-up, when they take in the
+// scene list and the setlist, but builds their forms only when it is first opened, which keeps 128 form
+// builds (and, with many scenes, 128 full pop-up menus) out of the editor's start. Until then the row keeps
+// what its form would show, and a choice made through it runs the same chain the menu's report runs.
 class IncDecMenu : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit IncDecMenu(QWidget* parent = nullptr);
+    enum class FormLoad
+    {
+        Now,
+        Later
+    };
+
+    explicit IncDecMenu(QWidget* parent = nullptr, FormLoad load = FormLoad::Now);
+
+    // Builds the form of a row made with FormLoad::Later and shows in it what the row took in so far;
+    // does nothing when the form was built already.
+    void buildForm();
 
     void setSetlistSlotNum(int position) { setlistSlotNum = position; }
     int setlistSlotNumber() const { return setlistSlotNum; }
@@ -48,8 +65,10 @@ public slots:
 
 private:
     void loadForm();
+    void showMenuList();
     void showIndex(int index);
     void stepTo(int index);
+    void select(const QString& entry);
 
     QWidget* form = nullptr;
     UxMenu* menu = nullptr;
@@ -68,4 +87,9 @@ private:
     int selectionIndex = 0;
     int lastBoxValue = -1;
     int setlistSlotNum = 0;
+
+    // While the form is not built: what its label would show, and whether its number box was written.
+    bool formPending = false;
+    std::optional<QString> pendingLabel;
+    bool boxWritten = false;
 };

@@ -13,6 +13,7 @@
 namespace {
 
 const QString kOff = QStringLiteral("Off");
+const char* const kFormPath = ":/resources/uiforms/setlistWindow.ui";
 
 } // namespace
 
@@ -26,54 +27,33 @@ SetlistWindow::SetlistWindow(QWidget* parent) : QWidget(parent)
 
 SetlistWindow::~SetlistWindow() = default;
 
-IncDecMenu* SetlistWindow::row(int position) const
+IncDecMenu* SetlistWindow::row(int position)
 {
     if (position < 0 || position >= kPositions)
         return nullptr;
+    buildContents();
     return rows[size_t(position)].get();
 }
 
+// The rows are made here, so that they take in the scene list and the setlist from the start; the
+// background, the rows' forms and their grid are built when the window is first needed (buildContents).
 void SetlistWindow::setupSetlistWindowForm()
 {
-    QFile file(QStringLiteral(":/resources/uiforms/setlistWindow.ui"));
-    if (file.exists() && file.open(QFile::ReadOnly)) {
+    formFound = QFile::exists(QString::fromLatin1(kFormPath));
+    if (formFound)
         qDebug("setlist window found");
-        QUiLoader loader;
-        form = loader.load(&file, this);
-        file.close();
-    } else {
+    else
         qCritical("unable to find setlistWindow!");
-    }
 
     resize(kWidth, kHeight);
     setMinimumSize(kWidth, kHeight);
     setMaximumSize(kWidth, kHeight);
 
-    auto* outer = new QGridLayout;
-    auto* inner = new QGridLayout;
-    outer->setVerticalSpacing(1);
-    inner->setVerticalSpacing(1);
-    inner->setColumnMinimumWidth(0, 10);
-    for (int column : {2, 4, 6})
-        inner->setColumnMinimumWidth(column, 55);
-    inner->setRowMinimumHeight(1, 15);
-
     for (int p = 0; p < kPositions; ++p) {
         auto& slot = rows[size_t(p)];
-        slot = std::make_unique<IncDecMenu>();
+        slot = std::make_unique<IncDecMenu>(nullptr, IncDecMenu::FormLoad::Later);
         slot->setSetlistSlotNum(p);
-        const int column = 1 + 2 * (p / kRowsPerColumn);
-        const int rowInColumn = p % kRowsPerColumn;
-        inner->setColumnMinimumWidth(column, 100);
-        if (p < kRowsPerColumn)
-            inner->setRowMinimumHeight(rowInColumn, 15);
-        if (QWidget* rowForm = slot->formWidget())
-            inner->addWidget(rowForm, rowInColumn, column, 1, 32);
     }
-
-    outer->setRowMinimumHeight(1, 15);
-    outer->addLayout(inner, 0, 0, 1, 32);
-    setLayout(outer);
 
     clearAllPicture.load(QStringLiteral(":/resources/FrontPanelControls/button_clearall.png"));
     clearAllArt.setPixmap(clearAllPicture);
@@ -88,6 +68,55 @@ void SetlistWindow::setupSetlistWindowForm()
     clearAll.setGeometry(283, 726, 192, 18);
     clearAll.sizeWrite(QSize(100, 20));
     clearAll.show();
+    contentsPending = true;
+}
+
+// The background lies under everything, and the rows under the clear-all art and button, as when they
+// are built before the clear-all parts.
+void SetlistWindow::buildContents()
+{
+    if (!contentsPending)
+        return;
+    contentsPending = false;
+
+    QFile file(QString::fromLatin1(kFormPath));
+    if (formFound && file.open(QFile::ReadOnly)) {
+        QUiLoader loader;
+        form = loader.load(&file, this);
+        file.close();
+        if (form)
+            form->lower();
+    }
+
+    auto* outer = new QGridLayout;
+    auto* inner = new QGridLayout;
+    outer->setVerticalSpacing(1);
+    inner->setVerticalSpacing(1);
+    inner->setColumnMinimumWidth(0, 10);
+    for (int column : {2, 4, 6})
+        inner->setColumnMinimumWidth(column, 55);
+    inner->setRowMinimumHeight(1, 15);
+
+    for (int p = 0; p < kPositions; ++p) {
+        IncDecMenu* slot = rows[size_t(p)].get();
+        slot->buildForm();
+        const int column = 1 + 2 * (p / kRowsPerColumn);
+        const int rowInColumn = p % kRowsPerColumn;
+        inner->setColumnMinimumWidth(column, 100);
+        if (p < kRowsPerColumn)
+            inner->setRowMinimumHeight(rowInColumn, 15);
+        if (QWidget* rowForm = slot->formWidget())
+            inner->addWidget(rowForm, rowInColumn, column, 1, 32);
+    }
+
+    outer->setRowMinimumHeight(1, 15);
+    outer->addLayout(inner, 0, 0, 1, 32);
+    setLayout(outer);
+    // Installing the layout made the rows' forms children of the window, on top of the clear-all parts.
+    for (const auto& slot : rows) {
+        if (QWidget* rowForm = slot->formWidget())
+            rowForm->stackUnder(&clearAllArt);
+    }
 }
 
 void SetlistWindow::setupSetlistWindowConnections(QWidget* frontPanel, PresetManager* presetManager)
@@ -124,6 +153,7 @@ void SetlistWindow::setupSetlistWindowConnections(QWidget* frontPanel, PresetMan
 
 void SetlistWindow::openWindow()
 {
+    buildContents();
     show();
     raise();
 }
@@ -180,7 +210,7 @@ void SetlistWindow::loadPositions(const QList<QString>& list)
 {
     const int count = int(qMin<qsizetype>(list.size(), kPositions));
     for (int p = 0; p < count; ++p) {
-        if (IncDecMenu* r = row(p))
+        if (IncDecMenu* r = rows[size_t(p)].get())
             r->slotLoadSetlist(list.at(p));
         slotUpdateSetlist(p, list.at(p));
     }

@@ -41,8 +41,8 @@ public:
     QList<QString> getSetList() { return setList; }
     QList<QString> getSetlistCompact() { return setListCompact; }
 
-    // Row p (null before the form is built or outside 0..127).
-    IncDecMenu* row(int position) const;
+    // Row p (null before the form is set up or outside 0..127), with its form built.
+    IncDecMenu* row(int position);
     UxButton* clearAllButton() { return &clearAll; }
 
 signals:
@@ -76,6 +76,7 @@ private:
         SetlistWindow& window;
     };
 
+    void buildContents();
     void rebuildCompact();
     void loadPositions(const QList<QString>& list);
 
@@ -88,6 +89,8 @@ private:
     UxButton clearAll{nullptr};
     UxPix clearAllArt{nullptr};
     QPixmap clearAllPicture;
+    bool formFound = false;
+    bool contentsPending = false;
 
     int changeDepth = 0;
     QList<QString> setListBeforeChange;

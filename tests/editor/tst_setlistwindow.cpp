@@ -51,6 +51,19 @@ QList<QString> readSetlistFile(const QString& path)
     return entries;
 }
 
+// What a row shows and holds: its label, its menu's entries, its step index and its hidden number box.
+QStringList rowState(IncDecMenu& row)
+{
+    QStringList state{row.labelWidget()->textRead(), QString::number(row.selection())};
+    auto* box = row.findChild<UxNumEdit*>();
+    state << QString::number(box->value()) << QString::number(box->isHidden());
+    if (QMenu* popup = row.menuWidget()->findChild<QToolButton*>()->menu()) {
+        for (QAction* action : popup->actions())
+            state << action->text();
+    }
+    return state;
+}
+
 const QMap<int, QString> kSample{{0, "1 Scene 1"}, {2, "3 Scene 3"}, {40, "3 Scene 3"}, {7, "9 Gone"}};
 
 struct Window : EditorFixture
@@ -88,6 +101,8 @@ private slots:
     void autoFill();
     void clearAll();
     void newSceneListKeepsThePositions();
+    void aRowBuiltLaterShowsWhatItTookIn_data();
+    void aRowBuiltLaterShowsWhatItTookIn();
 };
 
 void TstSetlistWindow::initTestCase()
@@ -246,6 +261,67 @@ void TstSetlistWindow::newSceneListKeepsThePositions()
     QCOMPARE(f.window.row(0)->menuEntries().size(), 5);
     QCOMPARE(f.window.getSetList(), setlistWith(kSample));
     QCOMPARE(f.rowLabels().at(7), QStringLiteral("9 Gone"));
+}
+
+void TstSetlistWindow::aRowBuiltLaterShowsWhatItTookIn_data()
+{
+    // Steps: "scenes N" (a scene list of N scenes), "load E", "inc", "dec".
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("a scene list") << QStringList{"scenes 3"};
+    QTest::newRow("an empty scene list") << QStringList{"scenes 0"};
+    QTest::newRow("a load") << QStringList{"scenes 3", "load 2 Scene 2"};
+    QTest::newRow("a load of a gone scene") << QStringList{"scenes 3", "load 9 Gone"};
+    QTest::newRow("a load before the scene list") << QStringList{"load 1 Scene 1", "scenes 2"};
+    QTest::newRow("a new scene list after a load") << QStringList{"scenes 3", "load 3 Scene 3", "scenes 1"};
+    QTest::newRow("Off") << QStringList{"scenes 3", "load 2 Scene 2", "load Off"};
+    QTest::newRow("the hidden steps")
+        << QStringList{"scenes 3", "load 1 Scene 1", "inc", "inc", "inc", "dec"};
+}
+
+// A row whose form is built only when its window first opens ends up as a row built at once.
+void TstSetlistWindow::aRowBuiltLaterShowsWhatItTookIn()
+{
+    QFETCH(QStringList, steps);
+    IncDecMenu now;
+    IncDecMenu later(nullptr, IncDecMenu::FormLoad::Later);
+    QStringList reports[2];
+    for (IncDecMenu* row : {&now, &later}) {
+        row->setSetlistSlotNum(6);
+        QStringList& reported = reports[row == &now ? 0 : 1];
+        QObject::connect(row, &IncDecMenu::sigUpdateSetlist, row,
+                         [&reported](int position, const QString& entry) {
+                             reported << QStringLiteral("%1 %2").arg(position).arg(entry);
+                         });
+        for (const QString& step : std::as_const(steps)) {
+            if (step.startsWith("scenes ")) {
+                QList<QString> scenes;
+                for (int n = 1; n <= step.mid(7).toInt(); ++n)
+                    scenes << QStringLiteral("%1 Scene %1").arg(n);
+                row->slotSetPresetMenuList(scenes);
+            } else if (step.startsWith("load ")) {
+                row->slotLoadSetlist(step.mid(5));
+            } else if (step == "inc") {
+                row->slotIncButtonPressed();
+            } else {
+                row->slotDecButtonPressed();
+            }
+        }
+    }
+    QVERIFY(!later.formWidget());
+    later.buildForm();
+    QVERIFY(later.formWidget());
+    QCOMPARE(rowState(later), rowState(now));
+    QCOMPARE(reports[1], reports[0]);
+
+    // Built, it answers a pick as the other does.
+    if (now.menuEntries().size() > 1) {
+        const QString pick = now.menuEntries().last();
+        QVERIFY(pickInMenu(now.menuWidget(), pick));
+        QVERIFY(pickInMenu(later.menuWidget(), pick));
+        QCOMPARE(rowState(later), rowState(now));
+        QCOMPARE(reports[1], reports[0]);
+    }
 }
 
 QTEST_MAIN(TstSetlistWindow)
