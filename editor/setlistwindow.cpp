@@ -14,6 +14,8 @@ namespace {
 
 const QString kOff = QStringLiteral("Off");
 const char* const kFormPath = ":/resources/uiforms/setlistWindow.ui";
+// The layout's margin around the rows.
+constexpr int kLayoutMargin = 11;
 
 } // namespace
 
@@ -90,6 +92,9 @@ void SetlistWindow::buildContents()
 
     auto* outer = new QGridLayout;
     auto* inner = new QGridLayout;
+    // The background's position numbers are drawn for this margin: the style's own would move the rows off
+    // their numbers with another style or font resolution.
+    outer->setContentsMargins(kLayoutMargin, kLayoutMargin, kLayoutMargin, kLayoutMargin);
     outer->setVerticalSpacing(1);
     inner->setVerticalSpacing(1);
     inner->setColumnMinimumWidth(0, 10);

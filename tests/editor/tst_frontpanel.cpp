@@ -3,6 +3,7 @@
 // watching the receiver act.
 
 #include "UxKeyboard.h"
+#include "formresolutionmain.h"
 #include "logrecorder.h"
 #include "mainwindow.h"
 #include "menus.h"
@@ -263,5 +264,5 @@ void TestFrontPanel::chordKeysEditWithTheKeyboard()
         QVERIFY(window->grab().save(QDir(shots).filePath(QStringLiteral("frontpanel-chordkey.png"))));
 }
 
-QTEST_MAIN(TestFrontPanel)
+TARSIN_FORM_RESOLUTION_TEST_MAIN(TestFrontPanel)
 #include "tst_frontpanel.moc"

@@ -3,6 +3,7 @@
 #include "auditionpitches.h"
 #include "copypitches.h"
 #include "editorfixture.h"
+#include "formresolutionmain.h"
 #include "mainwindow.h"
 #include "presetmanager.h"
 #include "sampleeditor.h"
@@ -274,5 +275,5 @@ void TestPitchTools::toggleRegionFlipsItsColour()
     QCOMPARE(region->colorRead(), QColor(77, 77, 77));
 }
 
-QTEST_MAIN(TestPitchTools)
+TARSIN_FORM_RESOLUTION_TEST_MAIN(TestPitchTools)
 #include "tst_pitchtools.moc"
