@@ -5,6 +5,7 @@
 #include "devicecommands.h"
 #include "jsonreader.h"
 #include "jsonwriter.h"
+#include "menus.h"
 #include "presetmanager.h"
 #include "scenedocument.h"
 #include "standaloneimage.h"
@@ -145,13 +146,14 @@ void BM_Save(benchmark::State& state)
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 
-// What the upload button costs with every position holding a scene of its own.
-void BM_CompileAndEncode128(benchmark::State& state)
+// What the upload button costs for a setlist of all 128 positions: the document's menu labels compile to
+// the device's numbers through the menu tables, which the editor fills before anything else.
+void compileAndEncode(benchmark::State& state, const QList<QString>& setlist)
 {
+    const Menus menus;
     DataFolder folder;
     PresetManager manager;
     manager.start(nullptr);
-    const QList<QString> setlist = SceneDocument::setlist();
     for (auto _ : state) {
         StandaloneImage image(manager.presetRoot(), setlist);
         send_standalone_image(image.imageRaw(), image.sceneCount());
@@ -160,7 +162,23 @@ void BM_CompileAndEncode128(benchmark::State& state)
         benchmark::DoNotOptimize(midi_sysex_len());
     }
 }
+
+// Every position holding a scene of its own.
+void BM_CompileAndEncode128(benchmark::State& state)
+{
+    compileAndEncode(state, SceneDocument::setlist());
+}
 BENCHMARK(BM_CompileAndEncode128)->Unit(benchmark::kMillisecond);
+
+// Eight scenes, each at sixteen positions.
+void BM_CompileAndEncodeRepeated(benchmark::State& state)
+{
+    QList<QString> setlist = SceneDocument::setlist();
+    for (int pos = 0; pos < setlist.size(); ++pos)
+        setlist[pos] = QStringLiteral("%1 %2 Scene").arg(pos).arg(pos % 8 + 1);
+    compileAndEncode(state, setlist);
+}
+BENCHMARK(BM_CompileAndEncodeRepeated)->Unit(benchmark::kMillisecond);
 
 void BM_SelectScene(benchmark::State& state)
 {
@@ -208,8 +226,10 @@ public:
             "start, first in a process (median of 5 processes): %.2f ms (goal <= 20); later starts %.2f ms\n",
             firstStart, ms("BM_Start"));
         std::printf("save: %.2f ms (goal <= 20)\n", ms("BM_Save"));
-        std::printf("compile and encode 128 distinct positions: %.3f ms (goal <= 1)\n",
-                    ms("BM_CompileAndEncode128"));
+        std::printf(
+            "compile and encode 128 distinct positions: %.3f ms (goal <= 1); 8 scenes at 16 positions "
+            "each: %.3f ms\n",
+            ms("BM_CompileAndEncode128"), ms("BM_CompileAndEncodeRepeated"));
     }
 
 private:

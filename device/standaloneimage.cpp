@@ -8,8 +8,10 @@
 #include <QHash>
 #include <QMetaType>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -29,11 +31,6 @@ bool isInteger(int typeId)
 {
     return typeId == QMetaType::Int || typeId == QMetaType::LongLong || typeId == QMetaType::ULongLong;
 }
-
-const char* const modlineGroups[9] = {
-    "AftTch_Modline::",    "Bend_Modline::",     "CC1_Modline::",    "CC2_Modline::",   "Pan_Modline::",
-    "PlyAftTch_Modline::", "Velocity_Modline::", "Volume_Modline::", "XFade_Modline::",
-};
 
 } // namespace
 
@@ -77,6 +74,8 @@ std::array<quint8, 4> StandaloneImage::toFixedPt(double value)
 
 namespace {
 
+using Key = StandaloneImage::Key;
+
 // The value node's value (the first child's), or an invalid variant; read in place, never copied.
 const QVariant& valueOf(TreeItem* item)
 {
@@ -86,46 +85,235 @@ const QVariant& valueOf(TreeItem* item)
     return *item->childList.first()->itemValue;
 }
 
-// Most key tests fail on the first character; it is checked before the name's length is even known.
-bool sameText(const QString& text, const char* name)
+template <typename T> const T& as(const QVariant& v)
 {
-    return !text.isEmpty() && text.front() == QLatin1Char(name[0]) && text == QLatin1String(name);
+    return *static_cast<const T*>(v.constData());
+}
+
+bool isIn(Key key, Key first, Key last)
+{
+    return key >= first && key <= last;
+}
+
+int offsetIn(Key key, Key first)
+{
+    return int(key) - int(first);
+}
+
+// The key texts in a small open hash table: a node's text costs a hash of four of its properties and,
+// for the few texts that land on a name, one comparison.
+class KeyTable
+{
+public:
+    KeyTable()
+    {
+        static const struct
+        {
+            const char* name;
+            Key key;
+        } names[] = {
+            {"AftTch_Modline::", Key::AftTchModline},
+            {"Bend_Modline::", Key::BendModline},
+            {"CC1_Modline::", Key::CC1Modline},
+            {"CC2_Modline::", Key::CC2Modline},
+            {"Pan_Modline::", Key::PanModline},
+            {"PlyAftTch_Modline::", Key::PlyAftTchModline},
+            {"Velocity_Modline::", Key::VelocityModline},
+            {"Volume_Modline::", Key::VolumeModline},
+            {"XFade_Modline::", Key::XFadeModline},
+            {"Gain", Key::Gain},
+            {"Max", Key::Max},
+            {"Min", Key::Min},
+            {"Offset", Key::Offset},
+            {"Smooth", Key::Smooth},
+            {"Source_A", Key::SourceA},
+            {"Source_B", Key::SourceB},
+            {"Table", Key::Table},
+            {"CtlNum1", Key::CtlNum1},
+            {"CtlNum2", Key::CtlNum2},
+            {"Bank", Key::Bank},
+            {"Bend_Range", Key::BendRange},
+            {"Channel", Key::Channel},
+            {"Program_Change", Key::ProgramChange},
+            {"Transpose", Key::Transpose},
+            {"Enable_Program_Change", Key::EnableProgramChange},
+            {"Note_Mode", Key::NoteMode},
+            {"Foot_Mode", Key::FootMode},
+            {"Global_Sensitivity", Key::GlobalSensitivity},
+            {"Select_Sensitivity", Key::SelectSensitivity},
+            {"Off_Threshold", Key::OffThreshold},
+            {"On_Threshold", Key::OnThreshold},
+            {"Note_1", Key::Note1},
+            {"Note_2", Key::Note2},
+            {"Note_3", Key::Note3},
+            {"Note_4", Key::Note4},
+            {"Note_5", Key::Note5},
+            {"Key_1::", Key::Key1},
+            {"Key_2::", Key::Key2},
+            {"Key_3::", Key::Key3},
+            {"Key_4::", Key::Key4},
+            {"Key_5::", Key::Key5},
+            {"Key_6::", Key::Key6},
+            {"Key_7::", Key::Key7},
+            {"Key_8::", Key::Key8},
+            {"Key_9::", Key::Key9},
+            {"Key_10::", Key::Key10},
+            {"Key_11::", Key::Key11},
+            {"Key_12::", Key::Key12},
+            {"Key_13::", Key::Key13},
+            {"Display_Slot_1", Key::Display1},
+            {"Display_Slot_2", Key::Display2},
+            {"Display_Slot_3", Key::Display3},
+            {"Display_Slot_4", Key::Display4},
+            {"Destinations::", Key::Destinations},
+            {"Voice_Settings_A::", Key::VoiceA},
+            {"Voice_Settings_B::", Key::VoiceB},
+            {"Input_Settings", Key::InputSettings},
+        };
+        for (const auto& n : names) {
+            const qsizetype len = qsizetype(std::strlen(n.name));
+            Q_ASSERT(len >= kMinLen && len <= kMaxLen);
+            unsigned h = hash(n.name, len);
+            while (entries[h].name)
+                h = (h + 1) & kMask;
+            Entry& e = entries[h];
+            e.name = n.name;
+            e.len = len;
+            e.key = n.key;
+            std::copy(n.name, n.name + len, e.text);
+        }
+    }
+
+    Key find(const QString& text) const
+    {
+        const qsizetype n = text.size();
+        if (n < kMinLen || n > kMaxLen)
+            return Key::None;
+        const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+        for (unsigned h = hash(s, n);; h = (h + 1) & kMask) {
+            const Entry& e = entries[h];
+            if (!e.name)
+                return Key::None;
+            if (e.len == n && std::equal(s, s + n, e.text))
+                return e.key;
+        }
+    }
+
+private:
+    static constexpr qsizetype kMinLen = 3;
+    static constexpr qsizetype kMaxLen = 21;
+    static constexpr unsigned kMask = 127; // a table of 128 for some sixty names: probes stay short
+    struct Entry
+    {
+        const char* name;
+        qsizetype len;
+        Key key;
+        char16_t text[kMaxLen]; // the name as a QString holds it
+    };
+
+    // From the length and three characters that tell the names apart (the digits of "Key_1::" ...
+    // "Key_13::" sit third from the end).
+    template <typename Char> static unsigned hash(const Char* s, qsizetype n)
+    {
+        return (unsigned(n) * 97u + unsigned(s[0]) * 31u + unsigned(s[n - 1]) * 7u + unsigned(s[n - 3])) &
+               kMask;
+    }
+
+    Entry entries[kMask + 1] = {};
+};
+
+// QVariant::typeId, without the call into the library that it makes.
+int typeOf(const QVariant& v)
+{
+    return v.data_ptr().type().id();
+}
+
+// The walk is bound by the latency of loading scattered nodes, each a chain of dependent loads: the
+// node, its value, then the value's text and the child list. The children of a node are requested in
+// stages ahead of their scan, so that these loads overlap instead of following one another.
+void prefetchNode(const TreeItem* item)
+{
+    if (item) {
+        __builtin_prefetch(&item->childList);
+        __builtin_prefetch(&item->itemValue);
+    }
+}
+
+void prefetchContent(const TreeItem* item)
+{
+    if (item && item->itemValue) {
+        __builtin_prefetch(item->itemValue);
+        __builtin_prefetch(item->childList.constData());
+    }
+}
+
+void prefetchBelow(const TreeItem* item)
+{
+    if (!item || !item->itemValue)
+        return;
+    if (typeOf(*item->itemValue) == QMetaType::QString)
+        __builtin_prefetch(static_cast<const QString*>(item->itemValue->constData())->constData());
+    for (const TreeItem* child : item->childList)
+        prefetchNode(child);
 }
 
 } // namespace
 
+StandaloneImage::Key StandaloneImage::keyOf(const QString& text)
+{
+    static const KeyTable table;
+    return table.find(text);
+}
+
 long long StandaloneImage::itemInt()
 {
     const QVariant& v = valueOf(currentItem);
-    const int type = v.typeId();
-    if (type == QMetaType::ULongLong)
-        return static_cast<long long>(v.toULongLong());
-    if (isInteger(type))
-        return v.toLongLong();
-    qDebug("StandaloneImage::itemInt: unknnown type %d", type);
-    return 0;
+    switch (typeOf(v)) {
+    case QMetaType::Int:
+        return as<int>(v);
+    case QMetaType::LongLong:
+        return as<qlonglong>(v);
+    case QMetaType::ULongLong:
+        return static_cast<long long>(as<qulonglong>(v));
+    default:
+        touchOutsideRecord();
+        qDebug("StandaloneImage::itemInt: unknnown type %d", typeOf(v));
+        return 0;
+    }
 }
 
 double StandaloneImage::itemDouble()
 {
     const QVariant& v = valueOf(currentItem);
-    if (v.typeId() == QMetaType::Double)
-        return v.toDouble();
-    qDebug("StandaloneImage::itemDouble: unknnown type %d", v.typeId());
+    if (typeOf(v) == QMetaType::Double)
+        return as<double>(v);
+    touchOutsideRecord();
+    qDebug("StandaloneImage::itemDouble: unknnown type %d", typeOf(v));
     return 0.0;
 }
 
 int StandaloneImage::itemMenu(Menu& menu)
 {
     const QVariant& v = valueOf(currentItem);
-    if (v.typeId() != QMetaType::QString) {
-        qDebug("StandaloneImage::itemInt: unknnown type %d", v.typeId());
+    if (typeOf(v) != QMetaType::QString) {
+        touchOutsideRecord();
+        qDebug("StandaloneImage::itemInt: unknnown type %d", typeOf(v));
         return 0;
     }
-    const QString text = v.toString();
-    const int n = menu.mapIndexOf(text);
+    const QString& text = as<QString>(v);
+    int n = 0;
+    MenuNumbers* cache = std::find_if(std::begin(menuNumbers), std::end(menuNumbers),
+                                      [&menu](const MenuNumbers& m) { return !m.menu || m.menu == &menu; });
+    if (cache == std::end(menuNumbers)) {
+        n = menu.mapIndexOf(text);
+    } else {
+        cache->menu = &menu;
+        const auto known = cache->numbers.constFind(text);
+        n = known != cache->numbers.cend() ? *known : *cache->numbers.insert(text, menu.mapIndexOf(text));
+    }
     if (n != 0)
         return n - 1;
+    touchOutsideRecord();
     qDebug("StandaloneImage::itemMenu: can't find %s in menu", qPrintable(text));
     return 0;
 }
@@ -133,212 +321,326 @@ int StandaloneImage::itemMenu(Menu& menu)
 int StandaloneImage::itemChar()
 {
     const QVariant& v = valueOf(currentItem);
-    if (v.typeId() != QMetaType::QString) {
-        qDebug("StandaloneImage::itemInt: unknnown type %d", v.typeId());
+    if (typeOf(v) != QMetaType::QString) {
+        touchOutsideRecord();
+        qDebug("StandaloneImage::itemInt: unknnown type %d", typeOf(v));
         return 0;
     }
-    const QString text = v.toString();
+    const QString& text = as<QString>(v);
     return text.isEmpty() ? 0 : static_cast<unsigned char>(text.at(0).toLatin1());
 }
 
-const QString& StandaloneImage::currentText()
+bool StandaloneImage::scanCompare(const QString& text)
 {
-    if (textItem != currentItem) {
-        textItem = currentItem;
-        const QVariant* value = currentItem ? currentItem->itemValue : nullptr;
-        textIsString = value && value->typeId() == QMetaType::QString;
-        // A text is used where it is; anything else is converted, once per node.
-        if (textIsString) {
-            textRef = static_cast<const QString*>(value->constData());
-        } else {
-            text = value ? value->toString() : QString();
-            textRef = &text;
-        }
-    }
-    return *textRef;
-}
-
-bool StandaloneImage::scanCompare(QString key)
-{
-    return currentItem && currentText() == key;
+    if (!currentItem)
+        return false;
+    const QVariant* value = currentItem->itemValue;
+    if (value && typeOf(*value) == QMetaType::QString)
+        return as<QString>(*value) == text;
+    return (value ? value->toString() : QString()) == text;
 }
 
 bool StandaloneImage::scanCompareChild(const char* name)
 {
-    return currentItem && currentItem->childList.size() == 1 && sameText(currentText(), name) && textIsString;
+    return currentItem && currentItem->childList.size() == 1 && currentItem->itemValue &&
+           typeOf(*currentItem->itemValue) == QMetaType::QString &&
+           as<QString>(*currentItem->itemValue) == QLatin1String(name);
 }
 
-bool StandaloneImage::scanCompareKeys()
+// Points keyNotes at the five notes of key group `key` in the current record.
+bool StandaloneImage::scanCompareKeys(Key key)
 {
-    SCENE* record = currentRecord();
-    if (!record || !currentItem || !currentText().startsWith(QLatin1String("Key_")))
+    if (!scanRecord || !isIn(key, Key::Key1, Key::Key13))
         return false;
-    static const QStringList keys = [] {
-        QStringList k;
-        for (int key = 1; key <= 13; ++key)
-            k.append(QStringLiteral("Key_%1::").arg(key));
-        return k;
-    }();
-    for (int key = 0; key < 13; ++key) {
-        if (scanCompare(keys.at(key))) {
-            keyNotes = record->notes[key];
-            return true;
-        }
-    }
-    return false;
+    keyNotes = scanRecord->notes[offsetIn(key, Key::Key1)];
+    return true;
 }
 
-void StandaloneImage::modlineCheck(const char* name, MODLINE& modline)
-{
-    if (currentItem && sameText(currentText(), name))
-        currentModline = &modline;
-}
-
-void StandaloneImage::modlineItemCheck()
+void StandaloneImage::modlineItemCheck(Key leaf)
 {
     if (!inDestinations || !currentModline)
         return;
     MODLINE& m = *currentModline;
-    if (scanCompareChild("Gain"))
+    switch (leaf) {
+    case Key::Gain:
         putFixed(m.gain, itemDouble());
-    if (scanCompareChild("Max"))
+        break;
+    case Key::Max:
         m.max = low8(itemInt());
-    if (scanCompareChild("Min"))
+        break;
+    case Key::Min:
         m.min = low8(itemInt());
-    if (scanCompareChild("Offset"))
+        break;
+    case Key::Offset:
         m.offset = low8(itemInt());
-    if (scanCompareChild("Smooth"))
+        break;
+    case Key::Smooth:
         m.smooth = low8(itemInt());
-    if (scanCompareChild("Source_A"))
+        break;
+    case Key::SourceA:
         m.sourceA = low8(itemMenu(Menus::sourceMenu));
-    if (scanCompareChild("Source_B"))
+        break;
+    case Key::SourceB:
         m.sourceB = low8(itemMenu(Menus::sourceMenu));
-    if (scanCompareChild("Table"))
+        break;
+    case Key::Table:
         m.table = low8(itemMenu(Menus::tableMenu));
+        break;
+    default:
+        break;
+    }
 }
 
-void StandaloneImage::voiceItemCheck()
+void StandaloneImage::voiceItemCheck(Key leaf)
 {
     if (!inVoice || !voiceRecord)
         return;
     VOICE& v = *voiceRecord;
-    if (scanCompareChild("Bank"))
+    switch (leaf) {
+    case Key::Bank:
         v.bank = low8(itemInt());
-    if (scanCompareChild("Bend_Range"))
+        break;
+    case Key::BendRange:
         putFixed(v.bendRange, double(itemInt()) / 12.0);
-    if (scanCompareChild("Channel"))
+        break;
+    case Key::Channel:
         v.channel = low8(itemInt());
-    if (scanCompareChild("Program_Change"))
+        break;
+    case Key::ProgramChange:
         v.programChange = low8(itemInt());
-    if (scanCompareChild("Transpose"))
+        break;
+    case Key::Transpose:
         v.transpose = low8(itemInt());
-    if (scanCompareChild("Enable_Program_Change"))
+        break;
+    case Key::EnableProgramChange:
         v.enableProgramChange = low8(itemInt());
+        break;
+    default:
+        break;
+    }
 }
 
-void StandaloneImage::inputSettingsItemCheck()
+void StandaloneImage::inputSettingsItemCheck(Key leaf)
 {
     if (!inInputSettings || !currentSettings)
         return;
-    if (scanCompareChild("Global_Sensitivity"))
+    touchOutsideRecord();
+    switch (leaf) {
+    case Key::GlobalSensitivity:
         putFixed(currentSettings, double(itemInt()) / 50.0);
-    if (scanCompareChild("Select_Sensitivity")) {
+        break;
+    case Key::SelectSensitivity: {
         // Far beyond any real sensitivity, but a document may hold anything: keep the arithmetic
         // from overflowing.
         const long long s = qBound(-(1LL << 40), itemInt(), 1LL << 40);
         currentSettings[4] = low8(30 + ((100 - s) * 70) / 100);
         qDebug("************** setting SelectSensigivity[%d]  *******************", currentSettings[4]);
+        break;
     }
-    if (scanCompareChild("Off_Threshold"))
+    case Key::OffThreshold:
         currentSettings[5] = low8(itemInt());
-    if (scanCompareChild("On_Threshold"))
+        break;
+    case Key::OnThreshold:
         currentSettings[6] = low8(itemInt());
-}
-
-void StandaloneImage::keysItemCheck()
-{
-    if (!inKey || !keyNotes)
-        return;
-    static const char* const notes[5] = {"Note_1", "Note_2", "Note_3", "Note_4", "Note_5"};
-    for (int n = 0; n < 5; ++n) {
-        if (scanCompareChild(notes[n]))
-            keyNotes[n] = low8(itemInt());
+        break;
+    default:
+        break;
     }
 }
 
-StandaloneImage::SCENE* StandaloneImage::currentRecord()
+void StandaloneImage::keysItemCheck(Key leaf)
 {
-    return image && slotIndex >= 0 && slotIndex < count ? &image[slotIndex] : nullptr;
+    if (inKey && keyNotes && isIn(leaf, Key::Note1, Key::Note5))
+        keyNotes[offsetIn(leaf, Key::Note1)] = low8(itemInt());
+}
+
+// What a node with a text value does, decided by its key and by the flags as they stand on entry to the
+// node. A leaf (a key with one value child) is written when it is met inside the group its flag requires,
+// at any depth; a group's own key sets its flag and picks the target for its descendants. The flag a
+// group sets is returned, to be cleared once its children are scanned.
+StandaloneImage::Group StandaloneImage::scanKey(Key key, bool leaf)
+{
+    SCENE* const record = scanRecord;
+    switch (key) {
+    case Key::None:
+        break;
+    case Key::AftTchModline:
+    case Key::BendModline:
+    case Key::CC1Modline:
+    case Key::CC2Modline:
+    case Key::PanModline:
+    case Key::PlyAftTchModline:
+    case Key::VelocityModline:
+    case Key::VolumeModline:
+    case Key::XFadeModline:
+        // Not cleared when the group ends: later modline leaves still write to the group entered last.
+        if (record && inDestinations)
+            currentModline = &record->modlines[offsetIn(key, Key::AftTchModline)];
+        break;
+    case Key::Gain:
+    case Key::Max:
+    case Key::Min:
+    case Key::Offset:
+    case Key::Smooth:
+    case Key::SourceA:
+    case Key::SourceB:
+    case Key::Table:
+        if (leaf && record)
+            modlineItemCheck(key);
+        break;
+    case Key::CtlNum1: // read only inside "Destinations::"
+        if (leaf && record && inDestinations)
+            record->ctlNum1 = low8(itemInt());
+        break;
+    case Key::CtlNum2:
+        if (leaf && record && inDestinations)
+            record->ctlNum2 = low8(itemInt());
+        break;
+    case Key::Bank:
+    case Key::BendRange:
+    case Key::Channel:
+    case Key::ProgramChange:
+    case Key::Transpose:
+    case Key::EnableProgramChange:
+        if (leaf)
+            voiceItemCheck(key);
+        break;
+    case Key::NoteMode: // the note modes of the voice groups are not part of the image
+        if (leaf && record && !inVoice)
+            record->noteMode = low8(itemMenu(Menus::noteModeMenu));
+        break;
+    case Key::FootMode:
+        if (leaf && record)
+            record->footMode = low8(itemMenu(Menus::keySafety));
+        break;
+    case Key::GlobalSensitivity:
+    case Key::SelectSensitivity:
+    case Key::OffThreshold:
+    case Key::OnThreshold:
+        if (leaf)
+            inputSettingsItemCheck(key);
+        break;
+    case Key::Note1:
+    case Key::Note2:
+    case Key::Note3:
+    case Key::Note4:
+    case Key::Note5:
+        if (leaf)
+            keysItemCheck(key);
+        break;
+    case Key::Key1:
+    case Key::Key2:
+    case Key::Key3:
+    case Key::Key4:
+    case Key::Key5:
+    case Key::Key6:
+    case Key::Key7:
+    case Key::Key8:
+    case Key::Key9:
+    case Key::Key10:
+    case Key::Key11:
+    case Key::Key12:
+    case Key::Key13:
+        if (scanCompareKeys(key)) {
+            inKey = true;
+            return Group::Key;
+        }
+        break;
+    case Key::Display1:
+    case Key::Display2:
+    case Key::Display3:
+    case Key::Display4:
+        if (leaf && record)
+            record->display[offsetIn(key, Key::Display1)] = low8(itemChar());
+        break;
+    case Key::Destinations:
+        if (record) {
+            inDestinations = true;
+            return Group::Destinations;
+        }
+        break;
+    case Key::VoiceA:
+    case Key::VoiceB:
+        if (record) {
+            inVoice = true;
+            voiceRecord = &record->voices[key == Key::VoiceA ? 0 : 1];
+            return Group::Voice;
+        }
+        break;
+    case Key::InputSettings: // also met inside a scene, where it still writes the settings block
+        inInputSettings = true;
+        currentSettings = settingsBlock;
+        return Group::InputSettings;
+    }
+    return Group::None;
+}
+
+// The steps of scan for the node itself; returns the group whose flag it set.
+inline StandaloneImage::Group StandaloneImage::scanNode(TreeItem* item)
+{
+    currentItem = item;
+    const QVariant& value = *item->itemValue;
+    const int type = typeOf(value);
+    if (type == QMetaType::QString) {
+        // Most nodes hold no key the image knows: nothing else is done for them.
+        const Key key = keyOf(as<QString>(value));
+        if (key != Key::None)
+            return scanKey(key, item->childList.size() == 1);
+    } else if (!isInteger(type) && type != QMetaType::Double && type != QMetaType::QVariantList) {
+        touchOutsideRecord();
+        qDebug("StandaloneImage::scan: unknown qvariant type[%d]", type);
+    }
+    return Group::None;
+}
+
+inline void StandaloneImage::leaveGroup(Group group)
+{
+    switch (group) {
+    case Group::None:
+        break;
+    case Group::Destinations:
+        inDestinations = false;
+        break;
+    case Group::Voice:
+        inVoice = false;
+        break;
+    case Group::InputSettings:
+        inInputSettings = false;
+        break;
+    case Group::Key:
+        inKey = false;
+        break;
+    }
 }
 
 void StandaloneImage::scan(TreeItem* item)
 {
     if (!item || !item->itemValue)
         return;
-    currentItem = item;
-    const int type = item->itemValue->typeId();
-    bool setDestinations = false, setVoice = false, setInputSettings = false, setKey = false;
+    const Group entered = scanNode(item);
 
-    if (type == QMetaType::QString) {
-        SCENE* record = currentRecord();
-        if (record && inDestinations) {
-            for (int i = 0; i < 9; ++i)
-                modlineCheck(modlineGroups[i], record->modlines[i]);
-            modlineItemCheck();
-            if (scanCompareChild("CtlNum1"))
-                record->ctlNum1 = low8(itemInt());
-            if (scanCompareChild("CtlNum2"))
-                record->ctlNum2 = low8(itemInt());
+    const qsizetype n = item->childList.size();
+    TreeItem* const* children = item->childList.constData();
+    for (qsizetype i = 0; i < n; ++i)
+        prefetchNode(children[i]);
+    for (qsizetype i = 0; i < n && i < 2; ++i)
+        prefetchContent(children[i]);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i + 2 < n)
+            prefetchContent(children[i + 2]);
+        if (i + 1 < n)
+            prefetchBelow(children[i + 1]);
+        TreeItem* child = children[i];
+        // Most nodes are values without children: they are scanned here, without a call of their own.
+        if (child && child->childList.isEmpty()) {
+            if (child->itemValue)
+                leaveGroup(scanNode(child));
+        } else {
+            scan(child);
         }
-        if (inVoice)
-            voiceItemCheck();
-        else if (record && scanCompareChild("Note_Mode"))
-            record->noteMode = low8(itemMenu(Menus::noteModeMenu));
-        if (record && scanCompareChild("Foot_Mode"))
-            record->footMode = low8(itemMenu(Menus::keySafety));
-        if (inInputSettings)
-            inputSettingsItemCheck();
-        if (inKey)
-            keysItemCheck();
-
-        if (record && scanCompare(QStringLiteral("Destinations::"))) {
-            inDestinations = setDestinations = true;
-        } else if (record && scanCompare(QStringLiteral("Voice_Settings_A::"))) {
-            inVoice = setVoice = true;
-            voiceRecord = &record->voices[0];
-        } else if (record && scanCompare(QStringLiteral("Voice_Settings_B::"))) {
-            inVoice = setVoice = true;
-            voiceRecord = &record->voices[1];
-        } else if (scanCompare(QStringLiteral("Input_Settings"))) {
-            inInputSettings = setInputSettings = true;
-            currentSettings = settingsBlock;
-        } else if (scanCompareKeys()) {
-            inKey = setKey = true;
-        }
-
-        if (record) {
-            static const char* const display[4] = {"Display_Slot_1", "Display_Slot_2", "Display_Slot_3",
-                                                   "Display_Slot_4"};
-            for (int i = 0; i < 4; ++i) {
-                if (scanCompareChild(display[i]))
-                    record->display[i] = low8(itemChar());
-            }
-        }
-    } else if (!isInteger(type) && type != QMetaType::Double && type != QMetaType::QVariantList) {
-        qDebug("StandaloneImage::scan: unknown qvariant type[%d]", type);
     }
 
-    for (TreeItem* child : std::as_const(item->childList))
-        scan(child);
-
-    if (setDestinations)
-        inDestinations = false;
-    if (setVoice)
-        inVoice = false;
-    if (setInputSettings)
-        inInputSettings = false;
-    if (setKey)
-        inKey = false;
+    leaveGroup(entered);
 }
 
 void StandaloneImage::scan_slots(TreeItem* root, QList<QString> setlist)
@@ -354,31 +656,53 @@ void StandaloneImage::scan_slots(TreeItem* root, QList<QString> setlist)
     count = int(setlist.size());
     image = new SCENE[count]();
     // The slots by their names, the first of a repeated name winning, as a search from the front finds it.
-    QHash<QString, TreeItem*> slotsByName;
+    // The names are read in place: the tree outlives the compile.
+    QHash<QStringView, TreeItem*> slotsByName;
     slotsByName.reserve(slotsNode->childList.size());
     for (TreeItem* child : std::as_const(slotsNode->childList)) {
-        bool ok = false;
-        const QString name = child->toString(ok);
-        if (ok && !slotsByName.contains(name))
-            slotsByName.insert(name, child);
+        const QString* name = child->text();
+        if (name && !slotsByName.contains(*name))
+            slotsByName.insert(*name, child);
     }
     qDebug("scan found %d slots", count);
+    // Slots whose scan wrote nothing but their own record and logged nothing, with the record compiled
+    // from each: where such a slot comes again its record is copied, which gives the same bytes.
+    QHash<TreeItem*, int> compiled;
 
     for (slotIndex = 0; slotIndex < count; ++slotIndex) {
         SCENE& record = image[slotIndex];
-        const QStringList parts = setlist.at(slotIndex).split(QLatin1Char(' '));
+        // The entry's first two words, split at single blanks (an empty word between two blanks counts).
+        const QStringView entry = setlist.at(slotIndex);
+        const qsizetype firstBlank = entry.indexOf(QLatin1Char(' '));
+        const QStringView position = firstBlank < 0 ? entry : entry.left(firstBlank);
         // The position always goes out, so that the device never takes a record for position 0's.
-        record.position = low8(parts.first().toInt());
-        TreeItem* slot = parts.size() >= 2 ? slotsByName.value(parts.at(1)) : nullptr;
+        record.position = low8(position.toInt());
+        TreeItem* slot = nullptr;
+        if (firstBlank >= 0) {
+            const QStringView rest = entry.mid(firstBlank + 1);
+            const qsizetype secondBlank = rest.indexOf(QLatin1Char(' '));
+            slot = slotsByName.value(secondBlank < 0 ? rest : rest.left(secondBlank));
+        }
         if (!slot) {
             qWarning("StandaloneImage: setlist entry \"%s\" names no slot; its record stays empty",
                      qPrintable(setlist.at(slotIndex)));
             continue;
         }
+        if (const int from = compiled.value(slot, -1); from >= 0) {
+            const quint8 pos = record.position;
+            record = image[from];
+            record.position = pos;
+            continue;
+        }
         // Each record starts with no modline entered: a leaf before any modline group of this scene
         // must not write into the previous scene's record.
         currentModline = nullptr;
+        sceneTouchedOutside = false;
+        scanRecord = &record;
         scan(slot);
+        scanRecord = nullptr;
+        if (!sceneTouchedOutside)
+            compiled.insert(slot, slotIndex);
     }
     currentModline = nullptr;
     slotIndex = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -76,14 +77,10 @@ public:
     int itemMenu(Menu& menu);
     int itemChar();
 
-    bool scanCompare(QString text);
+    // Whether currentItem's value, as text, equals text; whether currentItem is a leaf key (one value
+    // child) whose text is name.
+    bool scanCompare(const QString& text);
     bool scanCompareChild(const char* name);
-    bool scanCompareKeys();
-    void modlineCheck(const char* name, MODLINE& modline);
-    void modlineItemCheck();
-    void voiceItemCheck();
-    void inputSettingsItemCheck();
-    void keysItemCheck();
 
     void scan(TreeItem* item);
     void scan_slots(TreeItem* root, QList<QString> setlist);
@@ -96,12 +93,98 @@ public:
     int getSlotIndex(TreeItem* item, bool* ok);
     int calcSlotIndex(int value, QList<TreeItem*>& items);
 
+    // Every key text the compiler acts on. A node's text is looked up once; every test after that
+    // compares these numbers.
+    enum class Key : quint8
+    {
+        None,
+        // Modline groups, in record order.
+        AftTchModline,
+        BendModline,
+        CC1Modline,
+        CC2Modline,
+        PanModline,
+        PlyAftTchModline,
+        VelocityModline,
+        VolumeModline,
+        XFadeModline,
+        // Modline leaves.
+        Gain,
+        Max,
+        Min,
+        Offset,
+        Smooth,
+        SourceA,
+        SourceB,
+        Table,
+        CtlNum1,
+        CtlNum2,
+        // Voice leaves.
+        Bank,
+        BendRange,
+        Channel,
+        ProgramChange,
+        Transpose,
+        EnableProgramChange,
+        NoteMode,
+        FootMode,
+        // Input-settings leaves.
+        GlobalSensitivity,
+        SelectSensitivity,
+        OffThreshold,
+        OnThreshold,
+        // Key leaves, then key groups "Key_1::" ... "Key_13::".
+        Note1,
+        Note2,
+        Note3,
+        Note4,
+        Note5,
+        Key1,
+        Key2,
+        Key3,
+        Key4,
+        Key5,
+        Key6,
+        Key7,
+        Key8,
+        Key9,
+        Key10,
+        Key11,
+        Key12,
+        Key13,
+        Display1,
+        Display2,
+        Display3,
+        Display4,
+        Destinations,
+        VoiceA,
+        VoiceB,
+        InputSettings,
+    };
+    static Key keyOf(const QString& text);
+
 private:
-    // The record being filled, or null outside the slot scan: record leaves met anywhere else (the
-    // input-settings scan) are ignored.
-    SCENE* currentRecord();
-    // currentItem's value as text, converted once per node: every key test compares against it.
-    const QString& currentText();
+    // The steps of scan for a node with a text value, each testing the node's key (see scan).
+    enum class Group : quint8
+    {
+        None,
+        Destinations,
+        Voice,
+        InputSettings,
+        Key
+    };
+    // Each returns the group whose flag the node set, to be cleared after its children.
+    Group scanKey(Key key, bool leaf);
+    Group scanNode(TreeItem* item);
+    void leaveGroup(Group group);
+    bool scanCompareKeys(Key key);
+    void modlineItemCheck(Key key);
+    void voiceItemCheck(Key key);
+    void inputSettingsItemCheck(Key key);
+    void keysItemCheck(Key key);
+    // Every log line and every write outside the current record goes through here: a scene whose
+    // scan had none can be copied where it is repeated instead of being scanned again.
+    void touchOutsideRecord() { sceneTouchedOutside = true; }
 
     SCENE* image = nullptr;
     quint8 settingsBlock[kSettingsLen] = {};
@@ -117,10 +200,17 @@ private:
     bool inInputSettings = false;
     bool inKey = false;
 
-    TreeItem* textItem = nullptr;
-    const QString* textRef = nullptr;
-    QString text;
-    bool textIsString = false;
+    // The record being filled, or null outside the slot scan: record leaves met anywhere else (the
+    // input-settings scan) are ignored.
+    SCENE* scanRecord = nullptr;
+    bool sceneTouchedOutside = false;
+    // Menu numbers by label, looked up in each menu once per label.
+    struct MenuNumbers
+    {
+        const Menu* menu = nullptr;
+        QHash<QString, int> numbers;
+    };
+    MenuNumbers menuNumbers[4];
 };
 
 static_assert(sizeof(StandaloneImage::MODLINE) == 11, "a modline record is 11 bytes");

@@ -3,9 +3,11 @@
 // tree compiles to, for the sample document and for a full one of 128 distinct scenes. Work on the speed
 // of any of these must leave every fingerprint as it is.
 #include "jsonreader.h"
+#include "menus.h"
 #include "presetmanager.h"
 #include "scenedocument.h"
 #include "standaloneimage.h"
+#include "treebuilder.h"
 #include "treeitem.h"
 
 #include <QCryptographicHash>
@@ -95,6 +97,9 @@ class TestPresetOutput : public QObject
 private slots:
     void unchanged_data();
     void unchanged();
+    // Last: the menu tables, once filled, stay filled for the rest of the process.
+    void imageWithMenus_data();
+    void imageWithMenus();
 };
 
 void TestPresetOutput::unchanged_data()
@@ -148,6 +153,45 @@ void TestPresetOutput::unchanged()
 
     const QByteArrayList got{fingerprint(read), fingerprint(tree), fingerprint(saved), fingerprint(compiled)};
     QCOMPARE(got.join(' '), expected);
+}
+
+void TestPresetOutput::imageWithMenus_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QList<QString>>("setlist");
+    QTest::addColumn<QByteArray>("expected"); // of the image
+
+    QList<QString> repeated; // the sample's scenes again and again, as a live setlist holds them
+    for (int pos = 0; pos < 128; ++pos)
+        repeated.append(QStringLiteral("%1 %2 X").arg(pos).arg(pos % 7 + 1));
+    const QByteArray sample = readFile(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
+    QTest::newRow("sample") << sample << sampleSetlist() << QByteArray("e46dc502a5e6427e");
+    QTest::newRow("sample, 128 positions") << sample << repeated << QByteArray("453979aea8d06970");
+    QTest::newRow("128 scenes") << SceneDocument::text() << SceneDocument::setlist()
+                                << QByteArray("3697247115850a7c");
+}
+
+// The image as the editor compiles it, with the menu labels turned into the device's numbers.
+void TestPresetOutput::imageWithMenus()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QList<QString>, setlist);
+    QFETCH(QByteArray, expected);
+
+    const Menus menus;
+    const JsonReader::Result parsed = JsonReader::parse(document);
+    QVERIFY(parsed.ok);
+    TreeItem root(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
+    TreeBuilder::build(parsed.value, &root);
+    root.splitSharedPrefixChildren();
+
+    const StandaloneImage image(&root, setlist);
+    QCOMPARE(image.sceneCount(), setlist.size());
+    const QByteArray compiled =
+        QByteArray(reinterpret_cast<const char*>(image.imageRaw()),
+                   image.sceneCount() * StandaloneImage::kRecordLen) +
+        QByteArray(reinterpret_cast<const char*>(image.settingsRaw()), image.settingsLen());
+    QCOMPARE(fingerprint(compiled), expected);
 }
 
 QTEST_MAIN(TestPresetOutput)

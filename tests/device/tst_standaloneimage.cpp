@@ -77,6 +77,7 @@ private slots:
     void setlistEntries_data();
     void setlistEntries();
     void fullSetlistOfOneScene();
+    void repeatedSceneCompilesAsOftenAsItIsPlaced();
     void setlistIsCappedAt128();
     void modlineDoesNotCarryIntoTheNextRecord();
     void sampleSceneRecord();
@@ -310,6 +311,27 @@ void TestStandaloneImage::fullSetlistOfOneScene()
         b[0] = a.at(0);
         QCOMPARE(b, a);
     }
+}
+
+// A scene that logs or writes the settings block does so at each of its positions, in setlist order.
+void TestStandaloneImage::repeatedSceneCompilesAsOftenAsItIsPlaced()
+{
+    const auto root = treeFromJson(
+        R"({"slots":{"4":{"Destinations::":{"Bend_Modline::":{"Source_A":["Sideways"],"Max":[9]}},)"
+        R"("Input_Settings":{"Select_Sensitivity":[0]}},"5":{"Input_Settings":{"Select_Sensitivity":[100]}}}})");
+    LogRecorder lines;
+    StandaloneImage image(root.get(), {QStringLiteral("0 4"), QStringLiteral("1 5"), QStringLiteral("2 4")});
+    QCOMPARE(image.sceneCount(), 3);
+    QByteArray first = record(image, 0), again = record(image, 2);
+    QCOMPARE(int(again.at(0)), 2);
+    QCOMPARE(int(first.at(12 + 4)), 9);
+    again[0] = first.at(0);
+    QCOMPARE(again, first);
+    QCOMPARE(int(quint8(settings(image).at(4))), 100); // slot 4 was the last to write it
+    QCOMPARE(lines.count(QStringLiteral("StandaloneImage::itemMenu: can't find Sideways in menu")), 2);
+    // Once more for the first "Input_Settings" of the tree, which is slot 4's.
+    QCOMPARE(
+        lines.count(QStringLiteral("************** setting SelectSensigivity[100]  *******************")), 3);
 }
 
 void TestStandaloneImage::setlistIsCappedAt128()
