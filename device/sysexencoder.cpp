@@ -98,8 +98,32 @@ void midi_sx_encode_crc_int(unsigned short value)
 
 void midi_sx_data_crc(const unsigned char* data, unsigned short count)
 {
-    for (unsigned i = 0; i < count; ++i)
-        midi_sx_encode_crc_char(data[i]);
+    // Each byte goes out with a high-bits byte after every seventh: when all of them fit, the bytes are
+    // packed on local copies of the state, as midi_sx_encode_crc_char would pack them one by one. Near
+    // the end of the buffer each byte takes that slower way, which knows how to cut the message.
+    if (message_len + count + count / 7 + 1 > MIDI_SX_BUFFER_SIZE - 1) {
+        for (unsigned i = 0; i < count; ++i)
+            midi_sx_encode_crc_char(data[i]);
+        return;
+    }
+    unsigned short reg = crc;
+    int hiBits = midi_hi_bits;
+    int hiCount = midi_hi_count;
+    int len = message_len;
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned char byte = data[i];
+        reg = sx_crc_step(reg, byte);
+        hiBits = (hiBits | (byte & 0x80)) >> 1;
+        message[len++] = byte & 0x7F;
+        if (++hiCount == 7) {
+            message[len++] = static_cast<unsigned char>(hiBits & 0xFF);
+            hiCount = 0;
+        }
+    }
+    crc = reg;
+    midi_hi_bits = hiBits;
+    midi_hi_count = hiCount;
+    message_len = len;
 }
 
 void midi_sx_header()

@@ -9,14 +9,83 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <string>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 const char kHexDigits[] = "0123456789abcdef";
 
-void appendEscapedUnit(std::string& out, char16_t unit)
+// The text being written, straight into the caller's array: room is made in large steps, and the array is
+// cut to the written length at the end.
+class TextOut
+{
+public:
+    explicit TextOut(QByteArray& out) : buf(out)
+    {
+        // An array of its own that was used before keeps its room; a shared one is not copied first.
+        if (!buf.isDetached())
+            buf = QByteArray();
+        buf.resize(std::max<qsizetype>(buf.capacity(), 4096));
+        begin = buf.data();
+        p = begin;
+        end = begin + buf.size();
+    }
+    TextOut& operator+=(char c)
+    {
+        room(1);
+        *p++ = c;
+        return *this;
+    }
+    TextOut& operator+=(const char* text)
+    {
+        append(text, std::strlen(text));
+        return *this;
+    }
+    void append(const char* text, size_t n)
+    {
+        room(n);
+        std::memcpy(p, text, n);
+        p += n;
+    }
+    void append(const char* first, const char* last) { append(first, size_t(last - first)); }
+    // The text written, as the array's whole content.
+    void finish() { buf.resize(p - begin); }
+
+private:
+    void room(size_t n)
+    {
+        if (size_t(end - p) < n)
+            grow(n);
+    }
+    void grow(size_t n)
+    {
+        const qsizetype used = p - begin;
+        buf.resize(std::max<qsizetype>(2 * buf.size(), used + qsizetype(n)));
+        begin = buf.data();
+        p = begin + used;
+        end = begin + buf.size();
+    }
+
+    QByteArray& buf;
+    char* begin;
+    char* p;
+    char* end;
+};
+
+// QVariant::typeId and the value in place, without the library calls that typeId and the conversions
+// make.
+int typeOf(const QVariant& v)
+{
+    return v.data_ptr().type().id();
+}
+
+template <typename T> const T& as(const QVariant& v)
+{
+    return *static_cast<const T*>(v.constData());
+}
+
+void appendEscapedUnit(TextOut& out, char16_t unit)
 {
     out += "\\u";
     out += kHexDigits[(unit >> 12) & 0xf];
@@ -25,7 +94,7 @@ void appendEscapedUnit(std::string& out, char16_t unit)
     out += kHexDigits[unit & 0xf];
 }
 
-void appendString(std::string& out, const QString& s)
+void appendString(TextOut& out, const QString& s)
 {
     out += '"';
     // Plain characters go out in runs; only the few that need it are escaped one by one.
@@ -77,14 +146,14 @@ void appendString(std::string& out, const QString& s)
     out += '"';
 }
 
-template <typename Integer> void appendInteger(std::string& out, Integer v)
+template <typename Integer> void appendInteger(TextOut& out, Integer v)
 {
     char text[24];
     const std::to_chars_result r = std::to_chars(text, text + sizeof text, v);
     out.append(text, r.ptr);
 }
 
-bool appendDouble(std::string& out, double d)
+bool appendDouble(TextOut& out, double d)
 {
     if (!std::isfinite(d))
         return false;
@@ -99,31 +168,35 @@ bool appendDouble(std::string& out, double d)
     return true;
 }
 
-bool appendValue(std::string& out, const QVariant& v, QString& error)
+bool appendValue(TextOut& out, const QVariant& v, QString& error)
 {
-    switch (v.typeId()) {
+    switch (typeOf(v)) {
     case QMetaType::UnknownType:
         out += "null";
         return true;
     case QMetaType::Bool:
-        out += v.toBool() ? "true" : "false";
+        out += as<bool>(v) ? "true" : "false";
         return true;
     case QMetaType::Int:
+        appendInteger(out, as<int>(v));
+        return true;
     case QMetaType::LongLong:
-        appendInteger(out, v.toLongLong());
+        appendInteger(out, as<qlonglong>(v));
         return true;
     case QMetaType::UInt:
+        appendInteger(out, as<uint>(v));
+        return true;
     case QMetaType::ULongLong:
-        appendInteger(out, v.toULongLong());
+        appendInteger(out, as<qulonglong>(v));
         return true;
     case QMetaType::Double:
-        if (!appendDouble(out, v.toDouble())) {
+        if (!appendDouble(out, as<double>(v))) {
             error = QStringLiteral("Attempt to write NaN or infinity, which is not supported by json");
             return false;
         }
         return true;
     case QMetaType::QString:
-        appendString(out, v.toString());
+        appendString(out, as<QString>(v));
         return true;
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
@@ -163,7 +236,7 @@ bool appendValue(std::string& out, const QVariant& v, QString& error)
 // The export of one tree level (see TreeItem::exportLevel), written as it is formed rather than built as
 // variants first. After a value that cannot be written the walk goes on, so that every key the export
 // refuses is still logged; the first error is the one reported.
-bool appendLevel(std::string& out, const QList<TreeItem*>& children, const QString& indent, QString& error)
+bool appendLevel(TextOut& out, const QList<TreeItem*>& children, const QString& indent, QString& error)
 {
     TreeItem::ExportLeaves leaves;
     TreeItem::ExportMembers members;
@@ -204,7 +277,7 @@ bool appendLevel(std::string& out, const QList<TreeItem*>& children, const QStri
     return ok;
 }
 
-bool finish(bool ok, const std::string& text, QByteArray& out, const QString& why, QString* error)
+bool finish(bool ok, TextOut& text, QByteArray& out, const QString& why, QString* error)
 {
     if (!ok) {
         out.clear();
@@ -212,7 +285,7 @@ bool finish(bool ok, const std::string& text, QByteArray& out, const QString& wh
             *error = why;
         return false;
     }
-    out = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    text.finish();
     return true;
 }
 
@@ -245,7 +318,7 @@ bool saveText(const QString& fileName, bool written, const QByteArray& text, con
 
 bool JsonWriter::write(const TreeItem& root, const QString& indent, QByteArray& out, QString* error)
 {
-    std::string text;
+    TextOut text(out);
     QString why;
     const bool ok = appendLevel(text, root.childList, indent, why);
     return finish(ok, text, out, why, error);
@@ -253,7 +326,7 @@ bool JsonWriter::write(const TreeItem& root, const QString& indent, QByteArray& 
 
 bool JsonWriter::write(const QVariant& value, QByteArray& out, QString* error)
 {
-    std::string text;
+    TextOut text(out);
     QString why;
     const bool ok = appendValue(text, value, why);
     return finish(ok, text, out, why, error);

@@ -51,6 +51,8 @@ private slots:
     void packing_data();
     void packing();
     void emptySegment();
+    void segmentPackedAsByteByByte_data();
+    void segmentPackedAsByteByByte();
     void commandMessages_data();
     void commandMessages();
     void imageUpload_data();
@@ -123,6 +125,50 @@ void TestSysexEncoder::packing()
     midi_sx_flush();
     QCOMPARE(afterHeader(), wire);
     QCOMPARE(SysexWire::pack(logical), wire);
+}
+
+void TestSysexEncoder::segmentPackedAsByteByByte_data()
+{
+    QTest::addColumn<int>("start"); // bytes already in the buffer
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("a record, mid-group") << 20 << int(SCENE_RECORD_LEN);
+    QTest::newRow("a long segment") << 17 << 40000;
+    // 200 bytes after one begun group need 228 cells; whole segments keep a cell spare.
+    QTest::newRow("room to spare") << MIDI_SX_BUFFER_SIZE - 1 - 230 << 200;
+    QTest::newRow("filling the buffer to its last cell") << MIDI_SX_BUFFER_SIZE - 1 - 229 << 200;
+    QTest::newRow("one cell short") << MIDI_SX_BUFFER_SIZE - 1 - 228 << 200;
+    QTest::newRow("running over the end") << MIDI_SX_BUFFER_SIZE - 300 << 1000;
+}
+
+// A whole segment gives the bytes, the CRC and the packing state that its bytes give one at a time, also
+// where the buffer runs out.
+void TestSysexEncoder::segmentPackedAsByteByByte()
+{
+    QFETCH(int, start);
+    QFETCH(int, count);
+
+    const QByteArray data = records(count / SCENE_RECORD_LEN + 1).left(count);
+    const auto encode = [&](bool whole) {
+        midi_sx_reset();
+        midi_sx_header();
+        midi_buffer_put_nulls(start - midi_sx_length());
+        midi_chunk_init();
+        crc_init();
+        midi_sx_encode_crc_char(0x9C); // a group already begun
+        if (whole) {
+            midi_sx_data_crc(raw(data), static_cast<unsigned short>(count));
+        } else {
+            for (char c : data)
+                midi_sx_encode_crc_char(static_cast<unsigned char>(c));
+        }
+        midi_sx_flush(); // shows the high bits still pending
+        return QByteArray(reinterpret_cast<const char*>(midi_sx_buffer()), MIDI_SX_BUFFER_SIZE) +
+               QByteArray::number(midi_sx_length()) + ' ' + QByteArray::number(crc_value()) + ' ' +
+               QByteArray::number(midi_sx_overflowed());
+    };
+    const QByteArray byByte = encode(false);
+    QCOMPARE(encode(true), byByte);
 }
 
 void TestSysexEncoder::emptySegment()
