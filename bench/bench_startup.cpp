@@ -5,7 +5,8 @@
 // run flatters the figures. The parent times from the start of the child process to the line the child
 // prints once the front panel's first frame is painted. Then a second kind of child takes the main window's
 // start-up steps one by one through the same classes' public set-up calls, each behind its own clock; the
-// main window's private wiring is what its construction takes beyond those.
+// main window's private wiring is what its construction takes beyond those. Last, after the front panel's
+// first frame and outside the start-up figure, the time the setlist window takes to open the first time.
 //
 //   bench_startup [runs]     (default 7; figures are medians; goal: under half a second)
 //
@@ -92,10 +93,23 @@ int runEditor(int argc, char** argv)
     MainWindow window;
     report("main-window", clock);
     clock.restart();
+    // After the front panel: the setlist window's first opening, which builds its rows' forms.
+    FirstPaint setlistPainted([&] {
+        report("setlist-first-open", clock);
+        app.quit();
+    });
     FirstPaint painted([&] {
         report("first-frame", clock);
         std::printf("painted\n");
         std::fflush(stdout);
+        clock.restart();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* setlist = qobject_cast<SetlistWindow*>(top)) {
+                setlist->installEventFilter(&setlistPainted);
+                setlist->openWindow();
+                return;
+            }
+        }
         app.quit();
     });
     window.frontPanelWidget()->installEventFilter(&painted);
@@ -291,6 +305,8 @@ int runParent(int argc, char** argv)
         }
         std::printf("    %-20s %8.1f ms %5.1f %%\n", "panel wiring (rest)", std::max(0.0, window - parts),
                     100 * std::max(0.0, window - parts) / total);
+        std::printf("  after start-up, the setlist window's first opening: %.1f ms\n",
+                    median(steps.value(QStringLiteral("setlist-first-open"))));
     }
     return met ? 0 : 2;
 }

@@ -8,6 +8,7 @@
 #include "uxpix.h"
 #include "uxregion.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QFile>
 #include <QUiLoader>
@@ -21,12 +22,12 @@ IncDecMenu::IncDecMenu(QWidget* parent, FormLoad load) : QWidget(parent), formPe
         buildForm();
 }
 
-void IncDecMenu::buildForm()
+void IncDecMenu::buildForm(QUiLoader* loader)
 {
     if (!formPending)
         return;
     formPending = false;
-    loadForm();
+    loadForm(loader);
     menu = findFormWidget<UxMenu>(this, "incDecMenuMenu");
     label = findFormWidget<UxLabel>(this, "incDecMenuLabel");
     incButton = findFormWidget<UxButton>(this, "incButtonButton");
@@ -69,15 +70,26 @@ void IncDecMenu::buildForm()
     }
 }
 
-void IncDecMenu::loadForm()
+// The form's text is read once: the resource is stored compressed, and every row builds the same form.
+void IncDecMenu::loadForm(QUiLoader* loader)
 {
-    QFile file(QStringLiteral(":/resources/uiforms/incDecMenu.ui"));
-    if (!file.exists() || !file.open(QFile::ReadOnly)) {
+    static const QByteArray text = [] {
+        QFile file(QStringLiteral(":/resources/uiforms/incDecMenu.ui"));
+        return file.exists() && file.open(QFile::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    if (text.isEmpty()) {
         qCritical("unable to find incDecMenu!");
         return;
     }
-    QUiLoader loader;
-    form = loader.load(&file, this);
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly);
+    if (loader) {
+        form = loader->load(&buffer, this);
+        return;
+    }
+    QUiLoader own;
+    form = own.load(&buffer, this);
 }
 
 void IncDecMenu::openWindow()

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QUiLoader;
 class UxButton;
 class UxLabel;
 class UxMenu;
@@ -36,8 +37,8 @@ public:
     explicit IncDecMenu(QWidget* parent = nullptr, FormLoad load = FormLoad::Now);
 
     // Builds the form of a row made with FormLoad::Later and shows in it what the row took in so far;
-    // does nothing when the form was built already.
-    void buildForm();
+    // does nothing when the form was built already. A window building many rows lends them one loader.
+    void buildForm(QUiLoader* loader = nullptr);
 
     void setSetlistSlotNum(int position) { setlistSlotNum = position; }
     int setlistSlotNumber() const { return setlistSlotNum; }
@@ -64,7 +65,7 @@ public slots:
     void slotNumEditChanged(int value);
 
 private:
-    void loadForm();
+    void loadForm(QUiLoader* loader);
     void showMenuList();
     void showIndex(int index);
     void stepTo(int index);

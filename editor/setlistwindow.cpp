@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QGridLayout>
+#include <QTimer>
 #include <QUiLoader>
 
 namespace {
@@ -38,7 +39,8 @@ IncDecMenu* SetlistWindow::row(int position)
 }
 
 // The rows are made here, so that they take in the scene list and the setlist from the start; the
-// background, the rows' forms and their grid are built when the window is first needed (buildContents).
+// background, the rows' forms and their grid are built later, a step at a time while the editor is idle
+// after its start, or at once when the window is needed before that (buildContents).
 void SetlistWindow::setupSetlistWindowForm()
 {
     formFound = QFile::exists(QString::fromLatin1(kFormPath));
@@ -70,26 +72,53 @@ void SetlistWindow::setupSetlistWindowForm()
     clearAll.setGeometry(283, 726, 192, 18);
     clearAll.sizeWrite(QSize(100, 20));
     clearAll.show();
-    contentsPending = true;
+
+    buildStage = 0;
+    // The first step waits for the event loop and then a while more, so that the main window's first
+    // frame comes first; each later step waits for the events that came in meanwhile.
+    QTimer::singleShot(
+        0, this, [this] { QTimer::singleShot(kIdleBuildDelayMs, this, &SetlistWindow::buildIdleStep); });
 }
 
-// The background lies under everything, and the rows under the clear-all art and button, as when they
-// are built before the clear-all parts.
+void SetlistWindow::buildIdleStep()
+{
+    if (buildStep())
+        QTimer::singleShot(0, this, &SetlistWindow::buildIdleStep);
+}
+
 void SetlistWindow::buildContents()
 {
-    if (!contentsPending)
-        return;
-    contentsPending = false;
-
-    QFile file(QString::fromLatin1(kFormPath));
-    if (formFound && file.open(QFile::ReadOnly)) {
-        QUiLoader loader;
-        form = loader.load(&file, this);
-        file.close();
-        if (form)
-            form->lower();
+    while (buildStep()) {
     }
+}
 
+// Stage 0 loads the background, stages 1 to 128 build the rows' forms with one form loader, and the last
+// lays the forms out. The background lies under everything, and the rows under the clear-all art and
+// button, as when they are built before the clear-all parts. False once everything is built.
+bool SetlistWindow::buildStep()
+{
+    if (buildStage < 0 || buildStage > kPositions + 1)
+        return false;
+    const int stage = buildStage++;
+    if (stage == 0) {
+        rowLoader = std::make_unique<QUiLoader>();
+        QFile file(QString::fromLatin1(kFormPath));
+        if (formFound && file.open(QFile::ReadOnly)) {
+            form = rowLoader->load(&file, this);
+            if (form)
+                form->lower();
+        }
+    } else if (stage <= kPositions) {
+        rows[size_t(stage - 1)]->buildForm(rowLoader.get());
+    } else {
+        rowLoader.reset();
+        layOutRows();
+    }
+    return buildStage <= kPositions + 1;
+}
+
+void SetlistWindow::layOutRows()
+{
     auto* outer = new QGridLayout;
     auto* inner = new QGridLayout;
     // The background's position numbers are drawn for this margin: the style's own would move the rows off
@@ -103,14 +132,12 @@ void SetlistWindow::buildContents()
     inner->setRowMinimumHeight(1, 15);
 
     for (int p = 0; p < kPositions; ++p) {
-        IncDecMenu* slot = rows[size_t(p)].get();
-        slot->buildForm();
         const int column = 1 + 2 * (p / kRowsPerColumn);
         const int rowInColumn = p % kRowsPerColumn;
         inner->setColumnMinimumWidth(column, 100);
         if (p < kRowsPerColumn)
             inner->setRowMinimumHeight(rowInColumn, 15);
-        if (QWidget* rowForm = slot->formWidget())
+        if (QWidget* rowForm = rows[size_t(p)]->formWidget())
             inner->addWidget(rowForm, rowInColumn, column, 1, 32);
     }
 

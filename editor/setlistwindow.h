@@ -14,6 +14,7 @@
 
 class IncDecMenu;
 class PresetManager;
+class QUiLoader;
 class UxMenu;
 
 // The setlist: 128 positions, each "Off" or a scene-list entry, shown as four columns of 32 rows over a
@@ -29,6 +30,8 @@ public:
     static constexpr int kRowsPerColumn = 32;
     static constexpr int kWidth = 662;
     static constexpr int kHeight = 752;
+    // How long after the event loop starts the window begins to build its contents while idle.
+    static constexpr int kIdleBuildDelayMs = 500;
 
     explicit SetlistWindow(QWidget* parent = nullptr);
     ~SetlistWindow() override;
@@ -77,6 +80,9 @@ private:
     };
 
     void buildContents();
+    bool buildStep();
+    void buildIdleStep();
+    void layOutRows();
     void rebuildCompact();
     void loadPositions(const QList<QString>& list);
 
@@ -90,7 +96,9 @@ private:
     UxPix clearAllArt{nullptr};
     QPixmap clearAllPicture;
     bool formFound = false;
-    bool contentsPending = false;
+    // The next build stage (-1 before set-up); the loader serves every row while they are built.
+    int buildStage = -1;
+    std::unique_ptr<QUiLoader> rowLoader;
 
     int changeDepth = 0;
     QList<QString> setListBeforeChange;
