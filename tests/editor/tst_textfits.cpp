@@ -15,12 +15,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
 #include <QToolButton>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -162,6 +165,9 @@ template <typename T> T* topLevel()
 
 } // namespace
 
+// Fails with every clipped text, one a line.
+#define NONE_CLIPPED(problems) QVERIFY2((problems).isEmpty(), qPrintable((problems).join(QLatin1Char('\n'))))
+
 class TestTextFits : public QObject
 {
     Q_OBJECT
@@ -182,9 +188,13 @@ private slots:
     void firmwareDialogStates();
     void saveDialogStates_data();
     void saveDialogStates();
+    void desktopFontKeepsItsSize_data();
+    void desktopFontKeepsItsSize();
 
 private:
     QWidget* window(const QString& name) const;
+    // One row for each distinct widget of class T in the named windows.
+    template <typename T> void addWidgetRows(std::initializer_list<const char*> windowNames) const;
 
     SampleEditor editor;
 };
@@ -218,7 +228,7 @@ void TestTextFits::windowsAtStart()
 {
     QFETCH(QString, name);
     const QStringList problems = clippedTexts(window(name));
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    NONE_CLIPPED(problems);
 }
 
 void TestTextFits::everySampleScene_data()
@@ -241,26 +251,31 @@ void TestTextFits::everySampleScene()
     QVERIFY(sceneMenu);
     choices(sceneMenu).at(index)->trigger();
     const QStringList problems = clippedTexts(editor.window->frontPanelWidget());
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    NONE_CLIPPED(problems);
+}
+
+template <typename T> void TestTextFits::addWidgetRows(std::initializer_list<const char*> windowNames) const
+{
+    QTest::addColumn<QString>("windowName");
+    QTest::addColumn<QString>("widgetName");
+    for (const char* name : windowNames) {
+        for (T* widget : distinctByName<T>(window(QLatin1String(name))))
+            QTest::addRow("%s/%s", name, qPrintable(widget->objectName()))
+                << QString::fromLatin1(name) << widget->objectName();
+    }
 }
 
 void TestTextFits::everyMenuChoice_data()
 {
-    QTest::addColumn<QString>("windowName");
-    QTest::addColumn<QString>("menuName");
-    for (const char* name : {"front panel", "setlist window"}) {
-        for (UxMenu* menu : distinctByName<UxMenu>(window(QLatin1String(name))))
-            QTest::addRow("%s/%s", name, qPrintable(menu->objectName()))
-                << QString::fromLatin1(name) << menu->objectName();
-    }
+    addWidgetRows<UxMenu>({"front panel", "setlist window"});
 }
 
 // A menu shows its choice in the label it covers, whatever the user picks.
 void TestTextFits::everyMenuChoice()
 {
     QFETCH(QString, windowName);
-    QFETCH(QString, menuName);
-    auto* menu = window(windowName)->findChild<UxMenu*>(menuName);
+    QFETCH(QString, widgetName);
+    auto* menu = window(windowName)->findChild<UxMenu*>(widgetName);
     QVERIFY(menu);
     QWidget* label = menu->parentWidget();
     QVERIFY(qobject_cast<UxLabel*>(label));
@@ -271,26 +286,20 @@ void TestTextFits::everyMenuChoice()
         if (!problem.isEmpty() && !problems.contains(problem))
             problems << problem;
     }
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    NONE_CLIPPED(problems);
 }
 
 void TestTextFits::numberFieldRanges_data()
 {
-    QTest::addColumn<QString>("windowName");
-    QTest::addColumn<QString>("fieldName");
-    for (const char* name : {"front panel", "setlist window", "save dialog"}) {
-        for (UxNumEdit* field : distinctByName<UxNumEdit>(window(QLatin1String(name))))
-            QTest::addRow("%s/%s", name, qPrintable(field->objectName()))
-                << QString::fromLatin1(name) << field->objectName();
-    }
+    addWidgetRows<UxNumEdit>({"front panel", "setlist window", "save dialog"});
 }
 
 // The widest values a field takes are the ends of its range: the longest numbers, the minus sign.
 void TestTextFits::numberFieldRanges()
 {
     QFETCH(QString, windowName);
-    QFETCH(QString, fieldName);
-    auto* field = window(windowName)->findChild<UxNumEdit*>(fieldName);
+    QFETCH(QString, widgetName);
+    auto* field = window(windowName)->findChild<UxNumEdit*>(widgetName);
     QVERIFY(field);
     QStringList problems;
     for (double end : {field->rangeLow(), field->rangeHigh()}) {
@@ -301,7 +310,7 @@ void TestTextFits::numberFieldRanges()
         if (!problem.isEmpty())
             problems << problem;
     }
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    NONE_CLIPPED(problems);
 }
 
 // A chord key names each of its notes in its own slot; all 128 notes, the sharps and the lowest octave's
@@ -321,7 +330,7 @@ void TestTextFits::everyNoteName()
         problems << clippedTexts(keyForm);
     }
     problems.removeDuplicates();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    NONE_CLIPPED(problems);
 }
 
 void TestTextFits::firmwareDialogStates_data()
@@ -356,7 +365,7 @@ void TestTextFits::firmwareDialogStates()
     QCOMPARE(int(dialog.state()), state);
 
     const QStringList problems = clippedTexts(&dialog);
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    NONE_CLIPPED(problems);
 }
 
 void TestTextFits::saveDialogStates_data()
@@ -395,7 +404,36 @@ void TestTextFits::saveDialogStates()
     }
     const QStringList problems = clippedTexts(dialog);
     click(dialog->findChild<QWidget*>(QStringLiteral("cancelButtonButton")));
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    NONE_CLIPPED(problems);
+}
+
+void TestTextFits::desktopFontKeepsItsSize_data()
+{
+    QTest::addColumn<QFont>("desktopFont");
+    QTest::addColumn<int>("pixels");
+    QFont points(QStringLiteral("DejaVu Sans"));
+    points.setPointSizeF(9);
+    QTest::newRow("9 points") << points << 12;
+    points.setPointSizeF(10.5);
+    QTest::newRow("10.5 points") << points << 14;
+    QFont pixels(QStringLiteral("DejaVu Sans"));
+    pixels.setPixelSize(13);
+    QTest::newRow("13 pixels") << pixels << 13;
+}
+
+// The desktop gives its font in points for its own resolution; the texts no form lays out (the menu bar,
+// message boxes) keep that size on the screen.
+void TestTextFits::desktopFontKeepsItsSize()
+{
+    QFETCH(QFont, desktopFont);
+    QFETCH(int, pixels);
+    const QFont previous = QApplication::font();
+    const auto restore = qScopeGuard([&previous] { QApplication::setFont(previous); });
+    QApplication::setFont(desktopFont);
+    FormResolution::keepDesktopFontSize();
+    QCOMPARE(QApplication::font().pixelSize(), pixels);
+    QCOMPARE(QApplication::font().family(), desktopFont.family());
+    QTRY_COMPARE(QFontInfo(editor.window->menuBar()->font()).pixelSize(), pixels);
 }
 
 TARSIN_FORM_RESOLUTION_TEST_MAIN(TestTextFits)
