@@ -164,7 +164,7 @@ public:
     static Key keyOf(const QString& text);
 
 private:
-    // The steps of scan for a node with a text value, each testing the node's key (see scan).
+    // The flag that a group key sets for its descendants.
     enum class Group : quint8
     {
         None,
@@ -173,7 +173,8 @@ private:
         InputSettings,
         Key
     };
-    // Each returns the group whose flag the node set, to be cleared after its children.
+    // The steps of scan for one node; each returns the group whose flag the node set, to be cleared after
+    // its children.
     Group scanKey(Key key, bool leaf);
     Group scanNode(TreeItem* item);
     void leaveGroup(Group group);
