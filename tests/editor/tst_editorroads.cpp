@@ -123,7 +123,7 @@ void TestEditorRoads::startAndCheckTheFirmware()
 }
 
 // Pull the device out while the editor runs, and plug it in again: the port lists and the front panel's
-// port label follows both ways, and the firmware check runs again on the new connection.
+// port label follow both ways, and the firmware check runs again on the new connection.
 void TestEditorRoads::unplugAndPlugInAgain()
 {
     startWithDevice();
