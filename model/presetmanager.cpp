@@ -63,13 +63,13 @@ void PresetManager::start(QWidget*)
     emit sigSceneSelected(QStringLiteral("None"));
 
     if (QFile::exists(presetFile)) {
-        const JsonReader::Result parsed = JsonReader::parseFile(presetFile);
-        if (!parsed.ok) {
-            qCritical("%s:%i - Error: %s", qPrintable(presetFile), parsed.errorLine,
-                      qPrintable(parsed.errorText));
+        JsonReader::Result error;
+        model = TreeModel::fromFile(presetFile, error, this);
+        if (!model) {
+            qCritical("%s:%i - Error: %s", qPrintable(presetFile), error.errorLine,
+                      qPrintable(error.errorText));
             return;
         }
-        model = new TreeModel(parsed.value, this);
         model->splitSharedPrefixChildren();
         setDefaults();
         tagTreeItems(model->root());
@@ -132,7 +132,9 @@ void PresetManager::tagTreeItems(TreeItem* node)
             for (TreeItem* slot : std::as_const(node->childList))
                 slot->itemType = TreeItem::TagSlot;
         }
-        const int pad = text.indexOf(kMainPad);
+        // Most texts hold no "M" at all: that is seen at once, the full search only runs where one is.
+        const qsizetype pad =
+            text.size() >= kMainPad.size() && text.contains(QLatin1Char('M')) ? text.indexOf(kMainPad) : -1;
         if (pad >= 0) {
             node->itemType = TreeItem::TagPad;
             const int from = pad + kMainPad.size();
@@ -145,8 +147,11 @@ void PresetManager::tagTreeItems(TreeItem* node)
             node->parentItem->itemType == TreeItem::TagSlot && node->childCount() > 0)
             node->child(0)->itemType = TreeItem::TagSceneName;
     }
-    for (TreeItem* child : std::as_const(node->childList))
+    for (TreeItem* child : std::as_const(node->childList)) {
+        if (child->childList.isEmpty() && !child->text())
+            continue; // a number or another scalar leaf: nothing to tag
         tagTreeItems(child);
+    }
 }
 
 void PresetManager::slotSave()

@@ -1,6 +1,7 @@
 #ifndef TREEBUILDER_H
 #define TREEBUILDER_H
 
+#include <QByteArray>
 #include <QVariant>
 
 class TreeItem;
@@ -11,6 +12,11 @@ class TreeBuilder
 {
 public:
     static void build(const QVariant& value, TreeItem* parent);
+
+    // The same tree straight from the text, without the parsed value in between, for the plain JSON that
+    // the editor writes. False, with parent as it was, for any other text: JsonReader then reads it, with
+    // its exact results and error messages, and build() takes over.
+    static bool read(const QByteArray& text, TreeItem* parent);
 };
 
 #endif // TREEBUILDER_H

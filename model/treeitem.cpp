@@ -54,14 +54,18 @@ bool onlyLeaves(const QList<TreeItem*>& nodes)
 } // namespace
 
 TreeItem::TreeItem(const QVariant& data, TreeItem* parent)
-    : QObject(nullptr), itemValue(new QVariant(data)), parentItem(parent)
+    : QObject(nullptr), itemValue(&ownValue), parentItem(parent), ownValue(data)
+{}
+
+TreeItem::TreeItem(QVariant&& data, TreeItem* parent)
+    : QObject(nullptr), itemValue(&ownValue), parentItem(parent), ownValue(std::move(data))
 {}
 
 TreeItem::TreeItem(TreeItem* source, TreeItem* parent)
     : QObject(nullptr), itemType(source->itemType), padIndex(source->padIndex),
       dirtyCount(source->dirtyCount), boundInt(source->boundInt), boundDouble(source->boundDouble),
-      dirtyFlag(source->dirtyFlag), itemValue(new QVariant(*source->itemValue)), parentItem(parent),
-      backupValue(source->backupValue)
+      dirtyFlag(source->dirtyFlag), itemValue(&ownValue), parentItem(parent),
+      backupValue(source->backupValue), ownValue(*source->itemValue)
 {
     childList.reserve(source->childList.size());
     for (TreeItem* c : std::as_const(source->childList))
@@ -72,7 +76,8 @@ TreeItem::~TreeItem()
 {
     qDeleteAll(childList);
     childList.clear();
-    delete itemValue;
+    if (itemValue != &ownValue)
+        delete itemValue;
 }
 
 void TreeItem::appendChild(TreeItem* child)
@@ -455,22 +460,20 @@ void TreeItem::splitChildren()
 {
     for (int c = 0; c < childList.size(); ++c) {
         TreeItem* taken = childList.at(c);
-        const QString text =
-            taken->itemValue->typeId() == QMetaType::QString ? taken->itemValue->toString() : QString();
-        const int p = text.indexOf(kGroupSeparator);
         // Only key nodes are split: a text value that holds "::" (a scene name) keeps its text.
-        if (taken->childCount() > 0 && p >= 0 && text.size() > p + 2) {
-            const QString prefix = text.left(p + 2);
+        const QString* text = taken->childList.isEmpty() ? nullptr : taken->text();
+        // Most keys hold no ":" at all, which a search for the one character sees fastest.
+        const qsizetype p = text && text->contains(QLatin1Char(':')) ? text->indexOf(kGroupSeparator) : -1;
+        if (p >= 0 && text->size() > p + 2) {
+            const QString prefix = text->left(p + 2);
             auto* group = new TreeItem(QVariant(prefix), this);
             childList.insert(c, group);
             for (int s = c + 1; s < childList.size();) {
                 TreeItem* sibling = childList.at(s);
-                const bool isKey =
-                    sibling->childCount() > 0 && sibling->itemValue->typeId() == QMetaType::QString;
-                const QString siblingText = isKey ? sibling->itemValue->toString() : QString();
+                const QString* siblingText = sibling->childList.isEmpty() ? nullptr : sibling->text();
                 // A nested group of the same name is left in place; the merge below joins it.
-                if (isKey && siblingText.size() > prefix.size() && siblingText.startsWith(prefix)) {
-                    sibling->replaceValue(siblingText.mid(prefix.size()));
+                if (siblingText && siblingText->size() > prefix.size() && siblingText->startsWith(prefix)) {
+                    sibling->replaceValue(siblingText->mid(prefix.size()));
                     sibling->parentItem = group;
                     group->appendChild(sibling);
                     childList.removeAt(s);
@@ -479,7 +482,9 @@ void TreeItem::splitChildren()
                 }
             }
         }
-        childList.at(c)->splitChildren();
+        TreeItem* now = childList.at(c);
+        if (!now->childList.isEmpty())
+            now->splitChildren();
     }
 }
 
@@ -487,39 +492,58 @@ void TreeItem::splitChildren()
 // one group so that searches within the group see every setting and a save loses none of them.
 void TreeItem::mergeDuplicateGroups()
 {
-    for (int first = 0; first < childList.size(); ++first) {
-        TreeItem* keep = childList.at(first);
-        if (keep->childCount() == 0 || keep->itemValue->typeId() != QMetaType::QString)
-            continue;
-        const QString text = keep->itemValue->toString();
-        if (!text.endsWith(kGroupSeparator))
-            continue;
-        for (int later = first + 1; later < childList.size();) {
-            TreeItem* other = childList.at(later);
-            const QString* otherText = other->text();
-            if (other->childCount() > 0 && otherText && *otherText == text) {
-                for (TreeItem* moved : std::as_const(other->childList)) {
-                    moved->parentItem = keep;
-                    // A setting present in both halves keeps one value, the later one, as a repeated
-                    // JSON key would.
-                    const int same = keep->settingIndex(moved);
-                    if (same >= 0) {
-                        delete keep->childList.at(same);
-                        keep->childList[same] = moved;
-                    } else {
-                        keep->childList.append(moved);
+    if (hasRepeatedGroup()) {
+        for (int first = 0; first < childList.size(); ++first) {
+            TreeItem* keep = childList.at(first);
+            const QString* keepText = keep->childList.isEmpty() ? nullptr : keep->text();
+            if (!keepText || !keepText->endsWith(kGroupSeparator))
+                continue;
+            const QString text = *keepText;
+            for (int later = first + 1; later < childList.size();) {
+                TreeItem* other = childList.at(later);
+                const QString* otherText = other->text();
+                if (other->childCount() > 0 && otherText && *otherText == text) {
+                    for (TreeItem* moved : std::as_const(other->childList)) {
+                        moved->parentItem = keep;
+                        // A setting present in both halves keeps one value, the later one, as a repeated
+                        // JSON key would.
+                        const int same = keep->settingIndex(moved);
+                        if (same >= 0) {
+                            delete keep->childList.at(same);
+                            keep->childList[same] = moved;
+                        } else {
+                            keep->childList.append(moved);
+                        }
                     }
+                    other->childList.clear();
+                    childList.removeAt(later);
+                    delete other;
+                } else {
+                    ++later;
                 }
-                other->childList.clear();
-                childList.removeAt(later);
-                delete other;
-            } else {
-                ++later;
             }
         }
     }
-    for (TreeItem* c : std::as_const(childList))
-        c->mergeDuplicateGroups();
+    for (TreeItem* c : std::as_const(childList)) {
+        if (!c->childList.isEmpty())
+            c->mergeDuplicateGroups();
+    }
+}
+
+// Whether a group key (a text ending in "::" with content) appears twice among the children. A document
+// read from a file has its keys in order, which settles it in one pass.
+bool TreeItem::hasRepeatedGroup() const
+{
+    const QString* previous = nullptr;
+    for (const TreeItem* c : childList) {
+        const QString* text = c->childList.isEmpty() ? nullptr : c->text();
+        if (!text || !text->endsWith(kGroupSeparator))
+            continue;
+        if (previous && !(*previous < *text))
+            return true; // out of order: look closer
+        previous = text;
+    }
+    return false;
 }
 
 // The index of the child that holds the same setting key as item (a String key with content that is not

@@ -31,6 +31,7 @@ public:
     };
 
     TreeItem(const QVariant& data, TreeItem* parent);
+    TreeItem(QVariant&& data, TreeItem* parent);
     // Deep copy: value, backup, tag, counts and engine pointers are copied, signal connections are not.
     TreeItem(TreeItem* source, TreeItem* parent);
     ~TreeItem() override;
@@ -120,8 +121,13 @@ public slots:
     void slotSetDouble(double);
 
 private:
+    // Where itemValue points unless someone gives the node a value of its own allocation: one allocation
+    // less per node, and a tree of some forty thousand nodes is built at every start.
+    QVariant ownValue;
+
     void splitChildren();
     void mergeDuplicateGroups();
+    bool hasRepeatedGroup() const;
     int settingIndex(const TreeItem* item) const;
     void emitSceneList();
     void replaceValue(const QVariant& value);

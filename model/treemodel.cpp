@@ -1,16 +1,51 @@
 #include "treemodel.h"
 
+#include "heapreserve.h"
 #include "treebuilder.h"
 #include "treeitem.h"
 
 #include <QDebug>
+#include <QFile>
 
-TreeModel::TreeModel(const QVariant& data, QObject* parent)
-    : QAbstractItemModel(parent),
-      rootItem(new TreeItem(QVariant(QVariantList{QStringLiteral("root1")}), nullptr))
+TreeModel::TreeModel(const QVariant& data, QObject* parent) : TreeModel(parent)
 {
     QString indent;
     setupModelData(data, rootItem, indent, QString());
+}
+
+TreeModel::TreeModel(QObject* parent)
+    : QAbstractItemModel(parent),
+      rootItem(new TreeItem(QVariant(QVariantList{QStringLiteral("root1")}), nullptr))
+{}
+
+TreeModel* TreeModel::fromText(const QByteArray& text, JsonReader::Result& error, QObject* parent)
+{
+    auto* model = new TreeModel(parent);
+    if (TreeBuilder::read(text, model->rootItem))
+        return model;
+    error = JsonReader::parse(text);
+    if (!error.ok) {
+        delete model;
+        return nullptr;
+    }
+    QString indent;
+    model->setupModelData(error.value, model->rootItem, indent, QString());
+    error.value = QVariant();
+    return model;
+}
+
+TreeModel* TreeModel::fromFile(const QString& fileName, JsonReader::Result& error, QObject* parent)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error.errorText = file.errorString();
+        return nullptr;
+    }
+    // The text and the tree in memory mapped beforehand. The editor's documents hold a node for about
+    // every eleven bytes of text, and a node takes about 350 bytes with its QObject part and its share of
+    // the child lists.
+    reserveHeap(static_cast<std::size_t>(file.size()) * 36);
+    return fromText(file.readAll(), error, parent);
 }
 
 TreeModel::~TreeModel()

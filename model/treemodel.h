@@ -1,6 +1,8 @@
 #ifndef TREEMODEL_H
 #define TREEMODEL_H
 
+#include "jsonreader.h"
+
 #include <QAbstractItemModel>
 #include <QVariant>
 
@@ -15,6 +17,12 @@ class TreeModel : public QAbstractItemModel
 public:
     explicit TreeModel(const QVariant& data, QObject* parent = nullptr);
     ~TreeModel() override;
+
+    // The model of a document's text, read straight into the tree where the text allows it; null when the
+    // text does not parse, with the error's line and text in error.
+    static TreeModel* fromText(const QByteArray& text, JsonReader::Result& error, QObject* parent = nullptr);
+    // The same for the text of a file; a file that cannot be read gives the error line 0 and the reason.
+    static TreeModel* fromFile(const QString& fileName, JsonReader::Result& error, QObject* parent = nullptr);
 
     TreeItem* root();
 
@@ -44,6 +52,8 @@ public slots:
     void revert() override;
 
 private:
+    explicit TreeModel(QObject* parent);
+
     TreeItem* itemAt(const QModelIndex& index) const;
 
     TreeItem* rootItem;

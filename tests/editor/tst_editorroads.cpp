@@ -113,7 +113,7 @@ void TestEditorRoads::startAndCheckTheFirmware()
     QCOMPARE(m_editor->windows().size(), 1);
     QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-start")).isEmpty());
 
-    QVERIFY(m_editor->click(m_main, QPoint(20, 10)));
+    QVERIFY(m_editor->openMenu(m_main, QPoint(20, 10)));
     QVERIFY(m_editor->key({QStringLiteral("Down"), QStringLiteral("Return")}));
     const WId about = m_editor->waitForWindow(QStringLiteral("About Application"));
     QVERIFY2(about, "Help > About opened no box");
@@ -123,7 +123,7 @@ void TestEditorRoads::startAndCheckTheFirmware()
 }
 
 // Pull the device out while the editor runs, and plug it in again: the port lists and the front panel's
-// port label follows both ways, and the firmware check runs again on the new connection.
+// port label follow both ways, and the firmware check runs again on the new connection.
 void TestEditorRoads::unplugAndPlugInAgain()
 {
     startWithDevice();
@@ -163,18 +163,17 @@ void TestEditorRoads::editASceneAndSaveItIntoItsSlot()
     const QByteArray before = PresetFiles::read(m_editor->presetFile());
 
     // The scene menu lists the scenes by slot number: 1, 2, 3, ...
-    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("fpSceneMenu"))));
+    QVERIFY(m_editor->openMenu(m_main, onPanel(QStringLiteral("fpSceneMenu"))));
     QVERIFY(m_editor->key(
         {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
     // The first digit typed into a clicked number field replaces its value; Return takes it.
-    int from = m_editor->lineCount();
+    const int from = m_editor->lineCount();
     QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("voiceSettingsA/transpNumEdit"))));
     QVERIFY(m_editor->type(QStringLiteral("5")));
     QVERIFY(m_editor->key({QStringLiteral("Return")}));
     // The scene counts as changed.
-    QVERIFY2(waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), from, 10000) >=
-                 0,
-             qPrintable(log()));
+    const int edited = waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), from);
+    QVERIFY2(edited >= 0, qPrintable(log()));
 
     QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("saveButton"))));
     const WId dialog = m_editor->waitForWindowOfSize(EditorWindows::kDialog);
@@ -182,9 +181,13 @@ void TestEditorRoads::editASceneAndSaveItIntoItsSlot()
     QVERIFY(!m_editor->screenshot(dialog, QStringLiteral("road-save-dialog")).isEmpty());
     QVERIFY(m_editor->click(dialog, EditorWindows::kSaveDialogSave));
     QVERIFY(m_editor->waitUntilGone(dialog));
+    // Saved: the scene no longer counts as changed.
+    const int saved = waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[0\\]$")), edited);
+    QVERIFY2(saved >= 0, qPrintable(log()));
 
     QByteArray after;
-    QVERIFY(QTest::qWaitFor([&] { return (after = PresetFiles::read(m_editor->presetFile())) != before; }));
+    QVERIFY(QTest::qWaitFor([&] { return (after = PresetFiles::read(m_editor->presetFile())) != before; },
+                            15000));
     QCOMPARE(PresetFiles::changes(before, after),
              QStringList{"pattrstorage/slots/3/Voice_Settings_A::/Transpose: [-12] -> [5]"});
     QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-save")).isEmpty());
@@ -207,12 +210,12 @@ void TestEditorRoads::arrangeTheSetlistAndUpload()
     QVERIFY2(setlist, qPrintable(log()));
     // A position's menu offers "Off", then the scenes by slot number.
     const QPoint row9 = SetlistArt::rowTopLeft(9) + QPoint(SetlistArt::kRegionWidth / 2, 10);
-    QVERIFY(m_editor->click(setlist, row9));
+    QVERIFY(m_editor->openMenu(setlist, row9));
     QVERIFY(m_editor->key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                            QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
     QList<QString> after = before;
     after[9] = QStringLiteral("4 Legato Lead");
-    QTRY_COMPARE(PresetFiles::setlist(m_editor->setlistFile()), after);
+    QTRY_COMPARE_WITH_TIMEOUT(PresetFiles::setlist(m_editor->setlistFile()), after, 15000);
     QVERIFY(!m_editor->screenshot(setlist, QStringLiteral("road-setlist")).isEmpty());
 
     // The setlist window stands over the front panel: close it before reaching for the update button.

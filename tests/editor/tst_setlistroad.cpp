@@ -102,7 +102,7 @@ void TestSetlistRoad::uploadFollowsTheSetlistWindow()
     // Position 20 is "Off" in the sample setlist: its menu offers "Off", then the scenes; the second scene.
     QCOMPARE(PresetFiles::setlist(editor.setlistFile()).value(20), QStringLiteral("Off"));
     const QPoint row20 = SetlistArt::rowTopLeft(20) + QPoint(SetlistArt::kRegionWidth / 2, 10);
-    QVERIFY(editor.click(m_setlist, row20));
+    QVERIFY(editor.openMenu(m_setlist, row20));
     QVERIFY(editor.key(
         {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
     QList<QString> placed;

@@ -3,6 +3,7 @@
 #include "jsonwriter.h"
 #include "logrecorder.h"
 #include "presettree.h"
+#include "treebuilder.h"
 #include "treeitem.h"
 
 #include <QDir>
@@ -25,6 +26,26 @@ QByteArray writeText(const QVariant& v)
 QByteArray exportText(TreeItem* root)
 {
     return writeText(root->data(QStringLiteral("      ")));
+}
+
+// Every node with its depth, value type and value, in pre-order; parent links that do not match the child
+// lists are marked.
+void dumpTree(const TreeItem* node, int depth, QByteArray& out)
+{
+    out += QByteArray(depth, ' ') + QByteArray::number(node->itemValue->typeId()) + ' ' +
+           node->itemValue->toString().toUtf8() + '\n';
+    for (const TreeItem* child : node->childList) {
+        if (child->parentItem != node)
+            out += "<wrong parent>\n";
+        dumpTree(child, depth + 1, out);
+    }
+}
+
+QByteArray dumpOf(const TreeItem& root)
+{
+    QByteArray out;
+    dumpTree(&root, 0, out);
+    return out;
 }
 
 } // namespace
@@ -53,6 +74,10 @@ private slots:
     void exportShapes_data();
     void exportShapes();
     void exportLogsNonStringKeys();
+    void treeReadMatchesBuild_data();
+    void treeReadMatchesBuild();
+    void treeReadLeavesOtherTexts_data();
+    void treeReadLeavesOtherTexts();
     void writeFileKeepsOldFile();
     void writeFileWithDirectoryInTheWay();
 };
@@ -323,6 +348,68 @@ void TstDocument::exportShapes()
     QFETCH(QByteArray, document);
     auto root = treeFromJson(document);
     QTEST(exportText(root.get()), "written");
+}
+
+// The tree read straight from the text is the tree built from the parsed value, node for node.
+void TstDocument::treeReadMatchesBuild_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("keys in order") << QByteArray(R"({ "a" : [ 1 ], "b" : { "c" : [ "x" ] } })");
+    QTest::newRow("keys out of order") << QByteArray(R"({ "b" : 1, "a" : 2, "C" : 3, "10" : 4, "2" : 5 })");
+    QTest::newRow("a later repeated key wins")
+        << QByteArray(R"({ "b" : [ 1, { } ], "a" : 2, "b" : "later", "a" : { "x" : 1 } })");
+    QTest::newRow("repeated keys in order") << QByteArray(R"({ "a" : 1, "a" : 2, "b" : 3 })");
+    QTest::newRow("objects in an array") << QByteArray(
+        R"({ "a" : [ { "k" : 1, "g" : { "x" : 1 } }, 7, { "g" : { "y" : 2 } }, [ 8, [ ] ] ] })");
+    QTest::newRow("empty containers") << QByteArray(R"({ "a" : { }, "b" : [ ], "c" : [ { } ] })");
+    QTest::newRow("scalars") << QByteArray(
+        R"([ 0, -0, -1, 60, 1.0, 0.5, 1e2, -2.5E-3, 123456789012345678, true, false, null, "" ])");
+    QTest::newRow("escapes") << QByteArray(R"({ "k\"ey" : "a\\b\/c\n\t\u0041\u00e9\ud83d\ude00" })");
+    QTest::newRow("white space") << QByteArray(" \r\n\t{ \"a\" :\n[ 1 ,2 ] }\n ");
+    QTest::newRow("only a text") << QByteArray(R"("x")");
+    QTest::newRow("flat keys") << QByteArray(
+        R"({ "1" : { "Key_1::Note_1" : 60, "Key_1::" : { "Note_2" : 1 } } })");
+    QTest::newRow("sample document") << [] {
+        QFile f(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+}
+
+void TstDocument::treeReadMatchesBuild()
+{
+    QFETCH(QByteArray, text);
+    const JsonReader::Result parsed = JsonReader::parse(text);
+    QVERIFY(parsed.ok);
+    TreeItem built(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
+    TreeBuilder::build(parsed.value, &built);
+    TreeItem read(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
+    QVERIFY(TreeBuilder::read(text, &read));
+    QCOMPARE(dumpOf(read), dumpOf(built));
+    QVERIFY(built.childCount() > 0);
+}
+
+// Text outside the plain form is left to the general reader, with the node as it was; so is text that
+// does not parse.
+void TstDocument::treeReadLeavesOtherTexts_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("utf-8") << QByteArray("{ \"a\" : [ 1 ], \"b\" : \"\xc3\xa9\" }");
+    QTest::newRow("long integer") << QByteArray(R"({ "a" : [ 1 ], "b" : 18446744073709551615 })");
+    QTest::newRow("missing brace") << QByteArray(R"({ "a" : { "b" : [ 1, 2 ] })");
+    QTest::newRow("trailing text") << QByteArray(R"({ "a" : 1 } x)");
+    QTest::newRow("too deep") << QByteArray(JsonReader::maxDepth + 1, '[') +
+                                     QByteArray(JsonReader::maxDepth + 1, ']');
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TstDocument::treeReadLeavesOtherTexts()
+{
+    QFETCH(QByteArray, text);
+    TreeItem root(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
+    root.appendChild(new TreeItem(QVariant(QStringLiteral("there before")), &root));
+    QVERIFY(!TreeBuilder::read(text, &root));
+    QCOMPARE(root.childCount(), 1);
+    QCOMPARE(*root.child(0)->itemValue, QVariant(QStringLiteral("there before")));
 }
 
 void TstDocument::exportLogsNonStringKeys()

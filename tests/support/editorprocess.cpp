@@ -305,6 +305,12 @@ bool EditorProcess::key(const QStringList& keys)
                    keys);
 }
 
+bool EditorProcess::openMenu(WId window, QPoint at, int timeoutMs)
+{
+    const int shown = int(windows().size());
+    return click(window, at) && QTest::qWaitFor([&] { return windows().size() > shown; }, timeoutMs);
+}
+
 bool EditorProcess::type(const QString& text)
 {
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});

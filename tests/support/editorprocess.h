@@ -84,6 +84,8 @@ public:
     bool release(WId window, QPoint at);
     bool drag(WId window, QPoint from, QPoint to);
     bool key(const QStringList& keys);
+    // Clicks a menu and waits until its popup shows, so that the keys that follow reach the popup.
+    bool openMenu(WId window, QPoint at, int timeoutMs = 10000);
     bool type(const QString& text);
 
     // A picture of the window as the X server shows it, and the same saved as <name>.png in the screenshot

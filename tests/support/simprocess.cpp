@@ -5,21 +5,29 @@
 
 bool SimProcess::start(const QStringList& arguments, QString* error)
 {
-    m_lines.clear();
-    m_partial.clear();
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(TARSIN_SIM_PATH), arguments);
-    if (!m_process.waitForStarted(5000)) {
-        *error = m_process.errorString();
-        return false;
-    }
-    const QString ready = nextLine(15000);
-    if (!ready.startsWith(QLatin1String("ready "))) {
-        *error = QStringLiteral("tarsin-sim did not get ready (%1)").arg(ready);
+    // A server that is still busy with the clients of the test before may refuse a new client for a
+    // moment; the program then ends at once with exit code 1, and starting it again succeeds.
+    const QDeadlineTimer deadline(30000);
+    for (;;) {
+        m_lines.clear();
+        m_partial.clear();
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(TARSIN_SIM_PATH), arguments);
+        if (!m_process.waitForStarted(5000)) {
+            *error = m_process.errorString();
+            return false;
+        }
+        const QString ready = nextLine(15000);
+        if (ready.startsWith(QLatin1String("ready ")))
+            return true;
+        const bool refused = m_process.state() == QProcess::NotRunning && m_process.exitCode() == 1;
         stop();
-        return false;
+        if (!refused || deadline.hasExpired()) {
+            *error = QStringLiteral("tarsin-sim did not get ready (%1)").arg(ready);
+            return false;
+        }
+        QTest::qWait(200);
     }
-    return true;
 }
 
 void SimProcess::stop()

@@ -9,7 +9,8 @@ class SimProcess
 public:
     ~SimProcess() { stop(); }
 
-    // Starts the program and waits for its "ready" line.
+    // Starts the program and waits for its "ready" line; starts it again while the JACK server refuses
+    // its client.
     bool start(const QStringList& arguments, QString* error);
     // Ends it as unplugging would: SIGTERM, then the wait for it to close its JACK client.
     void stop();
