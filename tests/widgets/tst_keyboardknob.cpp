@@ -93,6 +93,7 @@ private slots:
     void keyboardClicks();
     void keyboardPressAndReleaseFromOutside();
     void keyboardRebuildForgetsLooks();
+    void keyboardBuiltAfterFormWritesShowsEveryKey();
     void knobDefaults();
     void knobSetValue_data();
     void knobSetValue();
@@ -247,6 +248,31 @@ void TestKeyboardKnob::keyboardRebuildForgetsLooks()
     keyOf(keyboard, 7).button->slotSetInt(1);
     QCOMPARE(ints(pressed), QList<int>{7});
     QCOMPARE(lookOf(keyOf(keyboard, 7)), Pressed);
+}
+
+// A form writes several properties before it is shown: the size follows each write at once, and when the
+// form shows, every key of the last settings is there and visible, with no key of an earlier setting left.
+void TestKeyboardKnob::keyboardBuiltAfterFormWritesShowsEveryKey()
+{
+    QFrame host;
+    UxKeyboard keyboard(&host);
+    keyboard.numKeysSet(126);
+    QCOMPARE(keyboard.size(), QSize(520, 46));
+    keyboard.sizeWriteWhite(QSize(11, 50));
+    QCOMPARE(keyboard.size(), QSize(74 * 9 + 2, 50));
+    keyboard.numKeysSet(24);
+    QCOMPARE(keyboard.size(), QSize(14 * 9 + 2, 50));
+    host.show();
+
+    const QList<UxRegion*> outers = keyboard.findChildren<UxRegion*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(outers.size(), 24);
+    QCOMPARE(keyboard.keyRegions().size(), 24);
+    for (int i = 0; i < 24; ++i) {
+        const Key k = keyOf(keyboard, i);
+        QVERIFY(k.button);
+        QVERIFY2(k.button->isVisible(), qPrintable(QStringLiteral("key %1 hidden").arg(i)));
+        QCOMPARE(k.outer->size(), UxKeyboard::isWhiteKey(i) ? QSize(11, 50) : QSize(6, 26));
+    }
 }
 
 void TestKeyboardKnob::knobDefaults()
