@@ -6,7 +6,7 @@
 UxKeyboard::UxKeyboard(QWidget* parent) : UxToolsCommon(parent)
 {
     connectResizeCmd(parent, this);
-    configureKeyboard();
+    keysChanged();
 }
 
 bool UxKeyboard::isWhiteKey(int i)
@@ -19,89 +19,133 @@ bool UxKeyboard::isWhiteKey(int i)
 void UxKeyboard::numKeysSet(int n)
 {
     m_numKeys = n;
-    configureKeyboard();
+    keysChanged();
 }
 
 void UxKeyboard::autoKeyActionWrite(bool on)
 {
     m_autoKeyAction = on;
-    configureKeyboard();
+    keysChanged();
 }
 
 void UxKeyboard::sizeWriteWhite(const QSize& s)
 {
     m_sizeWhite = s;
-    configureKeyboard();
+    keysChanged();
 }
 
 void UxKeyboard::colorWriteWhite(const QColor& c)
 {
     m_colorWhite = c;
-    configureKeyboard();
+    keysChanged();
 }
 
 void UxKeyboard::colorWriteWhitePressed(const QColor& c)
 {
     m_colorWhitePressed = c;
-    configureKeyboard();
+    keysChanged();
 }
 
 void UxKeyboard::borderColorWriteWhite(const QColor& c)
 {
     m_borderColorWhite = c;
-    configureKeyboard();
+    keysChanged();
 }
 
 void UxKeyboard::borderColorWriteWhitePressed(const QColor& c)
 {
     m_borderColorWhitePressed = c;
-    configureKeyboard();
+    keysChanged();
 }
 
 void UxKeyboard::setBorderWidthWhite(int w)
 {
     m_borderWidthWhite = w;
-    configureKeyboard();
+    keysChanged();
 }
 
 void UxKeyboard::sizeWriteBlack(const QSize& s)
 {
     m_sizeBlack = s;
-    configureKeyboard();
+    keysChanged();
 }
 
 void UxKeyboard::colorWriteBlack(const QColor& c)
 {
     m_colorBlack = c;
-    configureKeyboard();
+    keysChanged();
 }
 
 void UxKeyboard::colorWriteBlackPressed(const QColor& c)
 {
     m_colorBlackPressed = c;
-    configureKeyboard();
+    keysChanged();
 }
 
 void UxKeyboard::borderColorWriteBlack(const QColor& c)
 {
     m_borderColorBlack = c;
-    configureKeyboard();
+    keysChanged();
 }
 
 void UxKeyboard::borderColorWriteBlackPressed(const QColor& c)
 {
     m_borderColorBlackPressed = c;
-    configureKeyboard();
+    keysChanged();
 }
 
 void UxKeyboard::setBorderWidthBlack(int w)
 {
     m_borderWidthBlack = w;
-    configureKeyboard();
+    keysChanged();
+}
+
+// A form sets several properties right after construction; building the keys for each of them would
+// throw all but the last set away. A hidden keyboard only records that its keys are stale and builds them
+// when anything looks at them (about to be shown, asked for its keys, told to show a key); its size follows
+// at once.
+void UxKeyboard::keysChanged()
+{
+    m_keysStale = true;
+    resize(keyboardWidth(), m_sizeWhite.height());
+    if (isVisible())
+        configureKeyboard();
+}
+
+void UxKeyboard::ensureKeys() const
+{
+    if (m_keysStale)
+        const_cast<UxKeyboard*>(this)->configureKeyboard();
+}
+
+const QList<UxRegion*>& UxKeyboard::keyRegions() const
+{
+    ensureKeys();
+    return m_keyRegions;
+}
+
+int UxKeyboard::keyboardWidth() const
+{
+    if (m_numKeys < 1)
+        return 2;
+    int x = 0;
+    for (int i = 0; i < m_numKeys; ++i)
+        if (isWhiteKey(i))
+            x += m_sizeWhite.width() - 2;
+    return x + 2;
+}
+
+// Built before the keyboard turns visible, the keys are shown along with it.
+void UxKeyboard::setVisible(bool visible)
+{
+    if (visible)
+        ensureKeys();
+    UxToolsCommon::setVisible(visible);
 }
 
 void UxKeyboard::configureKeyboard()
 {
+    m_keysStale = false;
     destroyKeyboard();
     configByColor(1);
     configByColor(0);
@@ -215,12 +259,14 @@ void UxKeyboard::disconnectButtonLayer(QObject* outer)
 
 void UxKeyboard::showPressed(int i)
 {
+    ensureKeys();
     emit sigSetTransparentPressed(true, i);
     emit sigSetTransparentReleased(false, i);
 }
 
 void UxKeyboard::showReleased(int i)
 {
+    ensureKeys();
     emit sigSetTransparentPressed(false, i);
     emit sigSetTransparentReleased(true, i);
 }

@@ -11,7 +11,8 @@ class UxRegion;
 
 // A piano keyboard built from library widgets: each key is an outer region in the pressed colours, an
 // inner region in the normal colours on top of it, and a button on top of both. A key looks pressed
-// while its inner region is transparent. Every property write rebuilds all keys.
+// while its inner region is transparent. Every property write rebuilds all keys, at once when the
+// keyboard is shown and otherwise when the keys are next needed.
 class TARSIN_WIDGETS_EXPORT UxKeyboard : public UxToolsCommon
 {
     Q_OBJECT
@@ -65,7 +66,7 @@ public:
     void setBorderWidthBlack(int w);
 
     // The outer region of every key: the white keys from left to right, then the black keys.
-    const QList<UxRegion*>& keyRegions() const { return m_keyRegions; }
+    const QList<UxRegion*>& keyRegions() const;
 
     static bool isWhiteKey(int i);
 
@@ -81,7 +82,13 @@ public slots:
     void slotPressKey(int index);
     void slotReleaseKey(int index);
 
+public:
+    void setVisible(bool visible) override;
+
 private:
+    void keysChanged();
+    void ensureKeys() const;
+    int keyboardWidth() const;
     void configureKeyboard();
     void destroyKeyboard();
     void configByColor(int white);
@@ -106,4 +113,5 @@ private:
     QColor m_borderColorBlackPressed{"grey"};
     int m_borderWidthBlack = 1;
     QList<UxRegion*> m_keyRegions;
+    bool m_keysStale = true;
 };

@@ -1,6 +1,8 @@
 #include "uxform.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QStringList>
 #include <QUiLoader>
 
@@ -13,6 +15,20 @@ QStringList& loadChain()
 {
     static QStringList chain;
     return chain;
+}
+
+// One form loader per nesting depth, kept for the whole run: a loader scans the plug-in folders and
+// learns the custom widgets on first use, which costs more than most small forms. A loader is busy while
+// its form's nested forms load, so each depth has its own.
+QUiLoader& loaderAtDepth(int depth)
+{
+    // Owned by the application, so that they go before the plug-ins they hold are unloaded.
+    static QList<QPointer<QUiLoader>> loaders;
+    while (loaders.size() <= depth)
+        loaders.append(nullptr);
+    if (!loaders[depth])
+        loaders[depth] = new QUiLoader(QCoreApplication::instance());
+    return *loaders[depth];
 }
 
 } // namespace
@@ -58,12 +74,9 @@ void UxForm::loadForm()
     if (!file.open(QIODevice::ReadOnly))
         return;
 
+    QUiLoader& loader = loaderAtDepth(int(chain.size()));
     chain.append(fileName);
-    QWidget* root = nullptr;
-    {
-        QUiLoader loader;
-        root = loader.load(&file, this);
-    }
+    QWidget* root = loader.load(&file, this);
     chain.removeLast();
     if (!root)
         return;
