@@ -3,6 +3,7 @@
 // the same run. The closing lines give the ratios against those peers and the figures that count for a
 // user: the first start in a process, a save and the compile and encode of the 128-position upload.
 #include "devicecommands.h"
+#include "heapreserve.h"
 #include "jsonreader.h"
 #include "jsonwriter.h"
 #include "menus.h"
@@ -196,7 +197,9 @@ BENCHMARK(BM_SelectScene)->Unit(benchmark::kMicrosecond);
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    explicit RatioReporter(double firstStart) : firstStart(firstStart) {}
+    RatioReporter(double firstStart, double floorPlain, double floorReserved, int nodes)
+        : firstStart(firstStart), floorPlain(floorPlain), floorReserved(floorReserved), nodes(nodes)
+    {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -222,10 +225,14 @@ public:
                     "nlohmann dump\n",
                     ms("BM_WriteOurs"), writerPerByte / qtWriterPerByte,
                     writerPerByte / (ms("BM_WriteNlohmann") / outputBytes["BM_WriteNlohmann"]));
+        std::printf("start, first in a process (median of 5 processes): %.2f ms (goal <= 20; 168 ms when the "
+                    "goal was set); later starts %.2f ms\n",
+                    firstStart, ms("BM_Start"));
         std::printf(
-            "start, first in a process (median of 5 processes): %.2f ms (goal <= 20); later starts %.2f ms\n",
-            firstStart, ms("BM_Start"));
-        std::printf("save: %.2f ms (goal <= 20)\n", ms("BM_Save"));
+            "floor, %d bare nodes made first in a process (median of 5): %.2f ms with the heap reserved "
+            "as start does, %.2f ms without\n",
+            nodes, floorReserved, floorPlain);
+        std::printf("save: %.2f ms (goal <= 20; 50 ms when the goal was set)\n", ms("BM_Save"));
         std::printf(
             "compile and encode 128 distinct positions: %.3f ms (goal <= 1); 8 scenes at 16 positions "
             "each: %.3f ms\n",
@@ -243,6 +250,9 @@ private:
     }
 
     double firstStart;
+    double floorPlain;
+    double floorReserved;
+    int nodes;
     std::map<std::string, std::vector<double>> seconds;
 };
 
@@ -253,21 +263,57 @@ double threadSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// The first start in a process, measured in processes of its own (the heap the generator leaves behind
-// would distort it here): the median of five.
-double firstStartMs(const QString& program)
+// A figure of a fresh process of this program, run with arguments: the median of five.
+double childMedianMs(const QString& program, const QStringList& arguments)
 {
-    DataFolder folder;
     std::vector<double> runs;
     for (int i = 0; i < 5; ++i) {
         QProcess child;
-        child.start(program, {QStringLiteral("--first-start"), QDir::currentPath()});
+        child.start(program, arguments);
         if (!child.waitForFinished(60000))
             return 0.0;
         runs.push_back(child.readAllStandardOutput().trimmed().toDouble());
     }
     std::sort(runs.begin(), runs.end());
     return runs[runs.size() / 2];
+}
+
+// The first start in a process, measured in processes of its own (the heap the generator leaves behind
+// would distort it here).
+double firstStartMs(const QString& program)
+{
+    DataFolder folder;
+    return childMedianMs(program, {QStringLiteral("--first-start"), QDir::currentPath()});
+}
+
+int countNodes(const TreeItem* node)
+{
+    int n = 1;
+    for (const TreeItem* child : node->childList)
+        n += countNodes(child);
+    return n;
+}
+
+int documentNodes()
+{
+    DataFolder folder;
+    PresetManager manager;
+    manager.start(nullptr);
+    return countNodes(manager.presetRoot());
+}
+
+// What the nodes cost alone, without reading, searching or emitting: as many bare leaves as the document
+// has nodes, each a QObject, the most the start could come down to with one QObject per node.
+double makeBareNodes(int count, std::size_t reserve)
+{
+    const double before = threadSeconds();
+    if (reserve)
+        reserveHeap(reserve);
+    TreeItem root(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
+    root.childList.reserve(count);
+    for (int i = 0; i < count; ++i)
+        root.childList.append(new TreeItem(QVariant(qulonglong(i)), &root));
+    return (threadSeconds() - before) * 1e3;
 }
 
 } // namespace
@@ -284,9 +330,21 @@ int main(int argc, char** argv)
         std::printf("%f\n", (threadSeconds() - before) * 1e3);
         return 0;
     }
-    const double firstStart = firstStartMs(QCoreApplication::applicationFilePath());
+    if (argc == 4 && qstrcmp(argv[1], "--bare-nodes") == 0) {
+        std::printf("%f\n", makeBareNodes(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toULongLong()));
+        return 0;
+    }
+    const QString self = QCoreApplication::applicationFilePath();
+    const double firstStart = firstStartMs(self);
+    const int nodes = documentNodes();
+    // With the reserve that start makes for the document's text, and without.
+    const QString reserve = QString::number(documentText().size() * 36);
+    const double floorPlain =
+        childMedianMs(self, {QStringLiteral("--bare-nodes"), QString::number(nodes), QStringLiteral("0")});
+    const double floorReserved =
+        childMedianMs(self, {QStringLiteral("--bare-nodes"), QString::number(nodes), reserve});
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter(firstStart);
+    RatioReporter reporter(firstStart, floorPlain, floorReserved, nodes);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
