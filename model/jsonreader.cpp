@@ -134,14 +134,7 @@ private:
         QString key;
         QVariant member;
         for (;;) {
-            scan.skipSpace();
-            if (scan.peek() != '"' || !scan.string(key))
-                return false;
-            scan.skipSpace();
-            if (!scan.take(':'))
-                return false;
-            scan.skipSpace();
-            if (!value(member, depth))
+            if (!scan.memberKey(key) || !value(member, depth))
                 return false;
             // A later duplicate key wins; the editor writes keys in order, so the end is the usual place.
             map.insert(map.cend(), key, std::move(member));

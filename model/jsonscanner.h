@@ -37,6 +37,18 @@ public:
 
     // A string (the opening quote next).
     bool string(QString& out);
+    // The key of an object member and its colon, with the white space around them.
+    bool memberKey(QString& key)
+    {
+        skipSpace();
+        if (peek() != '"' || !string(key))
+            return false;
+        skipSpace();
+        if (!take(':'))
+            return false;
+        skipSpace();
+        return true;
+    }
     // Anything but an object or an array: a string, a number, true, false or null.
     bool scalar(QVariant& out);
 

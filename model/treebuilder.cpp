@@ -57,13 +57,8 @@ private:
             return true;
         QString key;
         for (;;) {
-            scan.skipSpace();
-            if (scan.peek() != '"' || !scan.string(key))
+            if (!scan.memberKey(key))
                 return false;
-            scan.skipSpace();
-            if (!scan.take(':'))
-                return false;
-            scan.skipSpace();
             auto* member = new TreeItem(QVariant(key), parent);
             pending.push_back(member);
             const std::size_t content = pending.size();
