@@ -286,14 +286,18 @@ void TestEditorRoads::deviceKeysReachTheGeneralOutput()
     QString error;
     QVERIFY2(listener.open(&error), qPrintable(error));
     QVERIFY2(listener.listenBeside(kExpanderInput, &error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 10000);
 
     m_sim->write(pressKey1);
+    // The device's expander input hears the second press first: what the listener hears arrives in the
+    // same JACK cycle, so a silent listener then means the notes missed the general output.
+    QList<QByteArray> second;
+    QVERIFY2(untilAllEnded(deviceHeard, second), qPrintable(log()));
     QList<QByteArray> heard;
     QVERIFY2(untilAllEnded([&] { return listener.take(); }, heard),
-             qPrintable(QString::fromLatin1(QByteArrayList(heard).join(' ').toHex(' '))));
-    // The device's expander input heard the same messages as the first time.
-    QList<QByteArray> second;
-    QVERIFY(untilAllEnded(deviceHeard, second));
+             qPrintable(QStringLiteral("the listener heard [%1], the device [%2]")
+                            .arg(QString::fromLatin1(QByteArrayList(heard).join(' ').toHex(' ')),
+                                 QString::fromLatin1(QByteArrayList(second).join(' ').toHex(' ')))));
     QCOMPARE(heard, second);
     QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-keys")).isEmpty());
 }

@@ -68,6 +68,9 @@ public:
         return connected;
     }
 
+    // Whether a connection reached the server's graph: only then does a message sent reach the listener.
+    bool isConnected() const { return port_ && jack_port_connected(port_) > 0; }
+
     // The messages heard since the last call, one per JACK event.
     QList<QByteArray> take()
     {
