@@ -80,9 +80,11 @@ using Key = StandaloneImage::Key;
 const QVariant& valueOf(TreeItem* item)
 {
     static const QVariant none;
-    if (!item || item->childList.isEmpty() || !item->childList.first()->itemValue)
+    if (!item || item->childList.isEmpty())
         return none;
-    return *item->childList.first()->itemValue;
+    // constFirst: the non-const first() would check whether the list must be detached.
+    const TreeItem* value = item->childList.constFirst();
+    return value && value->itemValue ? *value->itemValue : none;
 }
 
 template <typename T> const T& as(const QVariant& v)
@@ -194,12 +196,35 @@ public:
             const Entry& e = entries[h];
             if (!e.name)
                 return Key::None;
-            if (e.len == n && std::equal(s, s + n, e.text))
+            if (e.len == n && sameUnits(s, e.text, n))
                 return e.key;
         }
     }
 
 private:
+    // Whether the n code units at a and b are equal, in whole words rather than a call to memcmp: the
+    // last word overlaps the one before it, and the shortest names (three units) take two.
+    static bool sameUnits(const char16_t* a, const char16_t* b, qsizetype n)
+    {
+        const char* x = reinterpret_cast<const char*>(a);
+        const char* y = reinterpret_cast<const char*>(b);
+        const std::size_t bytes = std::size_t(n) * sizeof(char16_t);
+        if (bytes < sizeof(quint64))
+            return word<quint32>(x) == word<quint32>(y) &&
+                   word<quint32>(x + bytes - 4) == word<quint32>(y + bytes - 4);
+        for (std::size_t i = 0; i + sizeof(quint64) < bytes; i += sizeof(quint64)) {
+            if (word<quint64>(x + i) != word<quint64>(y + i))
+                return false;
+        }
+        return word<quint64>(x + bytes - 8) == word<quint64>(y + bytes - 8);
+    }
+    template <typename T> static T word(const char* p)
+    {
+        T w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+
     static constexpr qsizetype kMinLen = 3;
     static constexpr qsizetype kMaxLen = 21;
     static constexpr unsigned kMask = 127; // a table of 128 for some sixty names: probes stay short
@@ -226,35 +251,6 @@ private:
 int typeOf(const QVariant& v)
 {
     return v.data_ptr().type().id();
-}
-
-// The walk is bound by the latency of loading scattered nodes, each a chain of dependent loads: the
-// node, its value, then the value's text and the child list. The children of a node are requested in
-// stages ahead of their scan, so that these loads overlap instead of following one another.
-void prefetchNode(const TreeItem* item)
-{
-    if (item) {
-        __builtin_prefetch(&item->childList);
-        __builtin_prefetch(&item->itemValue);
-    }
-}
-
-void prefetchContent(const TreeItem* item)
-{
-    if (item && item->itemValue) {
-        __builtin_prefetch(item->itemValue);
-        __builtin_prefetch(item->childList.constData());
-    }
-}
-
-void prefetchBelow(const TreeItem* item)
-{
-    if (!item || !item->itemValue)
-        return;
-    if (typeOf(*item->itemValue) == QMetaType::QString)
-        __builtin_prefetch(static_cast<const QString*>(item->itemValue->constData())->constData());
-    for (const TreeItem* child : item->childList)
-        prefetchNode(child);
 }
 
 } // namespace
@@ -304,12 +300,19 @@ int StandaloneImage::itemMenu(Menu& menu)
     int n = 0;
     MenuNumbers* cache = std::find_if(std::begin(menuNumbers), std::end(menuNumbers),
                                       [&menu](const MenuNumbers& m) { return !m.menu || m.menu == &menu; });
-    if (cache == std::end(menuNumbers)) {
+    if (cache == std::end(menuNumbers) || text.isEmpty()) {
         n = menu.mapIndexOf(text);
     } else {
+        // A label goes to one place of a few, chosen by its length and its last character; a label that
+        // finds another there takes the place.
         cache->menu = &menu;
-        const auto known = cache->numbers.constFind(text);
-        n = known != cache->numbers.cend() ? *known : *cache->numbers.insert(text, menu.mapIndexOf(text));
+        MenuNumbers::Known& known =
+            cache->known[(unsigned(text.size()) + text.back().unicode()) % std::size(cache->known)];
+        if (known.text.isNull() || known.text != text) {
+            known.text = text;
+            known.number = menu.mapIndexOf(text);
+        }
+        n = known.number;
     }
     if (n != 0)
         return n - 1;
@@ -621,15 +624,7 @@ void StandaloneImage::scan(TreeItem* item)
 
     const qsizetype n = item->childList.size();
     TreeItem* const* children = item->childList.constData();
-    for (qsizetype i = 0; i < n; ++i)
-        prefetchNode(children[i]);
-    for (qsizetype i = 0; i < n && i < 2; ++i)
-        prefetchContent(children[i]);
     for (qsizetype i = 0; i < n; ++i) {
-        if (i + 2 < n)
-            prefetchContent(children[i + 2]);
-        if (i + 1 < n)
-            prefetchBelow(children[i + 1]);
         TreeItem* child = children[i];
         // Most nodes are values without children: they are scanned here, without a call of their own.
         if (child && child->childList.isEmpty()) {

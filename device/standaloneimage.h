@@ -205,11 +205,17 @@ private:
     // input-settings scan) are ignored.
     SCENE* scanRecord = nullptr;
     bool sceneTouchedOutside = false;
-    // Menu numbers by label, looked up in each menu once per label.
+    // Menu numbers by label, looked up in each menu once per label while the labels of a field repeat
+    // from scene to scene.
     struct MenuNumbers
     {
         const Menu* menu = nullptr;
-        QHash<QString, int> numbers;
+        struct Known
+        {
+            QString text; // null: nothing known here yet
+            int number = 0;
+        };
+        Known known[8];
     };
     MenuNumbers menuNumbers[4];
 };

@@ -1,8 +1,10 @@
 // What the preset path produces, pinned by fingerprints taken from a known good build: the values and
 // types the reader gives, the tree the editor builds, the text a save writes and the standalone image the
-// tree compiles to, for the sample document and for a full one of 128 distinct scenes. Work on the speed
-// of any of these must leave every fingerprint as it is.
+// tree compiles to (with the lines the compile logs), for the sample document, for a full one of 128
+// distinct scenes and for one full of odd items. Work on the speed of any of these must leave every
+// fingerprint as it is.
 #include "jsonreader.h"
+#include "logrecorder.h"
 #include "menus.h"
 #include "presetmanager.h"
 #include "scenedocument.h"
@@ -160,15 +162,38 @@ void TestPresetOutput::imageWithMenus_data()
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QList<QString>>("setlist");
     QTest::addColumn<QByteArray>("expected"); // of the image
+    QTest::addColumn<int>("lines");           // logged by the compile
+    QTest::addColumn<QByteArray>("log");      // fingerprint of those lines, in order
 
     QList<QString> repeated; // the sample's scenes again and again, as a live setlist holds them
     for (int pos = 0; pos < 128; ++pos)
         repeated.append(QStringLiteral("%1 %2 X").arg(pos).arg(pos % 7 + 1));
     const QByteArray sample = readFile(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
-    QTest::newRow("sample") << sample << sampleSetlist() << QByteArray("e46dc502a5e6427e");
-    QTest::newRow("sample, 128 positions") << sample << repeated << QByteArray("453979aea8d06970");
+    QTest::newRow("sample") << sample << sampleSetlist() << QByteArray("e46dc502a5e6427e") << 2
+                            << QByteArray("84df2eca155dd8ba");
+    QTest::newRow("sample, 128 positions")
+        << sample << repeated << QByteArray("453979aea8d06970") << 20 << QByteArray("930d88c60e762b86");
     QTest::newRow("128 scenes") << SceneDocument::text() << SceneDocument::setlist()
-                                << QByteArray("3697247115850a7c");
+                                << QByteArray("3697247115850a7c") << 2 << QByteArray("7fe3ab31f84c1f10");
+    // Values of the wrong type, labels missing from their menus, leaves in the wrong group, groups inside
+    // groups, key texts as plain values (which still move a group's target or end its flag), a scene
+    // written twice, repeated and missing slots.
+    const QByteArray odd = R"({"pattrstorage":{"Input_Settings":{"Select_Sensitivity":[20],"Odd":[true],
+        "Input_Settings":["x"],"Off_Threshold":[3]},"slots":{
+      "1":{"name":["One"],"Destinations::":{"Gain":[2.0],"AftTch_Modline::":{"Gain":[1],"Max":["x"],
+        "Source_A":["Sideways"],"Source_B":[4],"Table":["2 Sin"]},"Bend_Modline::":["Pan_Modline::"],
+        "Max":[5],"Min":[1,2],"Destinations::":{"CtlNum1":[7]},"CtlNum2":[8],"Smooth":[]},
+        "Key_1::":{"Note_1":[60],"Note_2":["Key_3::"],"Note_3":[61],"Key_2::":{"Note_4":[62]},"Note_5":[63]},
+        "Key_4::":{"Key_4::":["v"],"Note_1":[64]},"Display_Slot_1":[""],"Display_Slot_2":[7],
+        "Voice_Settings_A::":{"Bank":[1],"Voice_Settings_B::":[],"Channel":[2],"Note_Mode":["Hold"]},
+        "Foot_Mode":["Nowhere"],"Note_Mode":["Toggle","Hold"],"Gain":["Gain"]},
+      "2":[{"name":["Two"],"Input_Settings":{"Select_Sensitivity":[0]},"Key_13::":{"Note_5":[-1]}},
+        {"Voice_Settings_B::":{"Bend_Range":[24],"Transpose":[-3]},"Odd":[null]}],
+      "3":{"name":["Three"],"Destinations::":{"XFade_Modline::":{"Offset":[300]}},"Key_7::":{"Note_2":[1e3]}},
+      "3":{"name":["Three again"],"CtlNum1":[9],"Display_Slot_4":["Zed"]}}}})";
+    QTest::newRow("odd items") << odd << QList<QString>{"0 1 One", "1 2 Two", "2 3",     "3 9 Ghost",  "4",
+                                                        "5  1",    "6 1 One", "7 2 Two", "127 3 Three"}
+                               << QByteArray("66e1c9c68ea6ea2c") << 21 << QByteArray("7db85a264af4a779");
 }
 
 // The image as the editor compiles it, with the menu labels turned into the device's numbers.
@@ -177,6 +202,8 @@ void TestPresetOutput::imageWithMenus()
     QFETCH(QByteArray, document);
     QFETCH(QList<QString>, setlist);
     QFETCH(QByteArray, expected);
+    QFETCH(int, lines);
+    QFETCH(QByteArray, log);
 
     const Menus menus;
     const JsonReader::Result parsed = JsonReader::parse(document);
@@ -185,6 +212,7 @@ void TestPresetOutput::imageWithMenus()
     TreeBuilder::build(parsed.value, &root);
     root.splitSharedPrefixChildren();
 
+    LogRecorder recorder;
     const StandaloneImage image(&root, setlist);
     QCOMPARE(image.sceneCount(), setlist.size());
     const QByteArray compiled =
@@ -192,6 +220,8 @@ void TestPresetOutput::imageWithMenus()
                    image.sceneCount() * StandaloneImage::kRecordLen) +
         QByteArray(reinterpret_cast<const char*>(image.settingsRaw()), image.settingsLen());
     QCOMPARE(fingerprint(compiled), expected);
+    QCOMPARE(recorder.lines.size(), lines);
+    QCOMPARE(fingerprint(recorder.lines.join('\n').toUtf8()), log);
 }
 
 QTEST_MAIN(TestPresetOutput)

@@ -76,6 +76,14 @@ void TestSysexEncoder::crcCheckValues_data()
     QTest::newRow("type 0 length 0") << bytes({0, 0, 0, 0}) << 0x84C0 << 0x84C0;
     QTest::newRow("type 9 length 11") << bytes({0x00, 0x09, 0x00, 0x0B}) << 0xAB3A << 0xAB3A;
     QTest::newRow("80 81 FE FF") << bytes({0x80, 0x81, 0xFE, 0xFF}) << 0x0DEF << 0x7BAC;
+    // Runs of four are taken together, the rest one at a time: every byte value, at every place in a run.
+    QByteArray every;
+    for (int shift = 0; shift < 4; ++shift) {
+        for (int v = 0; v < 256; ++v)
+            every.append(static_cast<char>((v * 7 + shift) & 0xFF));
+        every.append(static_cast<char>(shift));
+    }
+    QTest::newRow("every byte value") << every << 0x9EC4 << 0x23B5;
 }
 
 void TestSysexEncoder::crcCheckValues()

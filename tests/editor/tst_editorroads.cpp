@@ -49,6 +49,11 @@ private:
     void startWithDevice();
     QPoint onPanel(const QString& widget) const { return m_origin + m_panel->center(widget); }
     QString log() { return m_editor->lines().join(QLatin1Char('\n')); }
+    // The end of the editor's log: what a failure late in a road needs, short enough to be read whole.
+    QString logTail(int lines = 60)
+    {
+        return m_editor->lines().mid(m_editor->lineCount() - lines).join(QLatin1Char('\n'));
+    }
     int waitForLine(const QRegularExpression& pattern, int from = 0, int timeoutMs = 30000)
     {
         return m_editor->waitForLine(pattern, timeoutMs, from);
@@ -245,6 +250,11 @@ void TestEditorRoads::arrangeTheSetlistAndUpload()
 // a port of the test hears them beside the device's expander input, and every note that starts also ends.
 void TestEditorRoads::deviceKeysReachTheGeneralOutput()
 {
+    // The listener joins the JACK graph before the editor starts: a client that appears later makes the
+    // editor rebuild its port lists, and a press played while it does so is not what this road is about.
+    JackMidiListener listener;
+    QString error;
+    QVERIFY2(listener.open(&error), qPrintable(error));
     startWithDevice();
     if (QTest::currentTestFailed())
         return;
@@ -276,28 +286,32 @@ void TestEditorRoads::deviceKeysReachTheGeneralOutput()
         }
         return messages;
     };
+    auto shown = [](const QList<QByteArray>& messages) {
+        return QString::fromLatin1(QByteArrayList(messages).join(' ').toHex(' '));
+    };
 
     // The editor connects its output to a destination when it first sends there: the first press opens
     // the way, and the test listens beside the expander from then on.
     m_sim->write(pressKey1);
     QList<QByteArray> first;
-    QVERIFY2(untilAllEnded(deviceHeard, first), qPrintable(log()));
-    JackMidiListener listener;
-    QString error;
-    QVERIFY2(listener.open(&error), qPrintable(error));
+    QVERIFY2(untilAllEnded(deviceHeard, first),
+             qPrintable(QStringLiteral("the device heard [%1]\n%2").arg(shown(first), logTail())));
     QVERIFY2(listener.listenBeside(kExpanderInput, &error), qPrintable(error));
     QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 10000);
+    // A key plays again only after the engine's latches re-arm, 80 ms after its last press.
+    QTest::qWait(250);
 
     m_sim->write(pressKey1);
     // The device's expander input hears the second press first: what the listener hears arrives in the
     // same JACK cycle, so a silent listener then means the notes missed the general output.
     QList<QByteArray> second;
-    QVERIFY2(untilAllEnded(deviceHeard, second), qPrintable(log()));
+    QVERIFY2(untilAllEnded(deviceHeard, second),
+             qPrintable(QStringLiteral("the device heard [%1]\n%2").arg(shown(second), logTail())));
     QList<QByteArray> heard;
-    QVERIFY2(untilAllEnded([&] { return listener.take(); }, heard),
-             qPrintable(QStringLiteral("the listener heard [%1], the device [%2]")
-                            .arg(QString::fromLatin1(QByteArrayList(heard).join(' ').toHex(' ')),
-                                 QString::fromLatin1(QByteArrayList(second).join(' ').toHex(' ')))));
+    QVERIFY2(
+        untilAllEnded([&] { return listener.take(); }, heard),
+        qPrintable(
+            QStringLiteral("the listener heard [%1], the device [%2]").arg(shown(heard), shown(second))));
     QCOMPARE(heard, second);
     QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-keys")).isEmpty());
 }
