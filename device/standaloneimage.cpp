@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -258,6 +259,21 @@ Q_ALWAYS_INLINE int typeOf(const QVariant& v)
 }
 
 const KeyTable keyTable;
+
+// A tree read from a document lies in memory in the order of this walk, node after node, each with its
+// text, its value and its child list, about 340 bytes apart. Following the tree's pointers the walk waits
+// for one load after another, and the processor's own prefetching does not keep far enough ahead, the
+// less so the busier the machine; so the memory some ten nodes ahead is asked for at each node. Only the
+// speed depends on the layout: a prefetch reads nothing and cannot fault, wherever it points.
+constexpr std::uintptr_t kStreamAhead = 4096;
+constexpr int kStreamLines = 5; // of 64 bytes: about one node's share
+
+Q_ALWAYS_INLINE void streamAhead(const TreeItem* node)
+{
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(node) + kStreamAhead;
+    for (int line = 0; line < kStreamLines; ++line)
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 64 * std::uintptr_t(line)));
+}
 
 } // namespace
 
@@ -633,6 +649,7 @@ void StandaloneImage::scan(TreeItem* item)
     TreeItem* const* children = item->childList.constData();
     for (qsizetype i = 0; i < n; ++i) {
         TreeItem* child = children[i];
+        streamAhead(child);
         // Most nodes are values without children: they are scanned here, without a call of their own.
         if (child && child->childList.isEmpty()) {
             if (child->itemValue)
