@@ -341,6 +341,14 @@ int main(int argc, char** argv)
         std::printf("%f\n", (threadSeconds() - before) * 1e3);
         return 0;
     }
+    // The document into a folder of one's own, for profiling a first start with --first-start there.
+    if (argc == 3 && qstrcmp(argv[1], "--write-document") == 0) {
+        QDir folder(QString::fromLocal8Bit(argv[2]));
+        QFile f(folder.filePath(QStringLiteral("presets/tarsin.json")));
+        const bool written = folder.mkpath(QStringLiteral("presets")) && f.open(QIODevice::WriteOnly) &&
+                             f.write(documentText()) == documentText().size();
+        return written ? 0 : 1;
+    }
     if (argc == 4 && qstrcmp(argv[1], "--bare-nodes") == 0) {
         std::printf("%f\n", makeBareNodes(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toULongLong()));
         return 0;

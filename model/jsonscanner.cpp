@@ -79,8 +79,10 @@ bool JsonScanner::string(QString& out)
         const std::string_view raw(start, static_cast<std::size_t>(p - start));
         ++p;
         auto it = texts.find(raw);
-        if (it == texts.end())
+        if (it == texts.end()) {
+            noteText(raw);
             it = texts.emplace(raw, QString::fromLatin1(start, static_cast<qsizetype>(raw.size()))).first;
+        }
         out = it->second;
         return true;
     }
@@ -143,6 +145,9 @@ bool JsonScanner::string(QString& out)
     if (p == end)
         return false;
     ++p;
+    // Escapes may spell the separator too.
+    const qsizetype separator = s.indexOf(QLatin1String("::"));
+    flatKey = flatKey || (separator >= 0 && s.size() > separator + 2);
     out = s;
     return true;
 }

@@ -51,14 +51,23 @@ public:
     }
     // Anything but an object or an array: a string, a number, true, false or null.
     bool scalar(QVariant& out);
+    // Whether a text read so far holds "::" with more text after it, as a flat group key does.
+    bool flatKeySeen() const { return flatKey; }
 
 private:
     bool literal(const char* word);
     bool unit(char16_t& u);
     bool number(QVariant& out);
 
+    void noteText(std::string_view text)
+    {
+        const std::size_t separator = text.find("::");
+        flatKey = flatKey || (separator != std::string_view::npos && text.size() > separator + 2);
+    }
+
     const char* p;
     const char* end;
+    bool flatKey = false;
     std::unordered_map<std::string_view, QString> texts;
 };
 

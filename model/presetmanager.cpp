@@ -70,10 +70,11 @@ void PresetManager::start(QWidget*)
                       qPrintable(error.errorText));
             return;
         }
-        model->splitSharedPrefixChildren();
+        // A document in the nested form throughout, as the editor writes it, has nothing to split.
+        if (!model->readNested())
+            model->splitSharedPrefixChildren();
         setDefaults();
-        tagTreeItems(model->root());
-        model->backup();
+        tagAndBackup(model->root());
         TreeItem* slotsNode = model->treeItemByType(TreeItem::TagSlots);
         if (slotsNode) {
             connect(slotsNode, SIGNAL(sigStringList(QList<QString>)), this,
@@ -125,6 +126,27 @@ void PresetManager::defaultCheck(TreeItem* start, QString path, QVariant value)
 
 void PresetManager::tagTreeItems(TreeItem* node)
 {
+    tagNode(node);
+    for (TreeItem* child : std::as_const(node->childList)) {
+        if (child->childList.isEmpty() && !child->text())
+            continue; // a number or another scalar leaf: nothing to tag
+        tagTreeItems(child);
+    }
+}
+
+// The tags of tagTreeItems and the stored copies of TreeItem::backup in one walk of the tree. Only a node
+// itself and its parent ever set its tag, so the tag is settled when the walk reaches the node, and the
+// backup sees the tree as the two walks one after the other would.
+void PresetManager::tagAndBackup(TreeItem* node)
+{
+    tagNode(node);
+    node->backupNode();
+    for (TreeItem* child : std::as_const(node->childList))
+        tagAndBackup(child);
+}
+
+void PresetManager::tagNode(TreeItem* node)
+{
     if (const QString* own = node->text()) {
         const QString& text = *own;
         if (text == QLatin1String("slots") && node->childCount() > 0) {
@@ -146,11 +168,6 @@ void PresetManager::tagTreeItems(TreeItem* node)
         if (text == QLatin1String("name") && node->parentItem &&
             node->parentItem->itemType == TreeItem::TagSlot && node->childCount() > 0)
             node->child(0)->itemType = TreeItem::TagSceneName;
-    }
-    for (TreeItem* child : std::as_const(node->childList)) {
-        if (child->childList.isEmpty() && !child->text())
-            continue; // a number or another scalar leaf: nothing to tag
-        tagTreeItems(child);
     }
 }
 

@@ -101,6 +101,8 @@ public slots:
     void slotSaveCurrentScene(int slotNum, QString newName);
 
 private:
+    static void tagNode(TreeItem* node);
+    void tagAndBackup(TreeItem* node);
     void selectScene(const QString& name);
     void finishOperation();
 

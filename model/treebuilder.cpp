@@ -18,6 +18,9 @@ public:
     explicit TreeReader(const QByteArray& text) : scan(text) {}
     ~TreeReader() { qDeleteAll(pending); }
 
+    // Whether the text held neither a flat key nor two objects whose members land below one node.
+    bool nested() const { return !scan.flatKeySeen() && !objectsShareNode; }
+
     bool read(TreeItem* parent)
     {
         scan.skipSpace();
@@ -81,8 +84,12 @@ private:
         scan.skipSpace();
         if (scan.take(']'))
             return true;
+        int containers = 0;
         for (;;) {
             scan.skipSpace();
+            // Two objects below one node may repeat a group key; a nested array may hold such an object.
+            if ((scan.peek() == '{' || scan.peek() == '[') && ++containers == 2)
+                objectsShareNode = true;
             if (!value(parent, depth))
                 return false;
             scan.skipSpace();
@@ -129,6 +136,7 @@ private:
 
     JsonScanner scan;
     std::vector<TreeItem*> pending;
+    bool objectsShareNode = false;
 };
 
 } // namespace
@@ -157,7 +165,11 @@ void TreeBuilder::build(const QVariant& value, TreeItem* parent)
     }
 }
 
-bool TreeBuilder::read(const QByteArray& text, TreeItem* parent)
+bool TreeBuilder::read(const QByteArray& text, TreeItem* parent, bool* nested)
 {
-    return TreeReader(text).read(parent);
+    TreeReader reader(text);
+    const bool ok = reader.read(parent);
+    if (nested)
+        *nested = ok && reader.nested();
+    return ok;
 }

@@ -15,8 +15,10 @@ public:
 
     // The same tree straight from the text, without the parsed value in between, for the plain JSON that
     // the editor writes. False, with parent as it was, for any other text: JsonReader then reads it, with
-    // its exact results and error messages, and build() takes over.
-    static bool read(const QByteArray& text, TreeItem* parent);
+    // its exact results and error messages, and build() takes over. nested, when given, tells whether the
+    // text held no flat "Group::Setting" key and no two objects whose members land below one node: then
+    // the split of flat keys (TreeItem::splitSharedPrefixChildren) would leave the new nodes as they are.
+    static bool read(const QByteArray& text, TreeItem* parent, bool* nested = nullptr);
 };
 
 #endif // TREEBUILDER_H

@@ -69,6 +69,8 @@ public:
     void dirtyCheck();
     void dirty(int pad, int on);
     void backup();
+    // This node's share of backup(): its value becomes its stored copy; the children are left alone.
+    void backupNode();
     void revert();
 
     void ssIdentify(QList<QVariant>& out);

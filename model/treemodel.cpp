@@ -21,7 +21,7 @@ TreeModel::TreeModel(QObject* parent)
 TreeModel* TreeModel::fromText(const QByteArray& text, JsonReader::Result& error, QObject* parent)
 {
     auto* model = new TreeModel(parent);
-    if (TreeBuilder::read(text, model->rootItem))
+    if (TreeBuilder::read(text, model->rootItem, &model->nestedOnRead))
         return model;
     error = JsonReader::parse(text);
     if (!error.ok) {

@@ -29,6 +29,10 @@ public:
     void backup();
     void ssEmitValues();
     void splitSharedPrefixChildren();
+    // Whether the tree, as read, holds no flat key to split and no group twice below one node, so that
+    // splitSharedPrefixChildren would change nothing. False when that is not known: a tree read through
+    // the general parser, or made from a parsed value.
+    bool readNested() const { return nestedOnRead; }
     TreeItem* treeItemByType(int type);
     TreeItem* treeItemByTypeString(int type, QString text);
     // The export of the whole tree, in the shape the document is written in.
@@ -57,6 +61,7 @@ private:
     TreeItem* itemAt(const QModelIndex& index) const;
 
     TreeItem* rootItem;
+    bool nestedOnRead = false;
 };
 
 #endif // TREEMODEL_H

@@ -3,6 +3,7 @@
 #include "jsonwriter.h"
 #include "logrecorder.h"
 #include "presettree.h"
+#include "scenedocument.h"
 #include "treebuilder.h"
 #include "treeitem.h"
 
@@ -78,6 +79,8 @@ private slots:
     void treeReadMatchesBuild();
     void treeReadLeavesOtherTexts_data();
     void treeReadLeavesOtherTexts();
+    void treeReadTellsWhenNothingToSplit_data();
+    void treeReadTellsWhenNothingToSplit();
     void writeFileKeepsOldFile();
     void writeFileWithDirectoryInTheWay();
 };
@@ -410,6 +413,53 @@ void TstDocument::treeReadLeavesOtherTexts()
     QVERIFY(!TreeBuilder::read(text, &root));
     QCOMPARE(root.childCount(), 1);
     QCOMPARE(*root.child(0)->itemValue, QVariant(QStringLiteral("there before")));
+}
+
+// The reader tells when the split of flat keys has nothing to do, so that a start may leave it out: never
+// where the split would change the tree, and for the documents the editor writes.
+void TstDocument::treeReadTellsWhenNothingToSplit_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("nested");
+    QTest::newRow("nested groups")
+        << QByteArray(
+               R"({ "1" : { "Key_1::" : { "Note_1" : [ 60 ] }, "A::" : { "B::" : { "x" : [ 1 ] } } } })")
+        << true;
+    QTest::newRow("one object beside values")
+        << QByteArray(R"({ "k" : [ 1, "a", { "A::" : { "x" : [ 1 ] } } ] })") << true;
+    QTest::newRow("flat key") << QByteArray(R"({ "1" : { "Key_1::Note_1" : 60 } })") << false;
+    QTest::newRow("flat key without content") << QByteArray(R"({ "1" : { "A::b" : [ ] } })") << false;
+    QTest::newRow("escaped separator")
+        << QByteArray(R"({ "1" : { "Key_1\u003a\u003aNote_1" : 60 } })") << false;
+    QTest::newRow("flat and nested forms")
+        << QByteArray(R"({ "1" : { "Key_1::Note_1" : 60, "Key_1::" : { "Note_2" : 1 } } })") << false;
+    QTest::newRow("text value with separator") << QByteArray(R"({ "name" : [ "a::b" ] })") << false;
+    QTest::newRow("two objects below one node")
+        << QByteArray(R"({ "k" : [ { "A::" : { "x" : [ 1 ] } }, { "A::" : { "y" : [ 2 ] } } ] })") << false;
+    QTest::newRow("objects in nested arrays")
+        << QByteArray(R"({ "k" : [ [ { "A::" : { "x" : [ 1 ] } } ], [ { "A::" : { "y" : [ 2 ] } } ] ] })")
+        << false;
+    QTest::newRow("two objects at the top")
+        << QByteArray(R"([ { "A::" : { "x" : [ 1 ] } }, { "A::" : { "y" : [ 2 ] } } ])") << false;
+    QTest::newRow("sample document") << [] {
+        QFile f(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }() << true;
+    QTest::newRow("128 scenes") << SceneDocument::text() << true;
+}
+
+void TstDocument::treeReadTellsWhenNothingToSplit()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, nested);
+    TreeItem root(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
+    bool readNested = !nested;
+    QVERIFY(TreeBuilder::read(text, &root, &readNested));
+    QCOMPARE(readNested, nested);
+    const QByteArray before = describeTree(root);
+    root.splitSharedPrefixChildren();
+    if (readNested)
+        QCOMPARE(describeTree(root), before);
 }
 
 void TstDocument::exportLogsNonStringKeys()

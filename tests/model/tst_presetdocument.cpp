@@ -6,6 +6,7 @@
 #include "presetmanager.h"
 #include "presettree.h"
 #include "readonlyfolder.h"
+#include "scenedocument.h"
 #include "treeitem.h"
 #include "treemodel.h"
 
@@ -74,6 +75,9 @@ private slots:
     void saveIntoAFolderThatTakesNoNewFiles();
     void treeModelInterface();
     void plantaroTreeView();
+    void startNormalisesAsTheStepsDo_data();
+    void startNormalisesAsTheStepsDo();
+    void startEmitsToWhatIsConnected();
 };
 
 void TstPresetDocument::sampleDocumentRoundTrips()
@@ -415,4 +419,112 @@ void TstPresetDocument::plantaroTreeView()
 }
 
 QTEST_MAIN(TstPresetDocument)
+// A start leaves out what cannot change the document it reads (the split of a document without flat keys)
+// and does its tagging and backing up in one walk: the tree it leaves is the one the steps give one by one,
+// on a tree read through the general parser.
+void TstPresetDocument::startNormalisesAsTheStepsDo_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("sample document") << PresetFixture::readFile(
+        QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
+    QTest::newRow("128 scenes") << SceneDocument::text();
+    QTest::newRow("flat keys and pads") << kSmallDocument;
+    QTest::newRow("flat and nested forms of one group") << QByteArray(
+        R"({ "pattrstorage" : { "slots" : { "1" : { "Key_1::Note_1" : 60, "Key_1::" : { "Note_2" : 1 }, )"
+        R"("name" : "A" } } } })");
+    QTest::newRow("two objects below one node") << QByteArray(
+        R"({ "pattrstorage" : { "slots" : { "1" : [ { "Key_1::" : { "Note_1" : 60 } }, )"
+        R"({ "Key_1::" : { "Note_2" : 1 } } ], "2" : { "name" : "B", "Main_Pad_2::x" : 1 } } } })");
+    QTest::newRow("no pattrstorage") << QByteArray(R"({ "slots" : { "3" : { "name" : [ "C" ] } } })");
+}
+
+void TstPresetDocument::startNormalisesAsTheStepsDo()
+{
+    QFETCH(QByteArray, text);
+    PresetFixture f;
+    f.writeDocument(text);
+    QSignalSpy sceneList(f.manager.get(), SIGNAL(sigSceneList(QList<QString>)));
+    f.manager->start(&f.panel);
+    QVERIFY(f.manager->presetRoot());
+
+    const JsonReader::Result parsed = JsonReader::parse(text);
+    QVERIFY(parsed.ok);
+    TreeModel reference(parsed.value);
+    reference.splitSharedPrefixChildren();
+    PresetManager steps;
+    if (TreeItem* pattr = reference.root()->child(QStringLiteral("pattrstorage"))) {
+        steps.defaultCheck(pattr, QStringLiteral("Input_Settings,Global_Sensitivity"), QVariant(50));
+        steps.defaultCheck(pattr, QStringLiteral("Input_Settings,Select_Sensitivity"), QVariant(50));
+        steps.defaultCheck(pattr, QStringLiteral("Input_Settings,On_Threshold"), QVariant(10));
+        steps.defaultCheck(pattr, QStringLiteral("Input_Settings,Off_Threshold"), QVariant(5));
+    }
+    steps.tagTreeItems(reference.root());
+    reference.backup();
+    QCOMPARE(describeTree(*f.manager->presetRoot()), describeTree(*reference.root()));
+
+    TreeItem* slotsNode = reference.treeItemByType(TreeItem::TagSlots);
+    QVERIFY(slotsNode);
+    QSignalSpy referenceList(slotsNode, SIGNAL(sigStringList(QList<QString>)));
+    slotsNode->ssEmitValue();
+    QCOMPARE(sceneList.count(), 1);
+    QCOMPARE(sceneList.first().first().value<QList<QString>>(),
+             referenceList.first().first().value<QList<QString>>());
+}
+
+// The leaves of the stored scenes emit at start before anything is bound to them; whatever is bound to a
+// leaf by then, a receiver or an engine field, still gets its value, and so does the log.
+void TstPresetDocument::startEmitsToWhatIsConnected()
+{
+    PresetFixture f;
+    f.writeDocument(
+        R"({ "pattrstorage" : { "Input_Settings" : { "Global_Sensitivity" : [ 70 ] }, "slots" : { )"
+        R"("1" : { "Flag" : [ true ], "Gain" : [ 0.5 ], "Mode" : [ "Multi" ], "Note_1" : [ -1 ], )"
+        R"("name" : [ "Intro" ] }, )"
+        R"("2" : { "Flag" : [ false ], "Note_1" : [ 62 ], "Off" : [ null ], "name" : [ "B" ] } } } })");
+    QStringList emitted;
+    int engineNote = 0;
+    double engineGain = 0.0;
+    QObject::connect(f.manager.get(), &PresetManager::sigSelectScene, [&](TreeItem* copy) {
+        std::function<void(TreeItem*)> bind = [&](TreeItem* node) {
+            const QString key = node->parentItem ? node->parentItem->itemValue->toString() : QString();
+            QObject::connect(node, &TreeItem::sigValueInt, [&emitted, key](int v) {
+                emitted << QStringLiteral("%1 int %2").arg(key).arg(v);
+            });
+            QObject::connect(node, &TreeItem::sigValueDouble, [&emitted, key](double v) {
+                emitted << QStringLiteral("%1 double %2").arg(key).arg(v);
+            });
+            QObject::connect(node, &TreeItem::sigValueString, [&emitted, key](const QString& v) {
+                emitted << QStringLiteral("%1 text %2").arg(key, v);
+            });
+            for (TreeItem* child : std::as_const(node->childList))
+                bind(child);
+        };
+        bind(copy);
+        copy->treeItemByStringChild(QStringLiteral("Note_1"))->boundInt = &engineNote;
+        copy->treeItemByStringChild(QStringLiteral("Gain"))->boundDouble = &engineGain;
+    });
+    LogRecorder log;
+    f.manager->start(&f.panel);
+
+    // Slot 1 is selected: its copy emits in pre-order; its own key and its name leaf emit nothing.
+    QCOMPARE(emitted, QStringList({QStringLiteral("1 text Flag"), QStringLiteral("1 text Gain"),
+                                   QStringLiteral("Gain double 0.5"), QStringLiteral("1 text Mode"),
+                                   QStringLiteral("Mode text Multi"), QStringLiteral("1 text Note_1"),
+                                   QStringLiteral("Note_1 int -1"), QStringLiteral("1 text name")}));
+    QCOMPARE(engineNote, -1);
+    QCOMPARE(engineGain, 0.5);
+    QCOMPARE(f.globalKnob->shown, 70);
+    QCOMPARE(f.selectKnob->shown, 50);
+    // The copy's Bool, then the stored slots' Bool, Bool and null, as the walk meets them.
+    QStringList unknown;
+    for (const QString& line : std::as_const(log.lines)) {
+        if (line.startsWith(QLatin1String("unknown qvariant type")))
+            unknown << line;
+    }
+    QCOMPARE(unknown,
+             QStringList(
+                 {QStringLiteral("unknown qvariant type[1]"), QStringLiteral("unknown qvariant type[1]"),
+                  QStringLiteral("unknown qvariant type[1]"), QStringLiteral("unknown qvariant type[0]")}));
+}
+
 #include "tst_presetdocument.moc"

@@ -56,6 +56,8 @@ private slots:
 
     void emitWritesBoundFields_data();
     void emitWritesBoundFields();
+    void emitWritesBoundFieldsWithoutReceivers_data() { emitWritesBoundFields_data(); }
+    void emitWritesBoundFieldsWithoutReceivers();
     void emitUnhandledTypesLogsOnly_data();
     void emitUnhandledTypesLogsOnly();
     void setDoubleThenIntOnIntegerLeaf();
@@ -119,6 +121,26 @@ void TstTreeItem::emitWritesBoundFields()
     QTEST(int(doubles.count()), "doubleSignals");
     if (!ints.isEmpty())
         QCOMPARE(ints.first().first().toInt(), engineIntField == -9 ? value.toInt() : engineIntField);
+}
+
+// Nothing connected to the leaf: the engine field is written all the same.
+void TstTreeItem::emitWritesBoundFieldsWithoutReceivers()
+{
+    QFETCH(QVariant, value);
+    QFETCH(bool, bindInt);
+    QFETCH(bool, bindDouble);
+    int engineIntField = -9;
+    double engineDoubleField = -9.0;
+    TreeItem leaf(value, nullptr);
+    if (bindInt)
+        leaf.boundInt = &engineIntField;
+    if (bindDouble)
+        leaf.boundDouble = &engineDoubleField;
+
+    leaf.ssEmitValue();
+
+    QTEST(engineIntField, "engineInt");
+    QTEST(engineDoubleField, "engineDouble");
 }
 
 void TstTreeItem::emitUnhandledTypesLogsOnly_data()
