@@ -171,6 +171,14 @@ void BM_CompileAndEncode128(benchmark::State& state)
 }
 BENCHMARK(BM_CompileAndEncode128)->Unit(benchmark::kMillisecond);
 
+// Eight scenes at eight positions: little enough memory to stay in the cache between runs, so that the
+// cost per scene against the full setlist's shows how much of that is waiting for memory.
+void BM_CompileAndEncode8(benchmark::State& state)
+{
+    compileAndEncode(state, SceneDocument::setlist().mid(0, 8));
+}
+BENCHMARK(BM_CompileAndEncode8)->Unit(benchmark::kMillisecond);
+
 // Eight scenes, each at sixteen positions.
 void BM_CompileAndEncodeRepeated(benchmark::State& state)
 {
@@ -237,6 +245,9 @@ public:
             "compile and encode 128 distinct positions: %.3f ms (goal <= 1); 8 scenes at 16 positions "
             "each: %.3f ms\n",
             ms("BM_CompileAndEncode128"), ms("BM_CompileAndEncodeRepeated"));
+        std::printf("per distinct scene: %.2f us of 128; %.2f us of 8, which stay in the cache (fixed costs "
+                    "included)\n",
+                    ms("BM_CompileAndEncode128") * 1e3 / 128, ms("BM_CompileAndEncode8") * 1e3 / 8);
     }
 
 private:

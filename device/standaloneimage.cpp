@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -76,10 +77,12 @@ namespace {
 
 using Key = StandaloneImage::Key;
 
+const QVariant noValue;
+
 // The value node's value (the first child's), or an invalid variant; read in place, never copied.
-const QVariant& valueOf(TreeItem* item)
+Q_ALWAYS_INLINE const QVariant& valueOf(TreeItem* item)
 {
-    static const QVariant none;
+    const QVariant& none = noValue;
     if (!item || item->childList.isEmpty())
         return none;
     // constFirst: the non-const first() would check whether the list must be detached.
@@ -236,11 +239,13 @@ private:
         char16_t text[kMaxLen]; // the name as a QString holds it
     };
 
-    // From the length and three characters that tell the names apart (the digits of "Key_1::" ...
-    // "Key_13::" sit third from the end).
+    // From the length and four characters that tell the names apart (the digits of "Key_1::" ...
+    // "Key_13::" sit third from the end, those of "CC1_Modline::" and "CC2_Modline::" third from the
+    // start): no two names share a place, so a name is found at the first place looked at.
     template <typename Char> static unsigned hash(const Char* s, qsizetype n)
     {
-        return (unsigned(n) * 97u + unsigned(s[0]) * 31u + unsigned(s[n - 1]) * 7u + unsigned(s[n - 3])) &
+        return (unsigned(n) * 23u + unsigned(s[0]) * 11u + unsigned(s[n - 1]) * 19u +
+                unsigned(s[n - 3]) * 13u + unsigned(s[2]) * 7u) &
                kMask;
     }
 
@@ -248,17 +253,39 @@ private:
 };
 
 // QVariant::typeId, without the call into the library that it makes.
-int typeOf(const QVariant& v)
+Q_ALWAYS_INLINE int typeOf(const QVariant& v)
 {
     return v.data_ptr().type().id();
+}
+
+const KeyTable keyTable;
+
+// A tree read from a document lies in memory in the order of this walk, node after node, each with its
+// text, its value and its child list, about 340 bytes apart. Following the tree's pointers the walk waits
+// for one load after another, and the processor's own prefetching does not keep far enough ahead, the
+// less so the busier the machine; so the memory some ten nodes ahead is asked for at each node. Only the
+// speed depends on the layout: a prefetch reads nothing and cannot fault, wherever it points.
+constexpr std::uintptr_t kStreamAhead = 4096;
+constexpr int kStreamLines = 5; // of 64 bytes: about one node's share
+
+Q_ALWAYS_INLINE void streamAhead(const TreeItem* node)
+{
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(node) + kStreamAhead;
+    for (int line = 0; line < kStreamLines; ++line)
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 64 * std::uintptr_t(line)));
 }
 
 } // namespace
 
 StandaloneImage::Key StandaloneImage::keyOf(const QString& text)
 {
-    static const KeyTable table;
-    return table.find(text);
+    return keyTable.find(text);
+}
+
+void StandaloneImage::wrongType(const char* reader, int type)
+{
+    touchOutsideRecord();
+    qDebug("StandaloneImage::%s: unknnown type %d", reader, type);
 }
 
 long long StandaloneImage::itemInt()
@@ -272,8 +299,7 @@ long long StandaloneImage::itemInt()
     case QMetaType::ULongLong:
         return static_cast<long long>(as<qulonglong>(v));
     default:
-        touchOutsideRecord();
-        qDebug("StandaloneImage::itemInt: unknnown type %d", typeOf(v));
+        wrongType("itemInt", typeOf(v));
         return 0;
     }
 }
@@ -283,8 +309,7 @@ double StandaloneImage::itemDouble()
     const QVariant& v = valueOf(currentItem);
     if (typeOf(v) == QMetaType::Double)
         return as<double>(v);
-    touchOutsideRecord();
-    qDebug("StandaloneImage::itemDouble: unknnown type %d", typeOf(v));
+    wrongType("itemDouble", typeOf(v));
     return 0.0;
 }
 
@@ -292,8 +317,7 @@ int StandaloneImage::itemMenu(Menu& menu)
 {
     const QVariant& v = valueOf(currentItem);
     if (typeOf(v) != QMetaType::QString) {
-        touchOutsideRecord();
-        qDebug("StandaloneImage::itemInt: unknnown type %d", typeOf(v));
+        wrongType("itemInt", typeOf(v)); // the text readers have always logged under this name
         return 0;
     }
     const QString& text = as<QString>(v);
@@ -325,8 +349,7 @@ int StandaloneImage::itemChar()
 {
     const QVariant& v = valueOf(currentItem);
     if (typeOf(v) != QMetaType::QString) {
-        touchOutsideRecord();
-        qDebug("StandaloneImage::itemInt: unknnown type %d", typeOf(v));
+        wrongType("itemInt", typeOf(v)); // the text readers have always logged under this name
         return 0;
     }
     const QString& text = as<QString>(v);
@@ -626,6 +649,7 @@ void StandaloneImage::scan(TreeItem* item)
     TreeItem* const* children = item->childList.constData();
     for (qsizetype i = 0; i < n; ++i) {
         TreeItem* child = children[i];
+        streamAhead(child);
         // Most nodes are values without children: they are scanned here, without a call of their own.
         if (child && child->childList.isEmpty()) {
             if (child->itemValue)

@@ -183,6 +183,8 @@ private:
     void voiceItemCheck(Key key);
     void inputSettingsItemCheck(Key key);
     void keysItemCheck(Key key);
+    // Logs a value of a type that reader cannot read; out of the readers' way, as it is rare.
+    Q_DECL_COLD_FUNCTION void wrongType(const char* reader, int type);
     // Every log line and every write outside the current record goes through here: a scene whose
     // scan had none can be copied where it is repeated instead of being scanned again.
     void touchOutsideRecord() { sceneTouchedOutside = true; }
