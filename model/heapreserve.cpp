@@ -11,6 +11,7 @@
 
 #if defined(__linux__) && defined(__GLIBC__) && !defined(TARSIN_OWN_ALLOCATOR)
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
@@ -32,6 +34,32 @@ constexpr std::uintptr_t kPage = 4096;
 constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
 // glibc keeps two words in front of each block: the size of the block before and its own.
 constexpr std::uintptr_t kBlockHeader = 2 * sizeof(std::size_t);
+
+// Whether the kernel maps memory that asks for it in huge pages: transparent huge pages "always" or on
+// "madvise", not "never".
+bool hugePagesOnRequest()
+{
+    static const bool on = [] {
+        char text[128] = {};
+        const int fd = open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const ssize_t n = read(fd, text, sizeof text - 1);
+        close(fd);
+        return n > 0 && (std::strstr(text, "[always]") || std::strstr(text, "[madvise]"));
+    }();
+    return on;
+}
+
+// Maps the pages of [from, to) now, in one call: a kernel without the call gets each page written once,
+// which maps it all the same, more slowly.
+void populate(std::uintptr_t from, std::uintptr_t to)
+{
+    if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0) {
+        for (std::uintptr_t page = from; page < to; page += kPage)
+            *reinterpret_cast<volatile char*>(page) = 0;
+    }
+}
 
 // The block that keeps the heap's top on a huge-page boundary; never freed.
 void* keptBelowBoundary = nullptr;
@@ -98,12 +126,14 @@ void reserveHeap(std::size_t bytes)
         const std::uintptr_t to = (at + bytes) & ~(kPage - 1);
         const std::uintptr_t hugeFrom = (from + kHugePage - 1) & ~(kHugePage - 1);
         const std::uintptr_t hugeTo = to & ~(kHugePage - 1);
-        if (hugeTo > hugeFrom)
-            madvise(reinterpret_cast<void*>(hugeFrom), hugeTo - hugeFrom, MADV_HUGEPAGE);
-        // A kernel without the call gets each page written once, which maps it all the same, more slowly.
-        if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0) {
-            for (std::uintptr_t page = from; page < to; page += kPage)
-                *reinterpret_cast<volatile char*>(page) = 0;
+        // Huge pages are left to the first write into each: that maps 2 MiB at once, and a page the
+        // tree does not reach costs nothing. Small pages are mapped now.
+        if (hugeTo > hugeFrom && hugePagesOnRequest() &&
+            madvise(reinterpret_cast<void*>(hugeFrom), hugeTo - hugeFrom, MADV_HUGEPAGE) == 0) {
+            populate(from, hugeFrom);
+            populate(hugeTo, to);
+        } else {
+            populate(from, to);
         }
     }
     std::free(block);

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-// Makes the next allocations of about bytes in total come from memory that is mapped already, in huge
-// pages where the kernel grants them.
+// Makes the next allocations of about bytes in total come from memory that is mapped already, or, where
+// the kernel grants huge pages, from memory that the first write maps 2 MiB at a time.
 //
 // A freshly grown heap is mapped one page at a time, at the first write into each page; on a virtual
 // machine such a fault costs tens of microseconds, and the some forty thousand nodes of a full preset
