@@ -11,6 +11,7 @@
 
 #if defined(__linux__) && defined(__GLIBC__) && !defined(TARSIN_OWN_ALLOCATOR)
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -29,17 +30,62 @@ constexpr std::size_t kSmallest = 1024 * 1024;
 constexpr std::size_t kLargest = 32 * 1024 * 1024 - 64 * 1024;
 constexpr std::uintptr_t kPage = 4096;
 constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+// glibc keeps two words in front of each block: the size of the block before and its own.
+constexpr std::uintptr_t kBlockHeader = 2 * sizeof(std::size_t);
+
+// The block that keeps the heap's top on a huge-page boundary; never freed.
+void* keptBelowBoundary = nullptr;
+
+// Where the next block taken from the top of the heap starts: glibc reports the size of the free block at
+// the top, which ends at the heap's end.
+std::uintptr_t nextTopBlock()
+{
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    const std::size_t top = mallinfo2().keepcost;
+    return top >= kBlockHeader && top < end ? end - top + kBlockHeader : 0;
+}
+
+// Takes the memory up to the next huge-page boundary for good, once in a process, so that the reserve
+// and everything allocated after it begin on that boundary. An unaligned reserve begins with up to 2 MiB
+// of small pages, the ones the first nodes land on, and on a virtual machine each small page costs a
+// fault of tens of microseconds when it is first touched, mapped beforehand or not; aligned, the whole
+// reserve lies in huge pages. The memory taken is never touched: it costs address space only.
+void alignHeapTop()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Found without allocating: a trial block would leave the header of the free rest at its end, and
+    // a page touched there could no longer be mapped huge.
+    const std::uintptr_t at = nextTopBlock();
+    if (!at)
+        return;
+    std::uintptr_t boundary = (at + kHugePage - 1) & ~(kHugePage - 1);
+    if (boundary - at < 2 * kBlockHeader)
+        boundary += kHugePage;
+    // A request of n bytes takes a block of n plus one word, rounded up to 16: this one ends right where
+    // the next block's header lies below the boundary.
+    void* filler = std::malloc(boundary - at - sizeof(std::size_t));
+    if (reinterpret_cast<std::uintptr_t>(filler) == at)
+        keptBelowBoundary = filler;
+    else
+        std::free(filler);
+}
 
 } // namespace
 
 void reserveHeap(std::size_t bytes)
 {
-    bytes = std::min(bytes, kLargest);
+    bytes = std::min(bytes, kLargest - kHugePage);
     if (bytes < kSmallest)
         return;
+    // Whole huge pages, and room for the header of the block that follows them.
+    bytes = ((bytes + kHugePage - 1) & ~(kHugePage - 1)) + sizeof(std::size_t);
     // Through a volatile pointer: the compiler may otherwise drop a block that nothing uses.
     void* volatile teacher = std::malloc(bytes + kPage);
     std::free(teacher);
+    alignHeapTop();
     void* block = std::malloc(bytes);
     if (!block)
         return;
