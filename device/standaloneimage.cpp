@@ -650,13 +650,26 @@ void StandaloneImage::scan(TreeItem* item)
     for (qsizetype i = 0; i < n; ++i) {
         TreeItem* child = children[i];
         streamAhead(child);
-        // Most nodes are values without children: they are scanned here, without a call of their own.
-        if (child && child->childList.isEmpty()) {
+        // Most nodes are values without children, or keys holding one such value: they are scanned here,
+        // as scan would scan them, without a call of their own.
+        const qsizetype below = child ? child->childList.size() : -1;
+        if (below == 0) {
             if (child->itemValue)
                 leaveGroup(scanNode(child));
-        } else {
-            scan(child);
+            continue;
         }
+        if (below == 1 && child->itemValue) {
+            TreeItem* value = child->childList.constFirst();
+            if (value && value->childList.isEmpty()) {
+                const Group keyGroup = scanNode(child);
+                streamAhead(value);
+                if (value->itemValue)
+                    leaveGroup(scanNode(value));
+                leaveGroup(keyGroup);
+                continue;
+            }
+        }
+        scan(child);
     }
 
     leaveGroup(entered);
