@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 // slots -> slot "1" -> {"name" -> "Intro", "Gain" -> 1.5, "Note_1" -> 60}, tagged as after loading.
@@ -56,8 +58,6 @@ private slots:
 
     void emitWritesBoundFields_data();
     void emitWritesBoundFields();
-    void emitWritesBoundFieldsWithoutReceivers_data() { emitWritesBoundFields_data(); }
-    void emitWritesBoundFieldsWithoutReceivers();
     void emitUnhandledTypesLogsOnly_data();
     void emitUnhandledTypesLogsOnly();
     void setDoubleThenIntOnIntegerLeaf();
@@ -103,44 +103,33 @@ void TstTreeItem::emitWritesBoundFields()
     QFETCH(QVariant, value);
     QFETCH(bool, bindInt);
     QFETCH(bool, bindDouble);
-    int engineIntField = -9;
-    double engineDoubleField = -9.0;
-    TreeItem leaf(value, nullptr);
-    if (bindInt)
-        leaf.boundInt = &engineIntField;
-    if (bindDouble)
-        leaf.boundDouble = &engineDoubleField;
-    QSignalSpy ints(&leaf, SIGNAL(sigValueInt(int)));
-    QSignalSpy doubles(&leaf, SIGNAL(sigValueDouble(double)));
+    // With receivers and with none: the engine field is written all the same.
+    for (const bool watched : {true, false}) {
+        int engineIntField = -9;
+        double engineDoubleField = -9.0;
+        TreeItem leaf(value, nullptr);
+        if (bindInt)
+            leaf.boundInt = &engineIntField;
+        if (bindDouble)
+            leaf.boundDouble = &engineDoubleField;
+        std::optional<QSignalSpy> ints;
+        std::optional<QSignalSpy> doubles;
+        if (watched) {
+            ints.emplace(&leaf, SIGNAL(sigValueInt(int)));
+            doubles.emplace(&leaf, SIGNAL(sigValueDouble(double)));
+        }
 
-    leaf.ssEmitValue();
+        leaf.ssEmitValue();
 
-    QTEST(engineIntField, "engineInt");
-    QTEST(engineDoubleField, "engineDouble");
-    QTEST(int(ints.count()), "intSignals");
-    QTEST(int(doubles.count()), "doubleSignals");
-    if (!ints.isEmpty())
-        QCOMPARE(ints.first().first().toInt(), engineIntField == -9 ? value.toInt() : engineIntField);
-}
-
-// Nothing connected to the leaf: the engine field is written all the same.
-void TstTreeItem::emitWritesBoundFieldsWithoutReceivers()
-{
-    QFETCH(QVariant, value);
-    QFETCH(bool, bindInt);
-    QFETCH(bool, bindDouble);
-    int engineIntField = -9;
-    double engineDoubleField = -9.0;
-    TreeItem leaf(value, nullptr);
-    if (bindInt)
-        leaf.boundInt = &engineIntField;
-    if (bindDouble)
-        leaf.boundDouble = &engineDoubleField;
-
-    leaf.ssEmitValue();
-
-    QTEST(engineIntField, "engineInt");
-    QTEST(engineDoubleField, "engineDouble");
+        QTEST(engineIntField, "engineInt");
+        QTEST(engineDoubleField, "engineDouble");
+        if (!watched)
+            continue;
+        QTEST(int(ints->count()), "intSignals");
+        QTEST(int(doubles->count()), "doubleSignals");
+        if (!ints->isEmpty())
+            QCOMPARE(ints->first().first().toInt(), engineIntField == -9 ? value.toInt() : engineIntField);
+    }
 }
 
 void TstTreeItem::emitUnhandledTypesLogsOnly_data()
