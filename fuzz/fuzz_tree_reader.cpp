@@ -1,6 +1,7 @@
 // Arbitrary bytes through the two ways of reading a document into a tree: straight from the text, and
 // through the parsed value. Where the direct way reads a text, the other must read it too, to the same
-// tree; where it gives up, the node it was given must be as before.
+// tree; where it gives up, the node it was given must be as before. Where it says the text held nothing
+// to split, the split of flat keys, which a start then leaves out, must leave the tree as it is.
 #include "jsonreader.h"
 #include "treebuilder.h"
 #include "treeitem.h"
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     TreeItem read(QVariant(QStringLiteral("root1")), nullptr);
-    if (!TreeBuilder::read(input, &read)) {
+    bool nested = false;
+    if (!TreeBuilder::read(input, &read, &nested)) {
         if (read.childCount() != 0)
             abort(); // a refused text left nodes behind
         return 0;
@@ -52,5 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dump(&built, b);
     if (a != b)
         abort(); // the two ways disagree
+    if (nested) {
+        read.splitSharedPrefixChildren();
+        QByteArray split;
+        dump(&read, split);
+        if (split != a)
+            abort(); // the split changed a tree that was said to hold nothing to split
+    }
     return 0;
 }
