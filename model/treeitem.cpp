@@ -1,7 +1,6 @@
 #include "treeitem.h"
 
 #include <QDebug>
-#include <QMetaMethod>
 
 #include <algorithm>
 #include <cmath>
@@ -45,13 +44,6 @@ int truncToInt(double v)
 }
 
 const QString kGroupSeparator = QStringLiteral("::");
-
-// The meta-method of a signal, looked up once.
-template <auto Signal> const QMetaMethod& signalOf()
-{
-    static const QMetaMethod method = QMetaMethod::fromSignal(Signal);
-    return method;
-}
 
 bool onlyLeaves(const QList<TreeItem*>& nodes)
 {
@@ -237,26 +229,19 @@ void TreeItem::ssEmitValue()
         return;
     }
 
-    // A value that no engine field and no receiver takes is not worked out: most of a document's leaves,
-    // those of the stored scenes, are emitted at start before anything is connected to them.
     const int type = itemValue->typeId();
     if (isInteger(type)) {
-        if (!boundInt && !isSignalConnected(signalOf<&TreeItem::sigValueInt>()))
-            return;
         const int v = lowInt(*itemValue);
         if (boundInt)
             *boundInt = v;
         emit sigValueInt(v);
     } else if (type == QMetaType::Double) {
-        if (!boundDouble && !isSignalConnected(signalOf<&TreeItem::sigValueDouble>()))
-            return;
         const double v = itemValue->toDouble();
         if (boundDouble)
             *boundDouble = v;
         emit sigValueDouble(v);
     } else if (type == QMetaType::QString) {
-        if (isSignalConnected(signalOf<&TreeItem::sigValueString>()))
-            emit sigValueString(*static_cast<const QString*>(itemValue->constData()));
+        emit sigValueString(*static_cast<const QString*>(itemValue->constData()));
     } else if (type == QMetaType::QVariantList) {
         // the root's value: nothing to show
     } else {
