@@ -82,12 +82,11 @@ const QVariant noValue;
 // The value node's value (the first child's), or an invalid variant; read in place, never copied.
 Q_ALWAYS_INLINE const QVariant& valueOf(TreeItem* item)
 {
-    const QVariant& none = noValue;
     if (!item || item->childList.isEmpty())
-        return none;
+        return noValue;
     // constFirst: the non-const first() would check whether the list must be detached.
     const TreeItem* value = item->childList.constFirst();
-    return value && value->itemValue ? *value->itemValue : none;
+    return value && value->itemValue ? *value->itemValue : noValue;
 }
 
 template <typename T> const T& as(const QVariant& v)
