@@ -1,5 +1,6 @@
 #include "deviceioentry.h"
 
+#include "devicelog.h"
 #include "midimessage.h"
 #include "midiportmanager.h"
 
@@ -58,14 +59,14 @@ void DeviceIOEntry::openMidiPort()
     if (isSource) {
         int status = midi.createInputPort(client, QStringLiteral("Input port"), readProcReal, this, &port);
         if (status != kMidiOk) {
-            qDebug("open Input port: error[%d] clientVirtual[%p]", status, asPointer(client));
+            qCDebug(lcDevice, "open Input port: error[%d] clientVirtual[%p]", status, asPointer(client));
             port = 0;
             return;
         }
         status = midi.connectSource(port, endpoint, nullptr);
         if (status != kMidiOk) {
-            qDebug("device_open_input[%s][%s]: error[%d]", qPrintable(displayName), qPrintable(sysName),
-                   status);
+            qCDebug(lcDevice, "device_open_input[%s][%s]: error[%d]", qPrintable(displayName),
+                    qPrintable(sysName), status);
             // A port that hears nothing is no open port: leave the entry without one, so that its access
             // point reports it as not connected.
             midi.disposePort(port);
@@ -74,12 +75,12 @@ void DeviceIOEntry::openMidiPort()
     } else {
         const int status = midi.createOutputPort(client, QStringLiteral("Output port"), &port);
         if (status != kMidiOk) {
-            qDebug("open Output port: error[%d] clientVirtual[%p]", status, asPointer(client));
+            qCDebug(lcDevice, "open Output port: error[%d] clientVirtual[%p]", status, asPointer(client));
             port = 0;
             return;
         }
-        qDebug("DeiceIOEntry[%p]::open Output sysName[%s] midiPort[%p]", static_cast<void*>(this),
-               qPrintable(sysName), asPointer(port));
+        qCDebug(lcDevice, "DeiceIOEntry[%p]::open Output sysName[%s] midiPort[%p]", static_cast<void*>(this),
+                qPrintable(sysName), asPointer(port));
     }
 }
 
@@ -176,11 +177,11 @@ void DeviceIOEntry::reportDroppedSysex()
     }
     dropTimer->stop();
     if (messages == 1)
-        qDebug("DeviceIOEntry[%p]: sysex message of %d bytes dropped: %s", static_cast<void*>(this),
-               firstBytes, why);
+        qCDebug(lcDevice, "DeviceIOEntry[%p]: sysex message of %d bytes dropped: %s",
+                static_cast<void*>(this), firstBytes, why);
     else if (messages > 1)
-        qDebug("DeviceIOEntry[%p]: %d sysex messages of %lld bytes in all dropped, the first: %s",
-               static_cast<void*>(this), messages, static_cast<long long>(bytes), why);
+        qCDebug(lcDevice, "DeviceIOEntry[%p]: %d sysex messages of %lld bytes in all dropped, the first: %s",
+                static_cast<void*>(this), messages, static_cast<long long>(bytes), why);
 }
 
 // A packet may hold several messages, a sysex message or a piece of one, with real-time bytes anywhere.
@@ -302,14 +303,15 @@ void DeviceIOEntry::slotMidiPacket(MidiPacket* packet)
     std::memcpy(slot.data, packet->data, size_t(length));
     const int status = MidiBackend::instance().send(port, endpoint, slot.data, slot.length);
     if (status != kMidiOk)
-        qDebug("DeviceIOEntry::slotMidiPacket: MIDISend error[%d]", status);
+        qCDebug(lcDevice, "DeviceIOEntry::slotMidiPacket: MIDISend error[%d]", status);
     midi_queue_index = (midi_queue_index + 1) % kQueueSlots;
 }
 
 void DeviceIOEntry::slotSysexTxIO(char* buffer, int len)
 {
     if (buffer == nullptr || len <= 0) {
-        qDebug("DeviceIOEntry[%p]::slotSysexTxIO len[%d]: nothing to send", static_cast<void*>(this), len);
+        qCDebug(lcDevice, "DeviceIOEntry[%p]::slotSysexTxIO len[%d]: nothing to send",
+                static_cast<void*>(this), len);
         return;
     }
     auto* copy = new quint8[size_t(len)];
@@ -320,10 +322,10 @@ void DeviceIOEntry::slotSysexTxIO(char* buffer, int len)
     request->length = quint32(len);
     request->completion = sysex_completion;
     request->context = copy;
-    qDebug("DeviceIOEntry[%p]::slotSysexTxIO len[%d]", static_cast<void*>(this), len);
+    qCDebug(lcDevice, "DeviceIOEntry[%p]::slotSysexTxIO len[%d]", static_cast<void*>(this), len);
     const int status = MidiBackend::instance().sendSysex(request);
     if (status != kMidiOk) {
-        qDebug("SendSysex error[%d]", status);
+        qCDebug(lcDevice, "SendSysex error[%d]", status);
         delete[] copy;
         delete request;
     }

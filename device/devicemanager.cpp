@@ -1,12 +1,12 @@
 #include "devicemanager.h"
 
 #include "devicecommands.h"
+#include "devicelog.h"
 #include "midipacket.h"
 #include "standaloneimage.h"
 #include "sysexdata.h"
 #include "sysexencoder.h"
 
-#include <QDebug>
 #include <QTimer>
 
 #include <cstring>
@@ -18,14 +18,14 @@ DeviceManager::DeviceManager(QObject* parent) : QObject(parent), fwQueryTimer(ne
 
 void DeviceManager::slotConnected()
 {
-    qDebug("device manager is connected");
+    qCDebug(lcDevice, "device manager is connected");
     fwQueryRetries = kQueryTries;
     fwQueryTimer->start(kFirstQueryMs);
 }
 
 void DeviceManager::slotDisconnected()
 {
-    qDebug("device manager is disconnected");
+    qCDebug(lcDevice, "device manager is disconnected");
 }
 
 void DeviceManager::slotFwQueryTimeout()
@@ -58,7 +58,7 @@ void DeviceManager::slotSysexRx(QByteArray& bytes)
         fwQueryTimer->stop();
         emit sigFirmwareStatus(build, intact, version);
     }
-    qDebug("********** sysex rx *********** [%d]", int(bytes.size()));
+    qCDebug(lcDevice, "********** sysex rx *********** [%d]", int(bytes.size()));
 }
 
 void DeviceManager::slotStandalone(int state, int save)

@@ -1,5 +1,6 @@
 #include "fwupdatemanager.h"
 
+#include "devicelog.h"
 #include "midiap.h"
 #include "sysexdata.h"
 
@@ -40,7 +41,7 @@ bool FWupdateManager::sendFW()
     if (!getEmbeddedData(image))
         return false;
     if (deviceOutput && !deviceOutput->isOpen()) {
-        qDebug("FWupdateManager: the device output is not open, the firmware was not sent");
+        qCDebug(lcDevice, "FWupdateManager: the device output is not open, the firmware was not sent");
         return false;
     }
     emit sigSysexTx(image.data(), int(image.size()));
@@ -49,8 +50,8 @@ bool FWupdateManager::sendFW()
 
 void FWupdateManager::slotFirmwareStatus(int buildNum, bool firmwareStatusIntact, QString version)
 {
-    qDebug("FWupdateManager buildNum[%d] status[%s], version[%s]", buildNum,
-           firmwareStatusIntact ? "Good" : "Bad", qPrintable(version));
+    qCDebug(lcDevice, "FWupdateManager buildNum[%d] status[%s], version[%s]", buildNum,
+            firmwareStatusIntact ? "Good" : "Bad", qPrintable(version));
 
     int embeddedBuild = 0;
     bool embeddedIntact = false;

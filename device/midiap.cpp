@@ -1,6 +1,7 @@
 #include "midiap.h"
 
 #include "deviceioentry.h"
+#include "devicelog.h"
 #include "midimessage.h"
 #include "midipacket.h"
 
@@ -44,14 +45,14 @@ void MidiAP::selectPort(QString name)
 void MidiAP::openPort(QString name)
 {
     DeviceIOList* list = deviceIOList();
-    qDebug("openPort[%s] deviceIOList[%p]", qPrintable(name), static_cast<void*>(list));
-    qDebug("openPort count[%d]", list ? int(list->size()) : 0);
+    qCDebug(lcDevice, "openPort[%s] deviceIOList[%p]", qPrintable(name), static_cast<void*>(list));
+    qCDebug(lcDevice, "openPort count[%d]", list ? int(list->size()) : 0);
     if (!list)
         return;
 
     DeviceIOEntry* found = nullptr;
     for (DeviceIOEntry* entry : *list) {
-        qDebug("openPort %s == %s", qPrintable(entry->displayName), qPrintable(name));
+        qCDebug(lcDevice, "openPort %s == %s", qPrintable(entry->displayName), qPrintable(name));
         if (entry->displayName == name) {
             found = entry;
             break;
@@ -60,9 +61,9 @@ void MidiAP::openPort(QString name)
     if (!found)
         return;
 
-    qDebug("openPort this[%p] DeviceIOEntry[%p] connectedPort[%p] [%s][%s]", static_cast<void*>(this),
-           static_cast<void*>(found), static_cast<void*>(connectedPort), qPrintable(found->displayName),
-           qPrintable(found->sysName));
+    qCDebug(lcDevice, "openPort this[%p] DeviceIOEntry[%p] connectedPort[%p] [%s][%s]",
+            static_cast<void*>(this), static_cast<void*>(found), static_cast<void*>(connectedPort),
+            qPrintable(found->displayName), qPrintable(found->sysName));
 
     if (connectedPort) {
         disconnectEntry(connectedPort);
@@ -76,12 +77,14 @@ void MidiAP::openPort(QString name)
         // The entry has logged why; give back our hold on it so that the next open tries afresh, and say
         // that nothing is connected rather than pretend the port works.
         found->closeMidiPort();
-        qDebug("MidiAP[%p]: could not open [%s], not connected", static_cast<void*>(this), qPrintable(name));
+        qCDebug(lcDevice, "MidiAP[%p]: could not open [%s], not connected", static_cast<void*>(this),
+                qPrintable(name));
         emit portSelected(QStringLiteral("None"));
         return;
     }
     connectedPort = found;
-    qDebug("MidiAP[%p]:connectedPort[%p]", static_cast<void*>(this), static_cast<void*>(connectedPort));
+    qCDebug(lcDevice, "MidiAP[%p]:connectedPort[%p]", static_cast<void*>(this),
+            static_cast<void*>(connectedPort));
 
     // Renames are not followed: the rename signal is connected and let go again at once.
     connect(connectedPort, SIGNAL(sigMapNameChanged(QString)), this, SLOT(slotMapNameChanged(QString)));

@@ -1,12 +1,14 @@
 #include "midiapdevicein.h"
 
+#include "devicelog.h"
+
 #include <QtDebug>
 
 MidiAPdeviceIn::MidiAPdeviceIn(QObject* parent) : MidiAP(parent)
 {
     preferredPort = QStringLiteral("Plantaro");
-    qDebug("MidiAPdeviceIn[%p]::MidiAPdeviceIn deviceIOList()[%p]", static_cast<void*>(this),
-           static_cast<void*>(deviceIOList()));
+    qCDebug(lcDevice, "MidiAPdeviceIn[%p]::MidiAPdeviceIn deviceIOList()[%p]", static_cast<void*>(this),
+            static_cast<void*>(deviceIOList()));
     connect(MidiPortManager::manager, SIGNAL(portListDeviceInput(DeviceIOList)), this,
             SLOT(slotPortList(DeviceIOList)));
 }

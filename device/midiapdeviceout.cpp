@@ -1,12 +1,14 @@
 #include "midiapdeviceout.h"
 
+#include "devicelog.h"
+
 #include <QtDebug>
 
 MidiAPdeviceOut::MidiAPdeviceOut(QObject* parent) : MidiAP(parent)
 {
     preferredPort = QStringLiteral("Plantaro");
-    qDebug("MidiAPdeviceOut[%p]::MidiAPdeviceOut deviceIOList()[%p]", static_cast<void*>(this),
-           static_cast<void*>(deviceIOList()));
+    qCDebug(lcDevice, "MidiAPdeviceOut[%p]::MidiAPdeviceOut deviceIOList()[%p]", static_cast<void*>(this),
+            static_cast<void*>(deviceIOList()));
     connect(MidiPortManager::manager, SIGNAL(portListDeviceOutput(DeviceIOList)), this,
             SLOT(slotPortList(DeviceIOList)));
 }

@@ -1,12 +1,14 @@
 #include "midiapin.h"
 
+#include "devicelog.h"
+
 #include <QtDebug>
 
 MidiAPin::MidiAPin(QObject* parent) : MidiAP(parent)
 {
     preferredPort = QStringLiteral("Plantaro Expander");
-    qDebug("MidiAPin[%p]::MidiAPin deviceIOList()[%p] ", static_cast<void*>(this),
-           static_cast<void*>(deviceIOList()));
+    qCDebug(lcDevice, "MidiAPin[%p]::MidiAPin deviceIOList()[%p] ", static_cast<void*>(this),
+            static_cast<void*>(deviceIOList()));
     connect(MidiPortManager::manager, SIGNAL(portListInput(DeviceIOList)), this,
             SLOT(slotPortList(DeviceIOList)));
 }

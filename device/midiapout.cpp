@@ -1,12 +1,14 @@
 #include "midiapout.h"
 
+#include "devicelog.h"
+
 #include <QtDebug>
 
 MidiAPout::MidiAPout(QObject* parent) : MidiAP(parent)
 {
     preferredPort = QStringLiteral("Plantaro Expander");
-    qDebug("MidiAPout[%p]::MidiAPout deviceIOList()[%p]", static_cast<void*>(this),
-           static_cast<void*>(deviceIOList()));
+    qCDebug(lcDevice, "MidiAPout[%p]::MidiAPout deviceIOList()[%p]", static_cast<void*>(this),
+            static_cast<void*>(deviceIOList()));
     connect(MidiPortManager::manager, SIGNAL(portListOutput(DeviceIOList)), this,
             SLOT(slotPortList(DeviceIOList)));
 }

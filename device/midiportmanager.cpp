@@ -1,6 +1,7 @@
 #include "midiportmanager.h"
 
 #include "deviceioentry.h"
+#include "devicelog.h"
 #include "endpointname.h"
 #include "midipacket.h"
 
@@ -58,7 +59,7 @@ int MidiPortManager::deviceCreateClient()
     const int status = MidiBackend::instance().createClient(QStringLiteral("deviceVirtual"),
                                                             getMIDINotificationVirtual, this, &clientVirtual);
     if (status != kMidiOk) {
-        qDebug("deviceCreateClient error[%d]", status);
+        qCDebug(lcDevice, "deviceCreateClient error[%d]", status);
         return 1;
     }
     return 0;
@@ -77,11 +78,11 @@ void MidiPortManager::deviceDataCreate(bool force)
     if (createIOlist(port_source_list, 1, 0, force))
         emit portListInput(port_source_list);
     if (createIOlist(device_destination_list, 0, 1, force)) {
-        qDebug("device_destination_list count[%d]", int(device_destination_list.size()));
+        qCDebug(lcDevice, "device_destination_list count[%d]", int(device_destination_list.size()));
         emit portListDeviceOutput(device_destination_list);
     }
     if (createIOlist(device_source_list, 1, 1, force)) {
-        qDebug("device_source_list count[%d]", int(device_source_list.size()));
+        qCDebug(lcDevice, "device_source_list count[%d]", int(device_source_list.size()));
         emit portListDeviceInput(device_source_list);
     }
 }
@@ -99,7 +100,7 @@ bool MidiPortManager::createIOlist(QList<DeviceIOEntry*>& list, int isSource, in
         if (endpoint == 0)
             continue;
         char* fullName = cm_get_full_endpoint_name(endpoint);
-        qDebug("%d: %s", i, fullName);
+        qCDebug(lcDevice, "%d: %s", i, fullName);
         if (std::strstr(fullName, "Share") != nullptr) {
             // skipped
         } else if (std::strstr(fullName, kProductWord) != nullptr) {
@@ -201,5 +202,5 @@ QList<QString> MidiPortManager::portList(QList<DeviceIOEntry*>& list)
 void MidiPortManager::enumerateAudioUnits()
 {
     // No music-device components exist on this platform; the line stays for the log's sake.
-    qDebug("enumerateAudioUnits found numComponents[%d]", 0);
+    qCDebug(lcDevice, "enumerateAudioUnits found numComponents[%d]", 0);
 }

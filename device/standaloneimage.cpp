@@ -1,10 +1,10 @@
 #include "standaloneimage.h"
 
+#include "devicelog.h"
 #include "menu.h"
 #include "menus.h"
 #include "treeitem.h"
 
-#include <QDebug>
 #include <QHash>
 #include <QMetaType>
 
@@ -284,7 +284,7 @@ StandaloneImage::Key StandaloneImage::keyOf(const QString& text)
 void StandaloneImage::wrongType(const char* reader, int type)
 {
     touchOutsideRecord();
-    qDebug("StandaloneImage::%s: unknnown type %d", reader, type);
+    qCDebug(lcDevice, "StandaloneImage::%s: unknnown type %d", reader, type);
 }
 
 long long StandaloneImage::itemInt()
@@ -340,7 +340,7 @@ int StandaloneImage::itemMenu(Menu& menu)
     if (n != 0)
         return n - 1;
     touchOutsideRecord();
-    qDebug("StandaloneImage::itemMenu: can't find %s in menu", qPrintable(text));
+    qCDebug(lcDevice, "StandaloneImage::itemMenu: can't find %s in menu", qPrintable(text));
     return 0;
 }
 
@@ -459,7 +459,8 @@ void StandaloneImage::inputSettingsItemCheck(Key leaf)
         // from overflowing.
         const long long s = qBound(-(1LL << 40), itemInt(), 1LL << 40);
         currentSettings[4] = low8(30 + ((100 - s) * 70) / 100);
-        qDebug("************** setting SelectSensigivity[%d]  *******************", currentSettings[4]);
+        qCDebug(lcDevice, "************** setting SelectSensigivity[%d]  *******************",
+                currentSettings[4]);
         break;
     }
     case Key::OffThreshold:
@@ -613,7 +614,7 @@ inline StandaloneImage::Group StandaloneImage::scanNode(TreeItem* item)
             return scanKey(key, item->childList.size() == 1);
     } else if (!isInteger(type) && type != QMetaType::Double && type != QMetaType::QVariantList) {
         touchOutsideRecord();
-        qDebug("StandaloneImage::scan: unknown qvariant type[%d]", type);
+        qCDebug(lcDevice, "StandaloneImage::scan: unknown qvariant type[%d]", type);
     }
     return Group::None;
 }
@@ -695,7 +696,7 @@ void StandaloneImage::scan_slots(TreeItem* root, QList<QString> setlist)
         if (name && !slotsByName.contains(*name))
             slotsByName.insert(*name, child);
     }
-    qDebug("scan found %d slots", count);
+    qCDebug(lcDevice, "scan found %d slots", count);
     // Slots whose scan wrote nothing but their own record and logged nothing, with the record compiled
     // from each: where such a slot comes again its record is copied, which gives the same bytes.
     QHash<TreeItem*, int> compiled;

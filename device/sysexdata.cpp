@@ -1,8 +1,7 @@
 #include "sysexdata.h"
 
+#include "devicelog.h"
 #include "sysexencoder.h"
-
-#include <QDebug>
 
 namespace {
 
@@ -18,7 +17,7 @@ constexpr int kStatusVersionAt = 12;
 
 SysexData::SysexData(QByteArray bytes) : raw(std::move(bytes))
 {
-    qDebug("SysexData[%d]", int(raw.size()));
+    qCDebug(lcDevice, "SysexData[%d]", int(raw.size()));
     packetSearchInit();
 }
 
@@ -28,7 +27,7 @@ void SysexData::process()
     if (!valid() || !packetNext() || !packetDecode())
         return;
     if (type != kTypeFirmwareStatus) {
-        qDebug("slotSysexRx: unknown type[%d]", type);
+        qCDebug(lcDevice, "slotSysexRx: unknown type[%d]", type);
         return;
     }
     const QByteArray* status = packetPtr();

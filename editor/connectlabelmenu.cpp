@@ -1,5 +1,6 @@
 #include "connectlabelmenu.h"
 
+#include "editorlog.h"
 #include "menu.h"
 #include "uxlabel.h"
 #include "uxmenu.h"
@@ -10,12 +11,12 @@ void connectLabelMenu(QWidget* root, const char* labelName, const char* menuName
 {
     QWidget* label = root ? root->findChild<QWidget*>(QLatin1String(labelName)) : nullptr;
     if (!label) {
-        qDebug("connectLabelMenu: could not find label %s", labelName);
+        qCDebug(lcEditor, "connectLabelMenu: could not find label %s", labelName);
         return;
     }
     QWidget* menu = root->findChild<QWidget*>(QLatin1String(menuName));
     if (!menu) {
-        qDebug("connectLabelMenu: could not find menu %s", menuName);
+        qCDebug(lcEditor, "connectLabelMenu: could not find menu %s", menuName);
         return;
     }
     QObject::connect(menu, SIGNAL(menuSelected(QString)), label, SLOT(setText(QString)));

@@ -1,6 +1,7 @@
 #include "connector.h"
 
 #include "devicemanager.h"
+#include "editorlog.h"
 #include "formlookup.h"
 #include "fwupdatemanager.h"
 #include "host.h"
@@ -56,7 +57,7 @@ void connectModlinePartInt(QWidget* root, const char* widgetName, TreeItem* pare
     TreeItem* value = findValue(parent, leafKey);
     QWidget* widget = findFormWidget<QWidget>(root, widgetName);
     if (!widget) {
-        qDebug("::connectModlinePartInt: cannot find ui item %s", widgetName);
+        qCDebug(lcEditor, "::connectModlinePartInt: cannot find ui item %s", widgetName);
         return;
     }
     if (!value)
@@ -71,7 +72,7 @@ void connectModlinePartDouble(QWidget* root, const char* widgetName, TreeItem* p
     if (!makesOrBreaks(make))
         return;
     if (!parent) {
-        qDebug("connectModlinePartDouble: ti is zero");
+        qCDebug(lcEditor, "connectModlinePartDouble: ti is zero");
         return;
     }
     TreeItem* value = findValue(parent, leafKey);
@@ -88,22 +89,22 @@ void connectModlinePartMenuText(QWidget* root, const char* menuName, const char*
     if (!makesOrBreaks(make))
         return;
     if (!parent) {
-        qDebug("connectModlinePartMenuText: ti is zero");
+        qCDebug(lcEditor, "connectModlinePartMenuText: ti is zero");
         return;
     }
     TreeItem* value = findValue(parent, leafKey);
     QWidget* menu = findFormWidget<QWidget>(root, menuName);
     QWidget* label = findFormWidget<QWidget>(root, labelName);
     if (!value) {
-        qDebug("connectModlinePartMenuText: cannot find treeItem %s", leafKey);
+        qCDebug(lcEditor, "connectModlinePartMenuText: cannot find treeItem %s", leafKey);
         return;
     }
     if (!menu) {
-        qDebug("connectModlinePartMenuText: cannot find menu item %s", menuName);
+        qCDebug(lcEditor, "connectModlinePartMenuText: cannot find menu item %s", menuName);
         return;
     }
     if (!label) {
-        qDebug("connectModlinePartMenuText: cannot find label %s", labelName);
+        qCDebug(lcEditor, "connectModlinePartMenuText: cannot find label %s", labelName);
         return;
     }
     makeBreakPair(value, SIGNAL(sigValueString(QString)), label, SLOT(setText(QString)), menu,
@@ -253,7 +254,7 @@ void Connector::connectSources(TreeItem* scene, const char* groupKey, const char
 {
     TreeItem* group = findGroup(scene, groupKey);
     if (!group) {
-        qDebug("connectSources: could not find group[%s]", groupKey);
+        qCDebug(lcEditor, "connectSources: could not find group[%s]", groupKey);
         return;
     }
     hookEngine(findValue(group, leafKey), hostSlot, make);

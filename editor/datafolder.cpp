@@ -1,7 +1,8 @@
 #include "datafolder.h"
 
+#include "editorlog.h"
+
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,7 +63,7 @@ bool DataFolder::prepare(const QString& folder, const QString& samples, QString*
         // Installed samples are read-only; the user's copy is the user's to edit.
         QFile::setPermissions(target,
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        qDebug("seeded %s", qPrintable(target));
+        qCDebug(lcEditor, "seeded %s", qPrintable(target));
     }
     return true;
 }

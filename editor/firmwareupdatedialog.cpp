@@ -1,6 +1,7 @@
 #include "firmwareupdatedialog.h"
 
 #include "dialogwindow.h"
+#include "editorlog.h"
 #include "formlookup.h"
 #include "fwupdatemanager.h"
 #include "uxbutton.h"
@@ -87,7 +88,7 @@ void FirmwareUpdateDialog::slotFirmwareOld()
     activateWindow();
     placeDialog(this, mainWindow);
     if (mainWindow)
-        qDebug("x: %d, y: %d", mainWindow->x(), mainWindow->y());
+        qCDebug(lcEditor, "x: %d, y: %d", mainWindow->x(), mainWindow->y());
 }
 
 void FirmwareUpdateDialog::slotCancelHit()

@@ -4,6 +4,8 @@
 // loaded, so the first scene list, selection and port lists find their receivers in place.
 
 #include "connectlabelmenu.h"
+
+#include "editorlog.h"
 #include "formlookup.h"
 #include "mainwindow.h"
 
@@ -32,7 +34,7 @@ QWidget* MainWindow::findChild(const char* name, QString& context)
 {
     QWidget* widget = QObject::findChild<QWidget*>(QLatin1String(name));
     if (!widget)
-        qDebug("error %s: missing[%s]", qPrintable(context), name);
+        qCDebug(lcEditor, "error %s: missing[%s]", qPrintable(context), name);
     return widget;
 }
 
@@ -76,7 +78,7 @@ void MainWindow::setupFrontPanelConnections()
 
     QWidget* keyboard = findFormWidget<QWidget>(frontPanel, "keyboard");
     if (!keyboard) {
-        qDebug("could not find keyboard");
+        qCDebug(lcEditor, "could not find keyboard");
         return;
     }
     octaveManager.addKeyboard(keyboard);
@@ -85,18 +87,18 @@ void MainWindow::setupFrontPanelConnections()
         if (QWidget* keyForm = findFormWidget<QWidget>(frontPanel, name.constData()))
             octaveManager.addOctaveKey(keyForm);
         else
-            qDebug("could not find octave key %s", name.constData());
+            qCDebug(lcEditor, "could not find octave key %s", name.constData());
     }
 }
 
 void MainWindow::setupFrontPanelPresetConnections()
 {
     if (!frontPanel) {
-        qDebug("setupFrontPanelPresetConnections: frontPanel does not exist");
+        qCDebug(lcEditor, "setupFrontPanelPresetConnections: frontPanel does not exist");
         return;
     }
     connectLabelMenu(frontPanel, "noteModeLabel", "noteModeMenu", &Menus::noteModeMenu);
-    qDebug("setupFrontPanelPresetConnections[%d]", int(Menus::noteModeMenu.labels.size()));
+    qCDebug(lcEditor, "setupFrontPanelPresetConnections[%d]", int(Menus::noteModeMenu.labels.size()));
 
     // Both voice forms hold the same names, so each pair is searched below its own form.
     QWidget* voiceA = findFormWidget<QWidget>(frontPanel, "voiceSettingsA");
@@ -123,7 +125,7 @@ void MainWindow::connectModlineMenues(const char* formName)
 {
     QWidget* form = findFormWidget<QWidget>(frontPanel, formName);
     if (!form) {
-        qDebug("connectModlineMenues: could not find %s", formName);
+        qCDebug(lcEditor, "connectModlineMenues: could not find %s", formName);
         return;
     }
     connectLabelMenu(form, "tableLabel", "tableMenu", &Menus::tableMenu);

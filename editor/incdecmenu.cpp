@@ -1,5 +1,6 @@
 #include "incdecmenu.h"
 
+#include "editorlog.h"
 #include "formlookup.h"
 #include "uxbutton.h"
 #include "uxlabel.h"
@@ -9,7 +10,6 @@
 #include "uxregion.h"
 
 #include <QBuffer>
-#include <QDebug>
 #include <QFile>
 #include <QUiLoader>
 
@@ -169,7 +169,7 @@ void IncDecMenu::stepTo(int index)
 {
     selectionIndex = index;
     select(menuList.at(index));
-    qDebug("selectionIndex: %d", selectionIndex);
+    qCDebug(lcEditor, "selectionIndex: %d", selectionIndex);
 }
 
 void IncDecMenu::slotNumEditChanged(int value)

@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    // A line prints as its bare text, without its category's name; QT_MESSAGE_PATTERN can still ask for more.
+    qSetMessagePattern(QStringLiteral("%{message}"));
     FormResolution::prepare();
     QApplication app(argc, argv);
     FormResolution::keepDesktopFontSize();

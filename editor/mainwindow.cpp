@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "editorlog.h"
 #include "standaloneimage.h"
 
 #include <QAction>
@@ -62,9 +63,12 @@ void MainWindow::slotAbout()
     QMessageBox::about(this, tr("About Application"), tr("Tarsin 1.0"));
 }
 
-// A debug listing of the fonts the system offers; nothing of it is shown.
+// A debug listing of the fonts the system offers; nothing of it is shown, so it is not even made unless its
+// category is on.
 void MainWindow::showFonts()
 {
+    if (!lcFonts().isDebugEnabled())
+        return;
     QTreeWidget fontTree;
     fontTree.setColumnCount(2);
     fontTree.setHeaderLabels(QStringList() << QStringLiteral("Font") << QStringLiteral("Smooth Sizes"));
@@ -82,7 +86,7 @@ void MainWindow::showFonts()
             for (int size : smoothSizes)
                 sizes << QString::number(size);
             styleItem->setText(1, sizes.join(QLatin1Char(' ')));
-            qDebug("showFonts[%s][%s]", qPrintable(family), qPrintable(style));
+            qCDebug(lcFonts, "showFonts[%s][%s]", qPrintable(family), qPrintable(style));
         }
     }
 }
@@ -147,5 +151,5 @@ void MainWindow::slotAboutToQuit()
 {
     deviceManager.appQuitting();
     presetManager.slotSave();
-    qDebug("about to quit");
+    qCDebug(lcEditor, "about to quit");
 }

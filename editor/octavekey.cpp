@@ -1,5 +1,6 @@
 #include "octavekey.h"
 
+#include "editorlog.h"
 #include "formlookup.h"
 #include "uxlabel.h"
 #include "uxregion.h"
@@ -155,7 +156,7 @@ void OctaveKey::setColor(bool selected)
 
 void OctaveKey::slotKeySelected()
 {
-    qDebug("selected[%d]", keyIndex);
+    qCDebug(lcEditor, "selected[%d]", keyIndex);
     emit sigOctaveKeySelected(keyIndex);
     emit sigOctaveKeyList(keyIndex, notes);
 }
@@ -223,5 +224,5 @@ void OctaveKey::slotClearThisKey(int keyNum)
     // Selecting the key again releases every keyboard key; its empty list then presses none.
     emit sigOctaveKeySelected(keyIndex);
     emit sigOctaveKeyList(keyIndex, notes);
-    qDebug("octavekeylist emitting?");
+    qCDebug(lcEditor, "octavekeylist emitting?");
 }

@@ -1,7 +1,8 @@
 #include "pluginpath.h"
 
+#include "editorlog.h"
+
 #include <QCoreApplication>
-#include <QDebug>
 #include <QFileInfo>
 
 QString pluginFolderFor(const QString& applicationDir)
@@ -12,7 +13,7 @@ QString pluginFolderFor(const QString& applicationDir)
 bool addPluginFolderToLibraryPaths()
 {
     const QString path = pluginFolderFor(QCoreApplication::applicationDirPath());
-    qDebug("%s", qPrintable(path));
+    qCDebug(lcEditor, "%s", qPrintable(path));
     if (!QFileInfo(path).isDir())
         return false;
     QCoreApplication::addLibraryPath(path);

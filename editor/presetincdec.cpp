@@ -1,13 +1,12 @@
 #include "presetincdec.h"
 
+#include "editorlog.h"
 #include "formlookup.h"
 #include "presetmanager.h"
 #include "sceneentry.h"
 #include "uxbutton.h"
 #include "uxmenu.h"
 #include "uxnumedit.h"
-
-#include <QDebug>
 
 PresetIncDec::PresetIncDec(QWidget* parent) : QWidget(parent) {}
 
@@ -72,7 +71,7 @@ void PresetIncDec::slotMenuChanged(QString entry)
     if (!SceneEntry::slotNumber(entry, &number))
         return;
     current = number;
-    qDebug("count: %d", current);
+    qCDebug(lcEditor, "count: %d", current);
     emit sigSetNumBox(current);
 }
 

@@ -1,5 +1,6 @@
 #include "setlistincdec.h"
 
+#include "editorlog.h"
 #include "formlookup.h"
 #include "presetmanager.h"
 #include "sceneentry.h"
@@ -9,7 +10,6 @@
 #include "uxmenu.h"
 #include "uxnumedit.h"
 
-#include <QDebug>
 #include <QScopedValueRollback>
 
 SetlistIncDec::SetlistIncDec(QWidget* parent) : QWidget(parent) {}
@@ -97,7 +97,7 @@ void SetlistIncDec::selectPosition(int position)
 {
     QScopedValueRollback<bool> guard(showing, true);
     current = position;
-    qDebug("count: %d", position);
+    qCDebug(lcEditor, "count: %d", position);
     emit sigSetNumBox(position);
     if (position < 0 || position >= usedSetlist.size())
         return;

@@ -1,11 +1,11 @@
 #include "setlistwindow.h"
 
+#include "editorlog.h"
 #include "formlookup.h"
 #include "incdecmenu.h"
 #include "presetmanager.h"
 #include "uxmenu.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QGridLayout>
 #include <QTimer>
@@ -45,7 +45,7 @@ void SetlistWindow::setupSetlistWindowForm()
 {
     formFound = QFile::exists(QString::fromLatin1(kFormPath));
     if (formFound)
-        qDebug("setlist window found");
+        qCDebug(lcEditor, "setlist window found");
     else
         qCritical("unable to find setlistWindow!");
 
@@ -265,7 +265,7 @@ void SetlistWindow::slotAutoFillSetlist()
     setList.fill(kOff);
     const int count = int(qMin<qsizetype>(sceneList.size(), kPositions));
     for (int i = 0; i < count; ++i) {
-        qDebug() << sceneList.at(i);
+        qCDebug(lcEditor) << sceneList.at(i);
         slotUpdateSetlist(i, sceneList.at(i));
     }
     loadPositions(QList<QString>(setList));
@@ -273,14 +273,14 @@ void SetlistWindow::slotAutoFillSetlist()
 
 void SetlistWindow::slotClearAllClicked()
 {
-    qDebug("clearAllClicked?");
+    qCDebug(lcEditor, "clearAllClicked?");
     clearAllArt.sliceIndexWrite(1);
 }
 
 void SetlistWindow::slotClearAllReleased()
 {
     emit sigClearAllHit();
-    qDebug("clearAllReleased?");
+    qCDebug(lcEditor, "clearAllReleased?");
     clearAllArt.sliceIndexWrite(0);
     OneChange change(*this);
     QList<QString> empty;

@@ -5,14 +5,9 @@
 #include <cmath>
 #include <limits>
 
-// The engine's log lines print exactly as qDebug prints them: through Qt's default category, so no
-// category name goes before the text and "default.debug=false" silences them like any other debug line.
-// Unlike plain qDebug, qCDebug(lcEngine, ...) tests the rule before it formats, which keeps the line that
-// every sensor value logs cheap when debug output is off.
-inline const QLoggingCategory& lcEngine()
-{
-    return *QLoggingCategory::defaultCategory();
-}
+// The engine's debug lines: one or more for every sensor value, so they are off unless QT_LOGGING_RULES
+// turns "tarsin.engine.debug" on. qCDebug tests the rule before it formats, which keeps them cheap when off.
+Q_DECLARE_LOGGING_CATEGORY(lcEngine)
 
 // Truncates towards zero like a C cast, but safely for values outside int's range and for NaN (0).
 inline int truncToInt(double x)

@@ -1,6 +1,7 @@
 #include "midialsabackend.h"
 
 #include "midialsaevent.h"
+#include "midilog.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -59,7 +60,8 @@ std::unique_ptr<MidiAlsaBackend> MidiAlsaBackend::open(const QString& clientName
                                    SND_SEQ_PORT_TYPE_APPLICATION);
     if (port < 0 ||
         snd_seq_connect_from(announce, port, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE) < 0)
-        qDebug("ALSA: cannot follow the system's announcements; the port lists will not follow devices");
+        qCDebug(lcMidi,
+                "ALSA: cannot follow the system's announcements; the port lists will not follow devices");
     std::unique_ptr<MidiAlsaBackend> backend(new MidiAlsaBackend(in, out, announce));
     backend->clientName_ = clientName;
     return backend;
@@ -77,7 +79,7 @@ MidiAlsaBackend::~MidiAlsaBackend()
 {
     // Sysex still on its way (the quit commands) leaves before the sequencer is closed.
     if (!flushSysex(30000))
-        qDebug("ALSA: %d sysex messages did not leave before the end", pendingSysex_.load());
+        qCDebug(lcMidi, "ALSA: %d sysex messages did not leave before the end", pendingSysex_.load());
     stopping_.store(true);
     sysexWake_.notify_all();
     if (sysexThread_.joinable())
@@ -296,7 +298,7 @@ void MidiAlsaBackend::receiveLoop()
         for (;;) {
             const int result = snd_seq_event_input(in_, &event);
             if (result == -ENOSPC) {
-                qDebug("ALSA: input overrun, events were lost");
+                qCDebug(lcMidi, "ALSA: input overrun, events were lost");
                 continue;
             }
             if (result < 0 || event == nullptr)
@@ -486,7 +488,7 @@ void MidiAlsaBackend::sysexLoop()
             {
                 std::lock_guard<std::mutex> lock(outputMutex_);
                 if (output(&event, job.sourcePort, job.destClient, job.destPort) != kMidiOk)
-                    qDebug("ALSA: a piece of a sysex message could not be sent");
+                    qCDebug(lcMidi, "ALSA: a piece of a sysex message could not be sent");
             }
             if (at + size < request->length) {
                 std::unique_lock<std::mutex> lock(sysexMutex_);
@@ -585,7 +587,7 @@ bool MidiAlsaBackend::flushSysex(int timeoutMs)
 void MidiAlsaBackend::applicationEnding()
 {
     if (!flushSysex(30000))
-        qDebug("ALSA: %d sysex messages did not leave before the end", pendingSysex_.load());
+        qCDebug(lcMidi, "ALSA: %d sysex messages did not leave before the end", pendingSysex_.load());
     announceNotifier_.reset();
     coalesce_.reset();
     notify_ = nullptr;

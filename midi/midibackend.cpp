@@ -1,5 +1,6 @@
 #include "midibackend.h"
 
+#include "midilog.h"
 #include "midinullbackend.h"
 #include "midivirtualbackend.h"
 #ifdef TARSIN_HAVE_ALSA
@@ -107,7 +108,7 @@ MidiBackend& MidiBackend::instance()
     } else {
         slot = createAutomatically();
     }
-    qDebug("MIDI backend: %s", qPrintable(slot->name()));
+    qCDebug(lcMidi, "MIDI backend: %s", qPrintable(slot->name()));
     return *slot;
 }
 

@@ -1,5 +1,7 @@
 #include "midijackbackend.h"
 
+#include "midilog.h"
+
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QSet>
@@ -45,7 +47,7 @@ void quiet(const char*) {}
 
 void toLog(const char* message)
 {
-    qDebug("JACK: %s", message);
+    qCDebug(lcMidi, "JACK: %s", message);
 }
 
 } // namespace
@@ -59,12 +61,12 @@ std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName
     jack_client_t* client = jack_client_open(clientName.toUtf8().constData(), JackNoStartServer, &status);
     jack_set_error_function(toLog);
     if (client == nullptr) {
-        qDebug("JACK: no server answers (status 0x%x)", unsigned(status));
+        qCDebug(lcMidi, "JACK: no server answers (status 0x%x)", unsigned(status));
         return nullptr;
     }
     std::unique_ptr<MidiJackBackend> backend(new MidiJackBackend(client, receiveRingBytes));
     if (jack_activate(client) != 0) {
-        qDebug("JACK: the client could not be activated");
+        qCDebug(lcMidi, "JACK: the client could not be activated");
         return nullptr;
     }
     return backend;
@@ -93,7 +95,7 @@ MidiJackBackend::~MidiJackBackend()
     }
     // Sysex still on its way (the quit commands) leaves before the client goes.
     if (!flushSysex(10000))
-        qDebug("JACK: %d sysex messages did not leave before the end", pendingSysex_.load());
+        qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", pendingSysex_.load());
     waitForCycles(2); // what the last cycles wrote reaches the receivers before our ports go
     stopping_.store(true);
     if (!dead_.load())
@@ -353,9 +355,9 @@ void MidiJackBackend::reportDropped()
     if (events == reportedDropped_)
         return;
     const quint64 bytes = droppedBytes_.load(std::memory_order_relaxed);
-    qDebug("JACK: the receive ring was full: %llu events (%llu bytes) were dropped",
-           static_cast<unsigned long long>(events - reportedDropped_),
-           static_cast<unsigned long long>(bytes - reportedDroppedBytes_));
+    qCDebug(lcMidi, "JACK: the receive ring was full: %llu events (%llu bytes) were dropped",
+            static_cast<unsigned long long>(events - reportedDropped_),
+            static_cast<unsigned long long>(bytes - reportedDroppedBytes_));
     reportedDropped_ = events;
     reportedDroppedBytes_ = bytes;
 }
@@ -894,7 +896,7 @@ bool MidiJackBackend::flushSysex(int timeoutMs)
 void MidiJackBackend::applicationEnding()
 {
     if (!flushSysex(10000))
-        qDebug("JACK: %d sysex messages did not leave before the end", pendingSysex_.load());
+        qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", pendingSysex_.load());
     std::lock_guard<std::mutex> lock(notifierMutex_);
     notifier_.reset(); // with the notifications it still had to deliver
     notify_ = nullptr;

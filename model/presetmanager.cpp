@@ -2,10 +2,10 @@
 
 #include "jsonreader.h"
 #include "jsonwriter.h"
+#include "modellog.h"
 #include "treeitem.h"
 #include "treemodel.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QMessageBox>
 
@@ -175,15 +175,15 @@ void PresetManager::slotSave()
 {
     if (!model)
         return;
-    qDebug("slotSave");
+    qCDebug(lcModel, "slotSave");
     // The text is made first and replaces the file only when complete: a failed save keeps the document.
     if (JsonWriter::writeFile(saveFile, *model->root(), QStringLiteral("      ")))
-        qDebug("slotSaveEnd");
+        qCDebug(lcModel, "slotSaveEnd");
 }
 
 void PresetManager::slotPadDirty(int padNum, int state)
 {
-    qDebug("slotPadDirty[%d][%d]", padNum, state);
+    qCDebug(lcModel, "slotPadDirty[%d][%d]", padNum, state);
     emit sigSceneModified(state != 0);
 }
 
@@ -266,7 +266,7 @@ void PresetManager::slotSaveCurrentScene(int slotNum, QString newName)
         return;
     ++busy;
     TreeItem* slotsNode = sceneCopy->parent();
-    qDebug("slotList count[%d]", slotsNode->childCount());
+    qCDebug(lcModel, "slotList count[%d]", slotsNode->childCount());
 
     auto* saved = new TreeItem(sceneCopy, nullptr);
     saved->backup(); // no parent yet: the backup changes no count
@@ -298,7 +298,7 @@ void PresetManager::slotSaveCurrentScene(int slotNum, QString newName)
         sceneCopy->backup(); // the edits are now the stored state: the scene is no longer modified
     slotsNode->ssEmitValue();
     slotSave();
-    qDebug("slotList count[%d]", slotsNode->childCount());
+    qCDebug(lcModel, "slotList count[%d]", slotsNode->childCount());
     --busy;
     finishOperation();
 }
@@ -320,7 +320,7 @@ void PresetManager::connectKnob(QString key, QString widgetName)
         connect(leaf, SIGNAL(sigValueInt(int)), knob, SLOT(slotInt(int)));
         connect(knob, SIGNAL(sigInt(int)), leaf, SLOT(slotSetInt(int)));
     } else {
-        qDebug("error connecting %s %s", qPrintable(key), qPrintable(widgetName));
+        qCDebug(lcModel, "error connecting %s %s", qPrintable(key), qPrintable(widgetName));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "treeitem.h"
 
-#include <QDebug>
+#include "modellog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,7 +245,7 @@ void TreeItem::ssEmitValue()
     } else if (type == QMetaType::QVariantList) {
         // the root's value: nothing to show
     } else {
-        qDebug("unknown qvariant type[%d]", type);
+        qCDebug(lcModel, "unknown qvariant type[%d]", type);
     }
 }
 
@@ -373,7 +373,7 @@ void TreeItem::emitSceneList()
         const QStringList parts = toStringList(ids);
         const QString entry = parts.join(QLatin1Char(' '));
         const int number = parts.value(0).toInt();
-        qDebug("%d: %s", number, qPrintable(entry));
+        qCDebug(lcModel, "%d: %s", number, qPrintable(entry));
         scenes.insert(number, entry);
     }
     emit sigStringList(scenes.values());
@@ -403,7 +403,7 @@ void TreeItem::slotToggle()
     } else if (type == QMetaType::QVariantList || type == QMetaType::QString) {
         // not a switch
     } else {
-        qDebug("slotToggle: unknown qvariant type[%d]", type);
+        qCDebug(lcModel, "slotToggle: unknown qvariant type[%d]", type);
     }
 }
 
@@ -411,12 +411,12 @@ void TreeItem::slotSetText(QString s)
 {
     const int type = itemValue->typeId();
     if (type != QMetaType::QString) {
-        qDebug("slotSetText: unknown qvariant type[%d]", type);
+        qCDebug(lcModel, "slotSetText: unknown qvariant type[%d]", type);
         return;
     }
     replaceValue(s);
     emit sigValueString(s);
-    qDebug("delete me %s", qPrintable(s));
+    qCDebug(lcModel, "delete me %s", qPrintable(s));
     dirtyCheck();
 }
 
@@ -432,13 +432,13 @@ void TreeItem::slotSetInt(int v)
         emit sigValueDouble(static_cast<double>(v));
         dirtyCheck();
     } else {
-        qDebug("slotSetInt: unknown qvariant type[%d]", type);
+        qCDebug(lcModel, "slotSetInt: unknown qvariant type[%d]", type);
     }
 }
 
 void TreeItem::slotSetDouble(double v)
 {
-    qDebug("TreeItem::slotSetDouble: %f", v);
+    qCDebug(lcModel, "TreeItem::slotSetDouble: %f", v);
     const int type = itemValue->typeId();
     // A negative integer from the document (LongLong) is accepted like the other integer types, so that
     // a gain stored as -1 can still be edited.
@@ -451,7 +451,7 @@ void TreeItem::slotSetDouble(double v)
         emit sigValueDouble(v);
         dirtyCheck();
     } else {
-        qDebug("slotSetDouble: unknown qvariant type[%d]", type);
+        qCDebug(lcModel, "slotSetDouble: unknown qvariant type[%d]", type);
     }
 }
 
@@ -583,7 +583,7 @@ void TreeItem::exportLevel(const QList<TreeItem*>& children, const QString& inde
         } else if (c->itemValue->typeId() == QMetaType::QString) {
             members.append(ExportMember{c->itemValue->toString(), c->childList});
         } else {
-            qDebug("TreeItem::data() error: key not string [%s]", qPrintable(c->showData(indent)));
+            qCDebug(lcModel, "TreeItem::data() error: key not string [%s]", qPrintable(c->showData(indent)));
         }
     }
     // The file's order: keys in UTF-16 order, repeats in the order of the tree.

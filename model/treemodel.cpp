@@ -1,10 +1,10 @@
 #include "treemodel.h"
 
 #include "heapreserve.h"
+#include "modellog.h"
 #include "treebuilder.h"
 #include "treeitem.h"
 
-#include <QDebug>
 #include <QFile>
 
 TreeModel::TreeModel(const QVariant& data, QObject* parent) : TreeModel(parent)
@@ -162,26 +162,26 @@ void TreeModel::showData(const QVariant& value, QString indent)
     const char* text = indentText.constData();
     switch (value.typeId()) {
     case QMetaType::QVariantMap:
-        qDebug("%s:Map", text);
+        qCDebug(lcModel, "%s:Map", text);
         break;
     case QMetaType::QVariantList:
-        qDebug("%s:List", text);
+        qCDebug(lcModel, "%s:List", text);
         break;
     case QMetaType::Int:
     case QMetaType::LongLong:
-        qDebug("%s:%lld", text, value.toLongLong());
+        qCDebug(lcModel, "%s:%lld", text, value.toLongLong());
         break;
     case QMetaType::ULongLong:
-        qDebug("%s:%llu", text, value.toULongLong());
+        qCDebug(lcModel, "%s:%llu", text, value.toULongLong());
         break;
     case QMetaType::Double:
-        qDebug("%s:%f", text, value.toDouble());
+        qCDebug(lcModel, "%s:%f", text, value.toDouble());
         break;
     case QMetaType::QString:
-        qDebug("%s:\"%s\"", text, qPrintable(value.toString()));
+        qCDebug(lcModel, "%s:\"%s\"", text, qPrintable(value.toString()));
         break;
     default:
-        qDebug("%s:unknown type[%d]", text, value.typeId());
+        qCDebug(lcModel, "%s:unknown type[%d]", text, value.typeId());
         break;
     }
 }

@@ -1,6 +1,7 @@
 #include "aspectlayout.h"
 
-#include <QDebug>
+#include "widgetslog.h"
+
 #include <QStyle>
 #include <QWidget>
 
@@ -23,7 +24,7 @@ AspectLayout::~AspectLayout()
 
 void AspectLayout::addItem(QLayoutItem* item)
 {
-    qDebug("adding item");
+    qCDebug(lcWidgets, "adding item");
     items.append(item);
 }
 
@@ -45,7 +46,7 @@ QLayoutItem* AspectLayout::takeAt(int index)
 void AspectLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
-    qDebug("setGeometry[%d,%d,[%d,%d]]", rect.x(), rect.y(), rect.width(), rect.height());
+    qCDebug(lcWidgets, "setGeometry[%d,%d,[%d,%d]]", rect.x(), rect.y(), rect.width(), rect.height());
 }
 
 QSize AspectLayout::minimumSize() const

@@ -1,11 +1,11 @@
 #include "mybutton.h"
 
-#include <QDebug>
+#include "widgetslog.h"
 
 MyButton::MyButton(QWidget* parent) : QPushButton(parent) {}
 
 void MyButton::mousePressEvent(QMouseEvent*)
 {
     // Deliberately not passed on to QPushButton.
-    qDebug("mybutton mousePressEvent");
+    qCDebug(lcWidgets, "mybutton mousePressEvent");
 }

@@ -1,6 +1,7 @@
 #include "uxtoolscommon.h"
 
-#include <QDebug>
+#include "widgetslog.h"
+
 #include <QMetaObject>
 
 #include <cmath>
@@ -47,13 +48,14 @@ void UxToolsCommon::connectResizeCmd(QObject* parent, QObject* child)
 {
     if (!parent) {
         if (!child)
-            qDebug("connectResizeCmd: parent and child are null");
+            qCDebug(lcWidgets, "connectResizeCmd: parent and child are null");
         else
-            qDebug("parent of child[%s][%s] is null", nameOf(child).constData(), className(child));
+            qCDebug(lcWidgets, "parent of child[%s][%s] is null", nameOf(child).constData(),
+                    className(child));
         return;
     }
     if (!child) {
-        qDebug("child of parent[%s][%s] is null", nameOf(parent).constData(), className(parent));
+        qCDebug(lcWidgets, "child of parent[%s][%s] is null", nameOf(parent).constData(), className(parent));
         return;
     }
     // Plain QWidget containers (a form's root, layout holders) have no chain of their own: skip one of them
@@ -61,7 +63,8 @@ void UxToolsCommon::connectResizeCmd(QObject* parent, QObject* child)
     if (qstrcmp(className(parent), "QWidget") == 0) {
         parent = parent->parent();
         if (!parent) {
-            qDebug("[%s,%s] has no proper grandparent", nameOf(child).constData(), className(child));
+            qCDebug(lcWidgets, "[%s,%s] has no proper grandparent", nameOf(child).constData(),
+                    className(child));
             return;
         }
     }
@@ -69,12 +72,13 @@ void UxToolsCommon::connectResizeCmd(QObject* parent, QObject* child)
     if (parent->metaObject()->indexOfSignal("resizeCmd(float)") < 0)
         return;
     if (child->metaObject()->indexOfSlot("resizeRequest(float)") < 0) {
-        qDebug("child[%s][%s] has no slot[resizeRequest]", nameOf(child).constData(), className(child));
+        qCDebug(lcWidgets, "child[%s][%s] has no slot[resizeRequest]", nameOf(child).constData(),
+                className(child));
         return;
     }
     if (!QObject::connect(parent, SIGNAL(resizeCmd(float)), child, SLOT(resizeRequest(float)))) {
-        qDebug("[%s][%s] cannot connect to [%s][%s]", nameOf(parent).constData(), className(parent),
-               nameOf(child).constData(), className(child));
+        qCDebug(lcWidgets, "[%s][%s] cannot connect to [%s][%s]", nameOf(parent).constData(),
+                className(parent), nameOf(child).constData(), className(child));
     }
 }
 

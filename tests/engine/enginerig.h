@@ -51,5 +51,5 @@ public:
     Host host{nullptr, &clock};
     PacketRecorder recorder{&host, &clock};
     // The engine's log, "t: text" per line.
-    LogRecorder log{LogRecorder::BareDebugLines, [this] { return QStringLiteral("%1: ").arg(clock.now()); }};
+    LogRecorder log{LogRecorder::DebugLines, [this] { return QStringLiteral("%1: ").arg(clock.now()); }};
 };

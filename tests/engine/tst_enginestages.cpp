@@ -249,7 +249,7 @@ void TestEngineStages::borax()
     QFETCH(QString, steps);
     QFETCH(QStringList, served);
 
-    LogRecorder quiet(LogRecorder::BareDebugLines);
+    LogRecorder quiet(LogRecorder::DebugLines);
     Borax book;
     QStringList got;
     for (const QString& step : steps.split(QStringLiteral(", "))) {
@@ -270,7 +270,7 @@ void TestEngineStages::borax()
 
 void TestEngineStages::boraxLogs()
 {
-    LogRecorder log{LogRecorder::BareDebugLines};
+    LogRecorder log{LogRecorder::DebugLines};
     Borax book;
     int pitch;
     int velocity;

@@ -81,7 +81,7 @@ public:
     Host host{nullptr, &clock};
     SceneSource inputs;
     PacketRecorder recorder{&host, &clock};
-    LogRecorder log{LogRecorder::BareDebugLines};
+    LogRecorder log{LogRecorder::DebugLines};
     std::unique_ptr<TreeItem> root;
     TreeItem* slotsNode = nullptr;
     std::unique_ptr<TreeItem> working;

@@ -10,6 +10,7 @@
 
 // Collects the log lines written while it lives, so a test can check what was (and was not) logged.
 // Recorders nest: the innermost one sees a line first and hands on what it does not keep.
+// The editor's debug lines are off by default; every test program turns them on (testlogging.cpp).
 class LogRecorder
 {
 public:
@@ -17,9 +18,9 @@ public:
     {
         // Every line, whatever its level or category.
         AllLines,
-        // Only debug lines of the default category: those print as their bare text, which is how the
-        // engine's lines must reach the console. Others go on to the handler that was there before.
-        BareDebugLines,
+        // Only the editor's own debug lines (the "tarsin." categories). Others go on to the handler that
+        // was there before.
+        DebugLines,
     };
     // The stamp, when given, is put before each kept line (a test clock's "t: ").
     explicit LogRecorder(Filter filter = AllLines, std::function<QString()> stamp = {})
@@ -56,7 +57,7 @@ private:
     void take(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
         const bool keep = filter == AllLines || (type == QtDebugMsg && context.category &&
-                                                 std::strcmp(context.category, "default") == 0);
+                                                 std::strncmp(context.category, "tarsin.", 7) == 0);
         if (keep)
             lines.append(stamp ? stamp() + message : message);
         else if (outer)

@@ -146,7 +146,7 @@ private slots:
 void TestNumEdit::initTestCase()
 {
     // Fields made without a parent report that they join no scaling chain; that is expected here.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("tarsin.widgets.debug=false"));
 }
 
 void TestNumEdit::freshField()
