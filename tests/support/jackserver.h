@@ -22,15 +22,9 @@
 
 #include <jack/jack.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 
 class JackServer
 {
@@ -87,12 +81,14 @@ public:
         }
     }
 
-    // Stops the server by its process id and waits for it to end.
+    // Stops the server by its process id and waits for it to end: on SIGTERM jackd closes its clients and
+    // frees its slot in JACK's table of servers. Only a server that does not end within half a minute is
+    // killed, and its slot then stays taken until a server of the same name starts again.
     void stop()
     {
         if (process_.state() != QProcess::NotRunning) {
-            process_.terminate(); // SIGTERM to the server's process id
-            if (!process_.waitForFinished(5000)) {
+            process_.terminate();
+            if (!process_.waitForFinished(30000)) {
                 process_.kill();
                 process_.waitForFinished(5000);
             }
@@ -123,6 +119,7 @@ private:
     // without signing off (killed, crashed) only when a server of the same name starts. Test servers
     // therefore take their names from a pool of eight, so a slot that a killed test server left behind is
     // taken back by the next test server of that name, instead of being lost until the machine restarts.
+    // The table is JACK's own: the tests only read what jackd says about it.
     static constexpr int kServerNames = 8;
 
     Attempt startOnce(const QDeadlineTimer& deadline)
@@ -154,47 +151,20 @@ private:
                 const QString output = QString::fromLocal8Bit(process_.readAll());
                 error_ = QStringLiteral("jackd -n %1 did not answer: %2").arg(name_, output);
                 stop();
-                // Another test's server holds this name, or every slot is taken: try the next name.
-                if (output.contains(QLatin1String("Too many servers")))
-                    freeSlotsOfDeadServers();
-                const bool busy = output.contains(QLatin1String("Too many servers")) ||
-                                  output.contains(QLatin1String("already active"));
-                return busy ? Busy : Failed;
+                // Every slot is taken, or another test's server holds this name: try the next name, until
+                // the deadline says the slots will not come free.
+                if (output.contains(QLatin1String("Too many servers"))) {
+                    error_ = QStringLiteral(
+                        "no free JACK server slot: JACK allows eight servers on a machine and every slot is "
+                        "taken, by running servers or by servers that were killed before they could free "
+                        "theirs (a restart of the machine frees those)");
+                    return Busy;
+                }
+                return output.contains(QLatin1String("already active")) ? Busy : Failed;
             }
             QThread::msleep(20);
         }
         return Started;
-    }
-
-    // JACK's table of servers (jackd 1.9's shared registry: a 24-byte header, then eight slots of a
-    // process id and a 257-byte name, padded to 264 bytes). Slots of servers that were killed under
-    // other names than ours are never freed by JACK itself; a test machine whose table is full of them
-    // could run no JACK test at all. Free the slots whose process is gone.
-    static void freeSlotsOfDeadServers()
-    {
-        constexpr quint32 kMagic = 0x4a41434b; // "JACK"
-        constexpr int kHeader = 24, kSlot = 264, kSlots = 8;
-        const int fd = ::open("/dev/shm/jack-shm-registry", O_RDWR);
-        if (fd < 0)
-            return;
-        const off_t size = ::lseek(fd, 0, SEEK_END);
-        void* map = size >= kHeader + kSlot * kSlots
-                        ? ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                        : MAP_FAILED;
-        ::close(fd);
-        if (map == MAP_FAILED)
-            return;
-        auto* bytes = static_cast<char*>(map);
-        quint32 magic = 0;
-        memcpy(&magic, bytes, sizeof magic);
-        for (int slot = 0; magic == kMagic && slot < kSlots; ++slot) {
-            char* entry = bytes + kHeader + slot * kSlot;
-            pid_t pid = 0;
-            memcpy(&pid, entry, sizeof pid);
-            if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
-                memset(entry, 0, kSlot);
-        }
-        ::munmap(map, size_t(size));
     }
 
     bool answers() const
