@@ -1,5 +1,7 @@
 #include "dialogwindow.h"
 
+#include "formloader.h"
+
 #include <QFile>
 #include <QUiLoader>
 #include <QWidget>
@@ -18,8 +20,7 @@ QWidget* loadDialogForm(QWidget* dialog, const char* formName)
     QWidget* form = nullptr;
     QFile file(QStringLiteral(":/resources/uiforms/%1.ui").arg(QLatin1String(formName)));
     if (file.exists() && file.open(QFile::ReadOnly)) {
-        QUiLoader loader;
-        form = loader.load(&file, dialog);
+        form = makeFormLoader()->load(&file, dialog);
         file.close();
     }
     if (!form)

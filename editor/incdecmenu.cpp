@@ -1,6 +1,7 @@
 #include "incdecmenu.h"
 
 #include "editorlog.h"
+#include "formloader.h"
 #include "formlookup.h"
 #include "uxbutton.h"
 #include "uxlabel.h"
@@ -88,8 +89,7 @@ void IncDecMenu::loadForm(QUiLoader* loader)
         form = loader->load(&buffer, this);
         return;
     }
-    QUiLoader own;
-    form = own.load(&buffer, this);
+    form = makeFormLoader()->load(&buffer, this);
 }
 
 void IncDecMenu::openWindow()

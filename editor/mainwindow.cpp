@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "editorlog.h"
+#include "formloader.h"
 #include "standaloneimage.h"
 
 #include <QAction>
@@ -93,11 +94,10 @@ void MainWindow::showFonts()
 
 void MainWindow::setupFrontPanelFromForm()
 {
-    QUiLoader loader;
     QFile file(QStringLiteral(":/resources/uiforms/frontPanel.ui"));
     if (!file.exists() || !file.open(QFile::ReadOnly))
         return;
-    QWidget* form = loader.load(&file, this);
+    QWidget* form = makeFormLoader()->load(&file, this);
     file.close();
     if (!form)
         return;

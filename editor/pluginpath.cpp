@@ -1,6 +1,7 @@
 #include "pluginpath.h"
 
 #include "editorlog.h"
+#include "formloader.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,5 +18,6 @@ bool addPluginFolderToLibraryPaths()
     if (!QFileInfo(path).isDir())
         return false;
     QCoreApplication::addLibraryPath(path);
+    setFormPluginFolder(QFileInfo(path).canonicalFilePath() + QStringLiteral("/designer"));
     return true;
 }

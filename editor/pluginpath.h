@@ -6,6 +6,6 @@
 // executable; the form loader searches "designer" below every library path.
 QString pluginFolderFor(const QString& applicationDir);
 
-// Logs the plug-in folder and, when it exists, adds it to the library paths. Must run before any form
-// loader is constructed, since a loader takes the library paths when it is created.
+// Logs the plug-in folder and, when it exists, adds it to the library paths and makes its "designer" folder
+// the only one the form loaders look in. Must run before any form loader is constructed.
 bool addPluginFolderToLibraryPaths();

@@ -1,6 +1,7 @@
 #include "setlistwindow.h"
 
 #include "editorlog.h"
+#include "formloader.h"
 #include "formlookup.h"
 #include "incdecmenu.h"
 #include "presetmanager.h"
@@ -101,7 +102,7 @@ bool SetlistWindow::buildStep()
         return false;
     const int stage = buildStage++;
     if (stage == 0) {
-        rowLoader = std::make_unique<QUiLoader>();
+        rowLoader = makeFormLoader();
         QFile file(QString::fromLatin1(kFormPath));
         if (formFound && file.open(QFile::ReadOnly)) {
             form = rowLoader->load(&file, this);

@@ -1,5 +1,7 @@
 #include "uxform.h"
 
+#include "formloader.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
@@ -27,7 +29,7 @@ QUiLoader& loaderAtDepth(int depth)
     while (loaders.size() <= depth)
         loaders.append(nullptr);
     if (!loaders[depth])
-        loaders[depth] = new QUiLoader(QCoreApplication::instance());
+        loaders[depth] = makeFormLoader(QCoreApplication::instance()).release();
     return *loaders[depth];
 }
 

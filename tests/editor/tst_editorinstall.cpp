@@ -28,6 +28,7 @@ class TestEditorInstall : public QObject
 
 private slots:
     void seedsItsDataFolderFromAnywhereAndKeepsTheUsersEdits();
+    void startsQuietlyWithOnlyItsOwnPlugin();
     void reportsADataFolderItCannotMake();
     void runsInstalledFromItsPrefix();
 
@@ -73,6 +74,25 @@ void TestEditorInstall::seedsItsDataFolderFromAnywhereAndKeepsTheUsersEdits()
     QVERIFY(contents(editor.presetFile()).contains("\"Edited "));
     quit(again);
     QVERIFY(contents(editor.presetFile()).contains("\"Edited "));
+}
+
+// Without logging rules the editor says nothing at a plain start, and its form loaders load our plug-in
+// alone: none of the system's designer plug-ins, which would bring QtQuick and Qml along.
+void TestEditorInstall::startsQuietlyWithOnlyItsOwnPlugin()
+{
+    EditorProcess editor;
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none"), QStringLiteral("QT_LOGGING_RULES=")}),
+             qPrintable(editor.error()));
+    const WId window = editor.mainWindow();
+    QVERIFY2(window, qPrintable(editor.lines().join(QLatin1Char('\n'))));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(editor.processId()));
+    QVERIFY(maps.open(QFile::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("/libuxtoolsplugin.so"));
+    QVERIFY2(!mapped.contains("/libQt6Qml"), "the editor loaded Qml");
+    QVERIFY2(!mapped.contains("/libQt6Quick"), "the editor loaded QtQuick");
+    quit(editor);
+    QCOMPARE(editor.lines(), QStringList());
 }
 
 void TestEditorInstall::reportsADataFolderItCannotMake()

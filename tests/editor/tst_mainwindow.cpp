@@ -1,3 +1,4 @@
+#include "formloader.h"
 #include "logrecorder.h"
 #include "mainwindow.h"
 #include "pluginpath.h"
@@ -89,6 +90,8 @@ void TestMainWindow::pluginFolderIsAddedOnlyWhenItExists()
     QCOMPARE(QCoreApplication::libraryPaths().contains(canonical), folderExists);
     if (!folderExists)
         QCOMPARE(QCoreApplication::libraryPaths(), before);
+    QCOMPARE(formPluginFolder(), folderExists ? canonical + QStringLiteral("/designer") : QString());
+    setFormPluginFolder(QString());
 
     if (folderExists && !existedBefore) {
         QCoreApplication::removeLibraryPath(canonical);
