@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // A value on one line: its type, then the scalar or the elements in brackets.
@@ -234,12 +236,14 @@ void TestPresetOutput::imageWithMenus()
     TreeBuilder::build(parsed.value, &root);
     root.splitSharedPrefixChildren();
 
-    LogRecorder recorder;
+    auto recorder = std::make_unique<LogRecorder>();
     const StandaloneImage image(&root, setlist);
+    const QStringList logged = recorder->lines;
+    recorder.reset(); // a difference below is logged, and must reach the test's output
     QCOMPARE(image.sceneCount(), setlist.size());
     const QString base = QStringLiteral("presetoutput/") + name;
     QVERIFY(ExpectedFile::matches(base + QStringLiteral(".image.txt"), dumpImage(image)));
-    QVERIFY(ExpectedFile::matches(base + QStringLiteral(".log.txt"), joinLines(recorder.lines)));
+    QVERIFY(ExpectedFile::matches(base + QStringLiteral(".log.txt"), joinLines(logged)));
 }
 
 QTEST_MAIN(TestPresetOutput)
