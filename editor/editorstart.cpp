@@ -1,0 +1,22 @@
+#include "editorstart.h"
+
+#include "datafolder.h"
+#include "formresolution.h"
+#include "pluginpath.h"
+
+#include <QtGlobal>
+
+void EditorStart::beforeApplication()
+{
+    // A line prints as its bare text, without its category's name; QT_MESSAGE_PATTERN can still ask for more.
+    qSetMessagePattern(QStringLiteral("%{message}"));
+    FormResolution::prepare();
+}
+
+bool EditorStart::afterApplication(QString* problem)
+{
+    FormResolution::keepDesktopFontSize();
+    addPluginFolderToLibraryPaths();
+    // The presets live in the user's data folder, not wherever the editor happened to be started.
+    return DataFolder::enter(problem);
+}
