@@ -4,6 +4,7 @@
 #include "formloader.h"
 #include "formlookup.h"
 #include "incdecmenu.h"
+#include "panelpalette.h"
 #include "presetmanager.h"
 #include "uxmenu.h"
 
@@ -27,6 +28,7 @@ SetlistWindow::SetlistWindow(QWidget* parent) : QWidget(parent)
         setList.append(kOff);
     // A secondary window: closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
+    PanelPalette::keep(this);
 }
 
 SetlistWindow::~SetlistWindow() = default;
