@@ -226,10 +226,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // Each repetition's own figure; where only the aggregates are reported, their median.
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                seconds[run.run_name.function_name].push_back(run.cpu_accumulated_time /
-                                                              static_cast<double>(run.iterations));
+            if (run.error_occurred || run.iterations <= 0)
+                continue;
+            const double perIteration = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            if (run.run_type == Run::RT_Iteration)
+                seconds[run.run_name.function_name].push_back(perIteration);
+            else if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = perIteration;
         }
     }
 
@@ -270,13 +275,14 @@ private:
     {
         std::vector<double>& v = seconds[name];
         if (v.empty())
-            return 0.0;
+            return medians.count(name) ? medians[name] * 1e3 : 0.0;
         std::sort(v.begin(), v.end());
         return v[v.size() / 2] * 1e3;
     }
 
     double firstLoad;
     std::map<std::string, std::vector<double>> seconds;
+    std::map<std::string, double> medians;
 };
 
 // The first load of a fresh process of this program, in wall time: the median of five processes.
