@@ -4,13 +4,13 @@
 // user: the first start in a process, a save and the compile and encode of the 128-position upload.
 #include "devicecommands.h"
 #include "heapreserve.h"
-#include "jsonreader.h"
 #include "jsonwriter.h"
 #include "menus.h"
 #include "presetmanager.h"
 #include "scenedocument.h"
 #include "standaloneimage.h"
 #include "sysexencoder.h"
+#include "treebuilder.h"
 #include "treeitem.h"
 
 #include <QCoreApplication>
@@ -58,10 +58,15 @@ struct DataFolder
     QString previous;
 };
 
+// The reader the load uses: the text straight into a tree of nodes (made and freed each time, as the
+// peers' documents are).
 void BM_ReadOurs(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(JsonReader::parse(documentText()));
+    for (auto _ : state) {
+        TreeItem root(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
+        JsonReader::Result error;
+        benchmark::DoNotOptimize(TreeBuilder::read(documentText(), &root, error));
+    }
     state.SetBytesProcessed(state.iterations() * documentText().size());
 }
 BENCHMARK(BM_ReadOurs)->Unit(benchmark::kMillisecond);
