@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -110,14 +109,6 @@ QRect textBox(const QWidget* widget)
 QImage grabbed(QWidget* widget, const QRect& area = QRect(QPoint(0, 0), QSize(-1, -1)))
 {
     return widget->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// A window as the X server shows it, raised above the others (there is no window manager to place them).
-QPixmap onScreen(QWidget* window)
-{
-    window->raise();
-    QTest::qWait(50);
-    return window->screen()->grabWindow(window->winId());
 }
 
 // What the widget itself paints, children included, on a plain ground of `ground`.
@@ -624,7 +615,7 @@ void TestTextFits::panelKeepsItsColours()
     }
     QCoreApplication::processEvents();
     const QString folder = qEnvironmentVariable("TARSIN_SCREENSHOT_DIR");
-    QVERIFY(folder.isEmpty() || onScreen(shown).save(folder + QLatin1Char('/') + screenshot + "-light.png"));
+    QVERIFY(folder.isEmpty() || shown->grab().save(folder + QLatin1Char('/') + screenshot + "-light.png"));
     const QImage light = grabbed(compared);
 
     const QPalette previous = QApplication::palette();
@@ -638,7 +629,7 @@ void TestTextFits::panelKeepsItsColours()
     QCoreApplication::processEvents();
 
     const QImage darkImage = grabbed(compared);
-    QVERIFY(folder.isEmpty() || onScreen(shown).save(folder + QLatin1Char('/') + screenshot + "-dark.png"));
+    QVERIFY(folder.isEmpty() || shown->grab().save(folder + QLatin1Char('/') + screenshot + "-dark.png"));
     if (name == QLatin1String("front panel"))
         QCOMPARE(editor.window->menuBar()->palette().color(QPalette::ButtonText), lightText);
     const QRect changed = differing(light, darkImage);
