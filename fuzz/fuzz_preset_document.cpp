@@ -1,6 +1,5 @@
 // Arbitrary bytes through the preset document's whole path: reading, building the tree, splitting flat
 // keys, emitting, copying, exporting and writing. A written document must read back to the same text.
-#include "jsonreader.h"
 #include "jsonwriter.h"
 #include "treebuilder.h"
 #include "treeitem.h"
@@ -16,12 +15,11 @@ namespace {
 
 std::unique_ptr<TreeItem> load(const QByteArray& text, bool& ok)
 {
-    const JsonReader::Result parsed = JsonReader::parse(text);
-    ok = parsed.ok;
+    auto root = std::make_unique<TreeItem>(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
+    JsonReader::Result error;
+    ok = TreeBuilder::read(text, root.get(), error);
     if (!ok)
         return nullptr;
-    auto root = std::make_unique<TreeItem>(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
-    TreeBuilder::build(parsed.value, root.get());
     root->splitSharedPrefixChildren();
     return root;
 }

@@ -8,7 +8,8 @@
 // Reads JSON text into QVariants of exactly the types the preset tree works with: String; ULongLong for
 // integers of 0 and above; LongLong for negative integers; Double for any number written with a fraction
 // or an exponent; Bool; an invalid QVariant for null; objects as QVariantMap (a later duplicate key wins);
-// arrays as QVariantList. Qt's own JSON classes cannot be used: they read "1.0" as an integer.
+// arrays as QVariantList. Qt's own JSON classes cannot be used: they read "1.0" as an integer. The tree
+// reader (TreeBuilder::read) reads through the same parser (JsonSax) with the same results.
 class JsonReader
 {
 public:

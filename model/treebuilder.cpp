@@ -1,7 +1,6 @@
 #include "treebuilder.h"
 
-#include "jsonreader.h"
-#include "jsonscanner.h"
+#include "jsonsax.h"
 #include "treeitem.h"
 
 #include <algorithm>
@@ -9,95 +8,78 @@
 
 namespace {
 
-// Reads with one stack of nodes that have no parent list yet: the nodes a value yields are pushed, and the
-// key node that holds the value takes them over as its children in one exact allocation. On failure the
-// stack holds every node made so far (each owning its subtree), and they are all deleted.
-class TreeReader
+// Builds with one stack of nodes that have no parent list yet: the nodes a value yields are pushed, and
+// the key node that holds the value takes them over as its children in one exact allocation. On failure
+// the stack holds every node made so far (each owning its subtree), and they are all deleted.
+class TreeReader final : public JsonSax
 {
 public:
-    explicit TreeReader(const QByteArray& text) : scan(text) {}
-    ~TreeReader() { qDeleteAll(pending); }
+    explicit TreeReader(TreeItem* root) : root(root) {}
+    ~TreeReader() override { qDeleteAll(pending); }
 
-    // Whether the text held neither a flat key nor two objects whose members land below one node.
-    bool nested() const { return !scan.flatKeySeen() && !objectsShareNode; }
+    // Moves what was read below the root.
+    void finish() { adopt(root, 0); }
 
-    bool read(TreeItem* parent)
+    bool nested() const { return !flatKey && !objectsShareNode; }
+
+private:
+    struct Frame
     {
-        scan.skipSpace();
-        if (!value(parent, 0))
-            return false;
-        scan.skipSpace();
-        if (!scan.atEnd())
-            return false;
-        adopt(parent, 0);
+        bool isObject;
+        TreeItem* parent;           // the node the container's content lands below
+        std::size_t first;          // the container's first pending node
+        TreeItem* member = nullptr; // in an object: the key node read last
+        std::size_t content = 0;    // the member's first pending node
+        int containers = 0;         // in an array: how many elements are objects or arrays
+    };
+
+    // Where the next value lands.
+    TreeItem* parent() const
+    {
+        if (frames.empty())
+            return root;
+        const Frame& f = frames.back();
+        return f.isObject ? f.member : f.parent;
+    }
+
+    bool value(QVariant&& v) override
+    {
+        pending.push_back(new TreeItem(std::move(v), parent()));
+        return true;
+    }
+    bool open(bool object) override
+    {
+        // Two objects below one node may repeat a group key; a nested array may hold such an object.
+        if (!frames.empty() && !frames.back().isObject && ++frames.back().containers == 2)
+            objectsShareNode = true;
+        frames.push_back(Frame{object, parent(), pending.size()});
+        return true;
+    }
+    bool member(const QString& key) override
+    {
+        Frame& f = frames.back();
+        if (f.member)
+            adopt(f.member, f.content);
+        f.member = new TreeItem(QVariant(key), f.parent);
+        pending.push_back(f.member);
+        f.content = pending.size();
+        return true;
+    }
+    bool close() override
+    {
+        const Frame f = frames.back();
+        frames.pop_back();
+        if (f.member) {
+            adopt(f.member, f.content);
+            order(f.first);
+        }
         return true;
     }
 
-private:
-    bool value(TreeItem* parent, int depth)
+    void firstSeen(const QString& text) override
     {
-        switch (scan.peek()) {
-        case '{':
-            return depth < JsonReader::maxDepth && object(parent, depth + 1);
-        case '[':
-            return depth < JsonReader::maxDepth && array(parent, depth + 1);
-        default: {
-            QVariant scalar;
-            if (!scan.scalar(scalar))
-                return false;
-            pending.push_back(new TreeItem(std::move(scalar), parent));
-            return true;
-        }
-        }
-    }
-
-    bool object(TreeItem* parent, int depth)
-    {
-        scan.take('{');
-        const std::size_t first = pending.size();
-        scan.skipSpace();
-        if (scan.take('}'))
-            return true;
-        QString key;
-        for (;;) {
-            if (!scan.memberKey(key))
-                return false;
-            auto* member = new TreeItem(QVariant(key), parent);
-            pending.push_back(member);
-            const std::size_t content = pending.size();
-            if (!value(member, depth))
-                return false;
-            adopt(member, content);
-            scan.skipSpace();
-            if (scan.take('}')) {
-                order(first);
-                return true;
-            }
-            if (!scan.take(','))
-                return false;
-        }
-    }
-
-    bool array(TreeItem* parent, int depth)
-    {
-        scan.take('[');
-        scan.skipSpace();
-        if (scan.take(']'))
-            return true;
-        int containers = 0;
-        for (;;) {
-            scan.skipSpace();
-            // Two objects below one node may repeat a group key; a nested array may hold such an object.
-            if ((scan.peek() == '{' || scan.peek() == '[') && ++containers == 2)
-                objectsShareNode = true;
-            if (!value(parent, depth))
-                return false;
-            scan.skipSpace();
-            if (scan.take(']'))
-                return true;
-            if (!scan.take(','))
-                return false;
-        }
+        const qsizetype separator = text.indexOf(QLatin1String("::"));
+        flatKey = flatKey || (separator >= 0 && text.size() > separator + 2);
     }
 
     // Moves the pending nodes from position from on into node's children.
@@ -134,8 +116,10 @@ private:
         pending.erase(kept + 1, pending.end());
     }
 
-    JsonScanner scan;
+    TreeItem* root;
     std::vector<TreeItem*> pending;
+    std::vector<Frame> frames;
+    bool flatKey = false;
     bool objectsShareNode = false;
 };
 
@@ -165,10 +149,12 @@ void TreeBuilder::build(const QVariant& value, TreeItem* parent)
     }
 }
 
-bool TreeBuilder::read(const QByteArray& text, TreeItem* parent, bool* nested)
+bool TreeBuilder::read(const QByteArray& text, TreeItem* parent, JsonReader::Result& error, bool* nested)
 {
-    TreeReader reader(text);
-    const bool ok = reader.read(parent);
+    TreeReader reader(parent);
+    const bool ok = reader.parse(text, error);
+    if (ok)
+        reader.finish();
     if (nested)
         *nested = ok && reader.nested();
     return ok;

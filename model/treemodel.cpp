@@ -20,17 +20,10 @@ TreeModel::TreeModel(QObject* parent)
 TreeModel* TreeModel::fromText(const QByteArray& text, JsonReader::Result& error, QObject* parent)
 {
     auto* model = new TreeModel(parent);
-    if (TreeBuilder::read(text, model->rootItem, &model->nestedOnRead))
+    if (TreeBuilder::read(text, model->rootItem, error, &model->nestedOnRead))
         return model;
-    error = JsonReader::parse(text);
-    if (!error.ok) {
-        delete model;
-        return nullptr;
-    }
-    QString indent;
-    model->setupModelData(error.value, model->rootItem, indent, QString());
-    error.value = QVariant();
-    return model;
+    delete model;
+    return nullptr;
 }
 
 TreeModel* TreeModel::fromFile(const QString& fileName, JsonReader::Result& error, QObject* parent)

@@ -18,8 +18,8 @@ public:
     explicit TreeModel(const QVariant& data, QObject* parent = nullptr);
     ~TreeModel() override;
 
-    // The model of a document's text, read straight into the tree where the text allows it; null when the
-    // text does not parse, with the error's line and text in error.
+    // The model of a document's text, read straight into the tree; null when the text does not parse, with
+    // the error's line and text in error.
     static TreeModel* fromText(const QByteArray& text, JsonReader::Result& error, QObject* parent = nullptr);
     // The same for the text of a file; a file that cannot be read gives the error line 0 and the reason.
     static TreeModel* fromFile(const QString& fileName, JsonReader::Result& error, QObject* parent = nullptr);
@@ -30,8 +30,8 @@ public:
     void ssEmitValues();
     void splitSharedPrefixChildren();
     // Whether the tree, as read, holds no flat key to split and no group twice below one node, so that
-    // splitSharedPrefixChildren would change nothing. False when that is not known: a tree read through
-    // the general parser, or made from a parsed value.
+    // splitSharedPrefixChildren would change nothing. False when that is not known: a tree made from a
+    // parsed value.
     bool readNested() const { return nestedOnRead; }
     TreeItem* treeItemByType(int type);
     TreeItem* treeItemByTypeString(int type, QString text);

@@ -77,8 +77,6 @@ private slots:
     void exportLogsNonStringKeys();
     void treeReadMatchesBuild_data();
     void treeReadMatchesBuild();
-    void treeReadLeavesOtherTexts_data();
-    void treeReadLeavesOtherTexts();
     void treeReadTellsWhenNothingToSplit_data();
     void treeReadTellsWhenNothingToSplit();
     void writeFileKeepsOldFile();
@@ -98,6 +96,7 @@ void TstDocument::readTypes_data()
     QTest::newRow("1e2") << QByteArray("1e2") << QVariant(100.0);
     QTest::newRow("max uint64") << QByteArray("18446744073709551615")
                                 << QVariant(qulonglong(std::numeric_limits<qulonglong>::max()));
+    QTest::newRow("beyond uint64") << QByteArray("18446744073709551616") << QVariant(18446744073709551616.0);
     QTest::newRow("true") << QByteArray("true") << QVariant(true);
     QTest::newRow("false") << QByteArray("false") << QVariant(false);
     QTest::newRow("null") << QByteArray("null") << QVariant();
@@ -139,13 +138,19 @@ void TstDocument::parseErrors_data()
     QTest::addColumn<int>("line");
     QTest::newRow("empty") << QByteArray("") << 1;
     QTest::newRow("unclosed object, line 3") << QByteArray("{\n \"a\" : 1,\n") << 3;
+    QTest::newRow("missing brace") << QByteArray(R"({ "a" : { "b" : [ 1, 2 ] })") << 1;
     QTest::newRow("trailing comma, line 2") << QByteArray("[ 1,\n ]") << 2;
     QTest::newRow("two values") << QByteArray("1 2") << 1;
+    QTest::newRow("trailing text") << QByteArray(R"({ "a" : 1 } x)") << 1;
     QTest::newRow("bad utf-8") << QByteArray("\"\xff\"") << 1;
     QTest::newRow("number overflow") << QByteArray("[ 1e400 ]") << 1;
     QTest::newRow("too deep, line 2") << QByteArray("\n") + QByteArray(JsonReader::maxDepth + 1, '[') << 2;
+    QTest::newRow("too deep after a syntax error, line 1")
+        << QByteArray("[ 1 2,\n") + QByteArray(JsonReader::maxDepth + 1, '[') << 1;
 }
 
+// Both readers refuse the same texts with the same line and text, and the tree reader leaves the node it
+// was given as it was.
 void TstDocument::parseErrors()
 {
     QFETCH(QByteArray, text);
@@ -154,6 +159,15 @@ void TstDocument::parseErrors()
     QTEST(r.errorLine, "line");
     QVERIFY(!r.errorText.isEmpty());
     QVERIFY2(!r.errorText.startsWith("[json"), qPrintable(r.errorText));
+
+    TreeItem root(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
+    root.appendChild(new TreeItem(QVariant(QStringLiteral("there before")), &root));
+    JsonReader::Result treeError;
+    QVERIFY(!TreeBuilder::read(text, &root, treeError));
+    QCOMPARE(treeError.errorLine, r.errorLine);
+    QCOMPARE(treeError.errorText, r.errorText);
+    QCOMPARE(root.childCount(), 1);
+    QCOMPARE(*root.child(0)->itemValue, QVariant(QStringLiteral("there before")));
 }
 
 void TstDocument::writeScalars_data()
@@ -370,6 +384,9 @@ void TstDocument::treeReadMatchesBuild_data()
     QTest::newRow("escapes") << QByteArray(R"({ "k\"ey" : "a\\b\/c\n\t\u0041\u00e9\ud83d\ude00" })");
     QTest::newRow("white space") << QByteArray(" \r\n\t{ \"a\" :\n[ 1 ,2 ] }\n ");
     QTest::newRow("only a text") << QByteArray(R"("x")");
+    QTest::newRow("utf-8") << QByteArray("{ \"a\" : [ 1 ], \"b\" : \"\xc3\xa9\" }");
+    QTest::newRow("integers at and beyond 64 bits")
+        << QByteArray(R"({ "a" : [ 1 ], "b" : [ 18446744073709551615, 18446744073709551616 ] })");
     QTest::newRow("flat keys") << QByteArray(
         R"({ "1" : { "Key_1::Note_1" : 60, "Key_1::" : { "Note_2" : 1 } } })");
     QTest::newRow("sample document") << [] {
@@ -386,33 +403,10 @@ void TstDocument::treeReadMatchesBuild()
     TreeItem built(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
     TreeBuilder::build(parsed.value, &built);
     TreeItem read(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
-    QVERIFY(TreeBuilder::read(text, &read));
+    JsonReader::Result error;
+    QVERIFY2(TreeBuilder::read(text, &read, error), qPrintable(error.errorText));
     QCOMPARE(dumpOf(read), dumpOf(built));
     QVERIFY(built.childCount() > 0);
-}
-
-// Text outside the plain form is left to the general reader, with the node as it was; so is text that
-// does not parse.
-void TstDocument::treeReadLeavesOtherTexts_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::newRow("utf-8") << QByteArray("{ \"a\" : [ 1 ], \"b\" : \"\xc3\xa9\" }");
-    QTest::newRow("long integer") << QByteArray(R"({ "a" : [ 1 ], "b" : 18446744073709551615 })");
-    QTest::newRow("missing brace") << QByteArray(R"({ "a" : { "b" : [ 1, 2 ] })");
-    QTest::newRow("trailing text") << QByteArray(R"({ "a" : 1 } x)");
-    QTest::newRow("too deep") << QByteArray(JsonReader::maxDepth + 1, '[') +
-                                     QByteArray(JsonReader::maxDepth + 1, ']');
-    QTest::newRow("empty") << QByteArray();
-}
-
-void TstDocument::treeReadLeavesOtherTexts()
-{
-    QFETCH(QByteArray, text);
-    TreeItem root(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
-    root.appendChild(new TreeItem(QVariant(QStringLiteral("there before")), &root));
-    QVERIFY(!TreeBuilder::read(text, &root));
-    QCOMPARE(root.childCount(), 1);
-    QCOMPARE(*root.child(0)->itemValue, QVariant(QStringLiteral("there before")));
 }
 
 // The reader tells when the split of flat keys has nothing to do, so that a start may leave it out: never
@@ -454,7 +448,8 @@ void TstDocument::treeReadTellsWhenNothingToSplit()
     QFETCH(bool, nested);
     TreeItem root(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
     bool readNested = !nested;
-    QVERIFY(TreeBuilder::read(text, &root, &readNested));
+    JsonReader::Result error;
+    QVERIFY(TreeBuilder::read(text, &root, error, &readNested));
     QCOMPARE(readNested, nested);
     const QByteArray before = describeTree(root);
     root.splitSharedPrefixChildren();

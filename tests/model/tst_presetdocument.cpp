@@ -421,7 +421,7 @@ void TstPresetDocument::plantaroTreeView()
 QTEST_MAIN(TstPresetDocument)
 // A start leaves out what cannot change the document it reads (the split of a document without flat keys)
 // and does its tagging and backing up in one walk: the tree it leaves is the one the steps give one by one,
-// on a tree read through the general parser.
+// on a tree made from the parsed value and split in full.
 void TstPresetDocument::startNormalisesAsTheStepsDo_data()
 {
     QTest::addColumn<QByteArray>("text");
