@@ -47,7 +47,7 @@ DeviceIOEntry::~DeviceIOEntry()
     emit sigDeviceOffline();
 }
 
-void DeviceIOEntry::openMidiPort()
+void DeviceIOEntry::openMidiPort(const QString& name)
 {
     ++openCount;
     if (openCount != 1)
@@ -57,7 +57,8 @@ void DeviceIOEntry::openMidiPort()
     const MidiClientRef client = MidiPortManager::clientVirtual;
     resetReceiveState();
     if (isSource) {
-        int status = midi.createInputPort(client, QStringLiteral("Input port"), readProcReal, this, &port);
+        const QString portName = name.isEmpty() ? QStringLiteral("Input port") : name;
+        int status = midi.createInputPort(client, portName, readProcReal, this, &port);
         if (status != kMidiOk) {
             qCDebug(lcDevice, "open Input port: error[%d] clientVirtual[%p]", status, asPointer(client));
             port = 0;
@@ -73,12 +74,19 @@ void DeviceIOEntry::openMidiPort()
             port = 0;
         }
     } else {
-        const int status = midi.createOutputPort(client, QStringLiteral("Output port"), &port);
+        const QString portName = name.isEmpty() ? QStringLiteral("Output port") : name;
+        int status = midi.createOutputPort(client, portName, &port);
         if (status != kMidiOk) {
             qCDebug(lcDevice, "open Output port: error[%d] clientVirtual[%p]", status, asPointer(client));
             port = 0;
             return;
         }
+        // The way to the destination is made now, so that the first note does not wait for it. A way that
+        // cannot be made now is tried again by each send.
+        status = midi.connectDestination(port, endpoint);
+        if (status != kMidiOk)
+            qCDebug(lcDevice, "device_open_output[%s][%s]: error[%d]", qPrintable(displayName),
+                    qPrintable(sysName), status);
         qCDebug(lcDevice, "DeiceIOEntry[%p]::open Output sysName[%s] midiPort[%p]", static_cast<void*>(this),
                 qPrintable(sysName), asPointer(port));
     }

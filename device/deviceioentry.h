@@ -62,7 +62,9 @@ public:
     QByteArray sysex;
     bool inSysex = false;
 
-    void openMidiPort();
+    // Opens the port when no access point holds it yet; `name` is what the system shows for it ("Input
+    // port" or "Output port" when none is given). The first opener's name counts.
+    void openMidiPort(const QString& name = QString());
     void closeMidiPort();
     // Takes the fresh entry's values; emits sigMapNameChanged first when the display name changes.
     void update(DeviceIOEntry* fresh);

@@ -72,7 +72,7 @@ void MidiAP::openPort(QString name)
         emit sigDisConnected();
     }
 
-    found->openMidiPort();
+    found->openMidiPort(portName);
     if (found->port == 0) {
         // The entry has logged why; give back our hold on it so that the next open tries afresh, and say
         // that nothing is connected rather than pretend the port works.

@@ -21,6 +21,9 @@ public:
     explicit MidiAP(QObject* parent = nullptr);
 
     QString preferredPort;
+    // The name of the port this access point opens, after what it carries ("device in"): the same at every
+    // connection, so that a patchbay finds it again.
+    QString portName;
     DeviceIOEntry* connectedPort = nullptr; // not owned: entries belong to their static list
 
     // The static list this access point follows; none here.

@@ -7,6 +7,7 @@
 MidiAPdeviceIn::MidiAPdeviceIn(QObject* parent) : MidiAP(parent)
 {
     preferredPort = QStringLiteral("Plantaro");
+    portName = QStringLiteral("device in");
     qCDebug(lcDevice, "MidiAPdeviceIn[%p]::MidiAPdeviceIn deviceIOList()[%p]", static_cast<void*>(this),
             static_cast<void*>(deviceIOList()));
     connect(MidiPortManager::manager, SIGNAL(portListDeviceInput(DeviceIOList)), this,

@@ -7,6 +7,7 @@
 MidiAPin::MidiAPin(QObject* parent) : MidiAP(parent)
 {
     preferredPort = QStringLiteral("Plantaro Expander");
+    portName = QStringLiteral("general in");
     qCDebug(lcDevice, "MidiAPin[%p]::MidiAPin deviceIOList()[%p] ", static_cast<void*>(this),
             static_cast<void*>(deviceIOList()));
     connect(MidiPortManager::manager, SIGNAL(portListInput(DeviceIOList)), this,

@@ -7,6 +7,7 @@
 MidiAPout::MidiAPout(QObject* parent) : MidiAP(parent)
 {
     preferredPort = QStringLiteral("Plantaro Expander");
+    portName = QStringLiteral("notes out");
     qCDebug(lcDevice, "MidiAPout[%p]::MidiAPout deviceIOList()[%p]", static_cast<void*>(this),
             static_cast<void*>(deviceIOList()));
     connect(MidiPortManager::manager, SIGNAL(portListOutput(DeviceIOList)), this,

@@ -131,6 +131,9 @@ void Connector::init(QWidget* frontPanel_, PresetManager* presetManager, OctaveM
     connect(presetManager, SIGNAL(sigSelectScene(TreeItem*)), host, SLOT(slotSelectScene(TreeItem*)));
     connect(deviceIn, SIGNAL(sigMidiControllerRx(int, int, int)), host,
             SLOT(slotMidiControllerRx(int, int, int)));
+    // A device that goes away sends no key-off for the keys held on it: each connection starts with every
+    // key up.
+    connect(deviceIn, SIGNAL(sigDisConnected()), host, SLOT(slotAllKeysUp()));
     // The last two hand over a reference and a pointer that live only for the emission: every object here
     // is on the main thread, so these are direct calls.
     connect(deviceIn, SIGNAL(sigSysexRx(QByteArray&)), deviceManager, SLOT(slotSysexRx(QByteArray&)));

@@ -1,5 +1,6 @@
 #include "host.h"
 
+#include "destinations_out.h"
 #include "enginelog.h"
 #include "hostkey.h"
 #include "menus.h"
@@ -59,6 +60,16 @@ void Host::slotSelectScene(TreeItem* item)
 {
     setAccess(item);
     sceneSelected = true;
+}
+
+void Host::slotAllKeysUp()
+{
+    modeSwitching->releaseAll();
+    for (HostKey* key : keys)
+        key->release();
+    sourceCooking->rearm();
+    for (Voice* voice : {voiceA, voiceB})
+        voice->out->notesBang.arm();
 }
 
 void Host::sendMidiPkt(MidiPacket& pkt)

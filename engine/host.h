@@ -105,6 +105,10 @@ signals:
 public slots:
     void slotMidiControllerRx(int channel, int controller, int value);
     void slotSelectScene(TreeItem* item);
+    // The sensors' source went away (the device was unplugged, or its input port closed): the notes it was
+    // playing end now, since no key-off will come for them, and every key, latch and timer starts afresh,
+    // so that a key held across the loss plays again when it is pressed after the device came back.
+    void slotAllKeysUp();
 
     void slotMenuKeySafety(QString str);
     void slotNoteModeA(QString str);

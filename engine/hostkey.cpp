@@ -9,3 +9,11 @@ void HostKey::keyOn()
 {
     host->modeSwitching->modeSwitchNormal(true);
 }
+
+void HostKey::release()
+{
+    top = 0;
+    bottom = 0;
+    max = 0;
+    on = false;
+}

@@ -13,6 +13,8 @@ public:
     int onThreshold() const { return 10; }
     int offThreshold() const { return 5; }
     void keyOn();
+    // Back to the state of a key that was never pressed.
+    void release();
 
     double top = 0;
     double bottom = 0;

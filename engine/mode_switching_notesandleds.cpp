@@ -30,6 +30,12 @@ void Mode_Switching_NotesAndLeds::noteModeChanging(int mode)
     }
 }
 
+void Mode_Switching_NotesAndLeds::releaseAll()
+{
+    notesOn = false;
+    notes_off();
+}
+
 void Mode_Switching_NotesAndLeds::notes_on()
 {
     for (Voice* voice : {host->voiceA, host->voiceB}) {

@@ -19,6 +19,8 @@ public:
     // Voice A's note mode is about to change to mode: leaving Normal while notes sound releases them,
     // since no key-off would stop them afterwards.
     void noteModeChanging(int mode);
+    // Ends every note that sounds, whatever the note mode.
+    void releaseAll();
 
     void modeSwitchNormal(bool) {}
     void modeSwitchLegato(bool) {}

@@ -71,6 +71,16 @@ void Source_Cooking::keyOn()
     host->modeSwitching->keyOn();
 }
 
+void Source_Cooking::rearm()
+{
+    footOnTimer->stop();
+    footOffTimer->stop();
+    keyOnTimer->stop();
+    lastPressure = 0;
+    footBang.arm();
+    keyOnBang.arm();
+}
+
 void Source_Cooking::slot_footOn()
 {
     qCDebug(lcEngine, "timer footOn");

@@ -33,6 +33,9 @@ public:
     void keyOn_start(double value);
     void keyOn();
     void plus_pressure_source(double) {}
+    // Forgets the press in progress: the timers stop, the last pressure is 0 and both latches are armed,
+    // as at start-up.
+    void rearm();
 
     Host* host;
     std::unique_ptr<EngineTimer> footOnTimer;

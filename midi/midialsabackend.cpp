@@ -325,9 +325,8 @@ int MidiAlsaBackend::createInputPort(MidiClientRef client, const QString& name, 
     *port = 0;
     if (client != kClientRef || !clientCreated_)
         return kMidiInvalidClient;
-    const QString portName = name + QLatin1Char(' ') + QString::number(nextPortNumber_++);
     const int alsaPort = snd_seq_create_simple_port(
-        in_, portName.toUtf8().constData(), SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, kPortType);
+        in_, name.toUtf8().constData(), SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, kPortType);
     if (alsaPort < 0)
         return kMidiOutOfResources;
     {
@@ -360,11 +359,10 @@ int MidiAlsaBackend::createOutputPort(MidiClientRef client, const QString& name,
     *port = 0;
     if (client != kClientRef || !clientCreated_)
         return kMidiInvalidClient;
-    const QString portName = name + QLatin1Char(' ') + QString::number(nextPortNumber_++);
     int alsaPort;
     {
         std::lock_guard<std::mutex> lock(outputMutex_);
-        alsaPort = snd_seq_create_simple_port(out_, portName.toUtf8().constData(),
+        alsaPort = snd_seq_create_simple_port(out_, name.toUtf8().constData(),
                                               SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, kPortType);
     }
     if (alsaPort < 0)

@@ -132,5 +132,4 @@ private:
     QHash<MidiPortRef, OwnPort> ports_;
     QHash<MidiObjectRef, OwnPort> ownEndpoints_;
     int sysexPort_ = -1;
-    int nextPortNumber_ = 1;
 };

@@ -63,6 +63,11 @@ void watchApplicationEnd()
 
 MidiBackend::~MidiBackend() = default;
 
+int MidiBackend::connectDestination(MidiPortRef, MidiObjectRef)
+{
+    return kMidiOk;
+}
+
 std::unique_ptr<MidiBackend> MidiBackend::create(const QString& name)
 {
 #ifdef TARSIN_HAVE_ALSA

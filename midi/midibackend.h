@@ -163,11 +163,18 @@ public:
     // Unique ids of what an endpoint is connected to (external devices or endpoints), if anything.
     virtual QList<qint32> connections(MidiObjectRef endpoint) = 0;
 
-    // Ports. An input port hears the sources connected to it; an output port sends to any destination.
+    // Ports. An input port hears the sources connected to it; an output port sends to any destination. A
+    // port's name is what the system shows for it (a patchbay keeps its connections by it): backends take
+    // it as given, so that it stays the same whenever the port is made again.
     virtual int createInputPort(MidiClientRef client, const QString& name, MidiReadProc read,
                                 void* portContext, MidiPortRef* port) = 0;
     virtual int connectSource(MidiPortRef port, MidiObjectRef source, void* sourceContext) = 0;
     virtual int createOutputPort(MidiClientRef client, const QString& name, MidiPortRef* port) = 0;
+    // Makes the way from an output port to one destination ready now, so that the first send there leaves
+    // as promptly as every later one (JACK registers and connects a port of its own here, which takes a
+    // few cycles). A send finds its way without this call too, only later. Backends that send without
+    // any set-up keep this default, which does nothing.
+    virtual int connectDestination(MidiPortRef port, MidiObjectRef destination);
     virtual int disposePort(MidiPortRef port) = 0;
 
     // Sends the bytes of one packet (one or more complete non-sysex messages) now.

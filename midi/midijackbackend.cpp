@@ -555,9 +555,15 @@ QList<qint32> MidiJackBackend::connections(MidiObjectRef)
 
 // --- main thread: ports ----------------------------------------------------------------------------------
 
-QString MidiJackBackend::uniquePortName(const QString& base)
+QString MidiJackBackend::freePortName(const QString& name) const
 {
-    return base + QLatin1Char(' ') + QString::number(nextPortNumber_++);
+    // Names are what a patchbay keeps its connections by: a port made again takes its old name, and only a
+    // second port of the same name at the same time is numbered.
+    QString candidate = name;
+    for (int n = 2;
+         jack_port_by_name(client_, (clientName_ + QLatin1Char(':') + candidate).toUtf8().constData()); ++n)
+        candidate = name + QLatin1Char(' ') + QString::number(n);
+    return candidate;
 }
 
 int MidiJackBackend::registerInput(const QString& name, MidiReadProc read, void* context, int* index)
@@ -634,7 +640,9 @@ int MidiJackBackend::registerOutput(const QString& name, int* index)
     jack_ringbuffer_reset(slot.ring);
     slot.current = nullptr;
     slot.offset = 0;
+    slot.name.clear();
     slot.destination.clear();
+    slot.owner = 0;
     slot.connected = false;
     slot.inUse = true;
     slot.port.store(port, std::memory_order_release);
@@ -694,10 +702,10 @@ int MidiJackBackend::createInputPort(MidiClientRef client, const QString& name, 
     if (client != kClientRef)
         return kMidiInvalidClient;
     int slot;
-    if (const int status = registerInput(uniquePortName(name), read, portContext, &slot))
+    if (const int status = registerInput(freePortName(name), read, portContext, &slot))
         return status;
     *port = endpoints_.newRef();
-    ourPorts_.insert(*port, PortRecord{PortRecord::Input, slot});
+    ourPorts_.insert(*port, PortRecord{PortRecord::Input, slot, QString()});
     return kMidiOk;
 }
 
@@ -723,15 +731,25 @@ int MidiJackBackend::connectSource(MidiPortRef port, MidiObjectRef source, void*
     return (result == 0 || result == EEXIST) ? kMidiOk : kMidiUnknownEndpoint;
 }
 
-int MidiJackBackend::createOutputPort(MidiClientRef client, const QString&, MidiPortRef* port)
+int MidiJackBackend::createOutputPort(MidiClientRef client, const QString& name, MidiPortRef* port)
 {
     *port = 0;
     if (client != kClientRef)
         return kMidiInvalidClient;
-    // Sends reach each destination through the JACK port that feeds it; this port is only a handle.
+    // Sends reach each destination through the JACK port that feeds it, made under this port's name by
+    // connectDestination() or the first send; this port is only a handle.
     *port = endpoints_.newRef();
-    ourPorts_.insert(*port, PortRecord{PortRecord::Output, -1});
+    ourPorts_.insert(*port, PortRecord{PortRecord::Output, -1, name});
     return kMidiOk;
+}
+
+int MidiJackBackend::connectDestination(MidiPortRef port, MidiObjectRef destination)
+{
+    auto record = ourPorts_.constFind(port);
+    if (record == ourPorts_.cend() || record->kind != PortRecord::Output)
+        return kMidiInvalidPort;
+    int slot;
+    return outputFor(destination, record->name, port, &slot);
 }
 
 int MidiJackBackend::disposePort(MidiPortRef port)
@@ -739,13 +757,20 @@ int MidiJackBackend::disposePort(MidiPortRef port)
     auto record = ourPorts_.constFind(port);
     if (record == ourPorts_.cend())
         return kMidiInvalidPort;
-    if (record->kind == PortRecord::Input)
+    if (record->kind == PortRecord::Input) {
         releaseInput(record->slot);
+    } else {
+        // The JACK ports it sent through stay for the next output port to the same destination.
+        for (OutputSlot& slot : outputs_) {
+            if (slot.owner == port)
+                slot.owner = 0;
+        }
+    }
     ourPorts_.erase(record);
     return kMidiOk;
 }
 
-int MidiJackBackend::outputFor(MidiObjectRef destination, int* index)
+int MidiJackBackend::outputFor(MidiObjectRef destination, const QString& name, MidiPortRef owner, int* index)
 {
     *index = -1;
     const MidiEndpointTable::Object* info = endpoint(destination);
@@ -754,21 +779,49 @@ int MidiJackBackend::outputFor(MidiObjectRef destination, int* index)
     if (dead_.load())
         return kMidiNoServer;
     int slot = destinationOutputs_.value(info->address, -1);
+    if (slot >= 0 && owner != 0 && outputs_[slot].owner == 0) {
+        if (outputs_[slot].name == name) {
+            outputs_[slot].owner = owner; // taken over as it is
+        } else {
+            releaseOutput(slot); // a port of another name (a sysex send's own): ours is made below
+            destinationOutputs_.remove(info->address);
+            slot = -1;
+        }
+    }
     if (slot < 0) {
-        if (const int status = registerOutput(uniquePortName(QStringLiteral("Output port")), &slot))
+        // A port of this name that nobody sends through any more feeds another destination: the name
+        // moves here.
+        for (auto it = destinationOutputs_.begin(); owner != 0 && it != destinationOutputs_.end();) {
+            const OutputSlot& other = outputs_[it.value()];
+            if (other.owner != 0 || other.name != name) {
+                ++it;
+                continue;
+            }
+            releaseOutput(it.value());
+            it = destinationOutputs_.erase(it);
+        }
+        const QString portName = freePortName(name);
+        if (const int status = registerOutput(portName, &slot))
             return status;
+        outputs_[slot].name = portName;
         outputs_[slot].destination = info->address;
+        outputs_[slot].owner = owner;
         destinationOutputs_.insert(info->address, slot);
     }
     OutputSlot& output = outputs_[slot];
     if (!output.connected) {
-        const int result = jack_connect(client_, jack_port_name(output.port.load(std::memory_order_relaxed)),
-                                        info->address.toUtf8().constData());
-        if (result != 0 && result != EEXIST)
-            return kMidiUnknownEndpoint;
+        // After a setup change the connection is looked at again (it may have been taken away), which is
+        // a read of the graph when it is still there.
+        jack_port_t* port = output.port.load(std::memory_order_relaxed);
+        const QByteArray address = info->address.toUtf8();
+        if (!jack_port_connected_to(port, address.constData())) {
+            const int result = jack_connect(client_, jack_port_name(port), address.constData());
+            if (result != 0 && result != EEXIST)
+                return kMidiUnknownEndpoint;
+            if (result == 0)
+                waitForCycles(2); // a new connection carries events only from a later cycle on
+        }
         output.connected = true;
-        if (result == 0)
-            waitForCycles(2); // a new connection carries events only from a later cycle on
     }
     *index = slot;
     return kMidiOk;
@@ -806,15 +859,16 @@ int MidiJackBackend::send(MidiPortRef port, MidiObjectRef destination, const qui
     if (record == ourPorts_.cend() || record->kind != PortRecord::Output)
         return kMidiInvalidPort;
     int slot;
-    if (const int status = outputFor(destination, &slot))
+    if (const int status = outputFor(destination, record->name, port, &slot))
         return status;
     return queueShort(outputs_[slot], data, length);
 }
 
 int MidiJackBackend::sendSysex(MidiSysexRequest* request)
 {
+    // Through the port that feeds the destination already, or else one of its own.
     int slot;
-    if (const int status = outputFor(request->destination, &slot))
+    if (const int status = outputFor(request->destination, QStringLiteral("Output port"), 0, &slot))
         return status;
     return queueSysex(outputs_[slot], request);
 }
@@ -830,7 +884,7 @@ int MidiJackBackend::createSource(MidiClientRef client, const QString& name, Mid
     if (const int status = registerOutput(name, &slot))
         return status;
     *source = endpoints_.newRef();
-    ownEndpoints_.insert(*source, PortRecord{PortRecord::Output, slot});
+    ownEndpoints_.insert(*source, PortRecord{PortRecord::Output, slot, QString()});
     return kMidiOk;
 }
 
@@ -844,7 +898,7 @@ int MidiJackBackend::createDestination(MidiClientRef client, const QString& name
     if (const int status = registerInput(name, read, context, &slot))
         return status;
     *destination = endpoints_.newRef();
-    ownEndpoints_.insert(*destination, PortRecord{PortRecord::Input, slot});
+    ownEndpoints_.insert(*destination, PortRecord{PortRecord::Input, slot, QString()});
     return kMidiOk;
 }
 

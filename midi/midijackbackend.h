@@ -24,7 +24,11 @@
 //
 // The process callback never locks or allocates: it hands received events to a receive thread, and takes
 // what is to be sent from the main thread, through lock-free ring buffers. Each destination is fed by one
-// JACK output port of ours, so short messages and sysex to it leave in the order they were sent; a sysex
+// JACK output port of ours, so short messages and sysex to it leave in the order they were sent. That port
+// carries the name of the output port that sends there; connectDestination() registers and connects it
+// ahead of the first send. It stays, connections and all, while its destination does, so that an output
+// port made again for the same destination (a port list that arrives again) takes it over as it is; it
+// goes with its destination, or when another output port of its name needs the name elsewhere. A sysex
 // message larger than the room JACK gives one event leaves as several events over several cycles (the
 // first starts with F0, the last ends with F7), and its completion runs after the last one left. Port and
 // client registrations reach the main thread as one coalesced setup-changed notification.
@@ -69,6 +73,7 @@ public:
                         MidiPortRef* port) override;
     int connectSource(MidiPortRef port, MidiObjectRef source, void* sourceContext) override;
     int createOutputPort(MidiClientRef client, const QString& name, MidiPortRef* port) override;
+    int connectDestination(MidiPortRef port, MidiObjectRef destination) override;
     int disposePort(MidiPortRef port) override;
     int send(MidiPortRef port, MidiObjectRef destination, const quint8* data, int length) override;
     int sendSysex(MidiSysexRequest* request) override;
@@ -109,7 +114,9 @@ private:
         MidiSysexRequest* current = nullptr;
         quint32 offset = 0;
         // Main-thread state.
-        QString destination; // full JACK name of the destination it feeds; empty for own sources
+        QString destination;   // full JACK name of the destination it feeds; empty for own sources
+        QString name;          // its short JACK name
+        MidiPortRef owner = 0; // the output port that sends through it; 0 when none does (any more)
         bool connected = false;
         bool inUse = false;
     };
@@ -136,6 +143,7 @@ private:
         };
         Kind kind = Input;
         int slot = -1;
+        QString name; // output ports: the name of the JACK ports they feed destinations through
     };
 
     MidiJackBackend(jack_client_t* client, size_t receiveRingBytes);
@@ -162,14 +170,17 @@ private:
     void releaseOutput(int slot);
     int queueShort(OutputSlot& slot, const quint8* data, int length);
     int queueSysex(OutputSlot& slot, MidiSysexRequest* request);
-    int outputFor(MidiObjectRef destination, int* slot);
+    // The JACK port that feeds the destination, connected to it: the one there is, or one registered under
+    // `name` for `owner`.
+    int outputFor(MidiObjectRef destination, const QString& name, MidiPortRef owner, int* slot);
     bool waitForCycles(int count);
     // Runs the completions of the sysex sends whose last piece left (receive thread, or at the end).
     void completeFinished();
     void completeLeftovers();
     // Receive thread: reports the events the full receive ring dropped since the last report.
     void reportDropped();
-    QString uniquePortName(const QString& base);
+    // `name`, or when a port of ours is already called so, the first of "name 2", "name 3"... that is free.
+    QString freePortName(const QString& name) const;
 
     jack_client_t* client_ = nullptr;
     QString clientName_;
@@ -210,5 +221,4 @@ private:
     QHash<MidiPortRef, PortRecord> ourPorts_;
     QHash<MidiObjectRef, PortRecord> ownEndpoints_;
     QHash<QString, int> destinationOutputs_; // destination full name -> output slot
-    int nextPortNumber_ = 1;
 };

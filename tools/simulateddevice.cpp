@@ -203,8 +203,9 @@ void SimulatedDevice::handleFirmware(const QByteArray& message, const SimMessage
     event.version = QString::fromLatin1(end < 0 ? text : text.left(end));
     record(event);
 
-    // Like the device after a successful update, report the new firmware at the next query.
+    // Like the device after a successful update: it restarts and reports the new firmware at the next query.
     setFirmware(event.build, event.intact, event.version);
+    emit sigRestart();
 }
 
 void SimulatedDevice::sendSensor(int key, bool bottom, int value)

@@ -69,6 +69,8 @@ signals:
     // Something arrived; it is also appended to events().
     void sigEvent(const SimEvent& event);
     void sigScriptFinished();
+    // A whole firmware image was taken: the device restarts into it, its ports gone for a moment.
+    void sigRestart();
 
 private:
     void record(SimEvent event);

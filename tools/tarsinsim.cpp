@@ -1,6 +1,7 @@
 // tarsin-sim: a simulated Tarsin on JACK. It answers the editor's firmware query, takes its commands,
 // uploads and firmware images, prints one line per received message on standard output, and can play
-// scripted sensor changes.
+// scripted sensor changes. After a whole firmware image it restarts ("restarting", then "ready" again) with
+// the image's build.
 //
 //   tarsin-sim [--build N] [--broken] [--fw-version TEXT] [--silent] [--raw] [--name CLIENT] [--script FILE]
 //
@@ -24,6 +25,9 @@
 namespace {
 
 volatile std::sig_atomic_t g_quitRequested = 0;
+
+// How long the device is away while it restarts after a firmware update.
+constexpr int kRestartMs = 500;
 
 void onSignal(int)
 {
@@ -124,8 +128,31 @@ int main(int argc, char** argv)
     });
     quitWatch.start(10);
 
-    out << "ready client=" << clientName << " build=" << device.build()
-        << " intact=" << (device.intact() ? 1 : 0) << " version=" << device.version() << Qt::endl;
+    const auto ready = [&] {
+        out << "ready client=" << clientName << " build=" << device.build()
+            << " intact=" << (device.intact() ? 1 : 0) << " version=" << device.version() << Qt::endl;
+    };
+    ready();
+
+    // After a whole firmware image the device restarts into it: its ports go for a moment and come back,
+    // and an editor that sees it plugged in again asks it anew. Queued: the image is still being handed
+    // over by the ports that go.
+    QObject::connect(
+        &device, &SimulatedDevice::sigRestart, &app,
+        [&] {
+            out << "restarting" << Qt::endl;
+            ports.stop();
+            QTimer::singleShot(kRestartMs, &app, [&] {
+                QString restartError;
+                if (!ports.start(clientName, &restartError)) {
+                    err << "tarsin-sim: " << restartError << Qt::endl;
+                    QCoreApplication::exit(1);
+                    return;
+                }
+                ready();
+            });
+        },
+        Qt::QueuedConnection);
     if (!steps.isEmpty())
         device.playScript(steps);
 

@@ -81,6 +81,7 @@ private slots:
     void firmwareImageLeavesThroughTheDeviceOutput();
     void keysPlayTheSelectedScene_data();
     void keysPlayTheSelectedScene();
+    void aKeyHeldAcrossAReplugPlaysAgain();
 
 private:
     void playKeyOne();
@@ -217,6 +218,59 @@ void TestConnector::keysPlayTheSelectedScene()
     const QStringList heard = noteOns(*sim);
     for (const QString& note : expected)
         QVERIFY2(heard.contains(note), qPrintable(heard.join(' ')));
+}
+
+// Key 1 is held down when the device is pulled out, so no key-off ever comes for it. The notes it plays go
+// to a synth of the system's, which stays: they end there when the device goes. Back in, the same key
+// pressed again plays again.
+void TestConnector::aKeyHeldAcrossAReplugPlaysAgain()
+{
+    const MidiObjectRef synth = g_midi->addDestination(0, QStringLiteral("Synth"));
+    g_midi->notifySetupChanged();
+    ports->plugIn();
+    editor->midiOut.selectPort(QStringLiteral("Synth"));
+    const QStringList expected = voiceANotesOfKeyOne();
+    // "on:channel:pitch" and "off:channel:pitch" of what reached the synth.
+    const auto heard = [synth] {
+        QStringList notes;
+        for (const MidiVirtualBackend::Sent& sent : g_midi->sent()) {
+            const QByteArray& b = sent.bytes;
+            if (sent.destination == synth && b.size() == 3 && (quint8(b[0]) & 0xF0) == 0x90)
+                notes << QStringLiteral("%1:%2:%3")
+                             .arg(b[2] ? "on" : "off")
+                             .arg(quint8(b[0]) & 0x0F)
+                             .arg(int(b[1]));
+        }
+        return notes;
+    };
+    const auto play = [this](const char* script) {
+        QSignalSpy finished(sim.get(), SIGNAL(sigScriptFinished()));
+        QList<SimulatedDevice::SensorStep> steps;
+        QVERIFY(SimulatedDevice::parseScript(QString::fromLatin1(script), steps, nullptr));
+        sim->playScript(steps);
+        QTRY_COMPARE(finished.count(), 1);
+    };
+
+    play("0 1 top 20\n5 1 top 90\n1 1 top 80\n"); // pressed, and held
+    QTRY_VERIFY(heard().size() >= 2 * expected.size());
+    const QStringList held = heard();
+    QVERIFY2(held.filter(QRegularExpression("^off:")).isEmpty(), qPrintable(held.join(' ')));
+    g_midi->clearSent();
+
+    ports->unplug();
+    QStringList released = held;
+    released.replaceInStrings(QRegularExpression("^on:"), "off:");
+    QCOMPARE(heard(), released);
+    g_midi->clearSent();
+
+    ports->plugIn();
+    play("200 1 top 20\n5 1 top 90\n1 1 top 80\n24 1 top 0\n");
+    QTRY_COMPARE(heard().filter(QRegularExpression("^off:")).size(), held.size());
+    QCOMPARE(heard().filter(QRegularExpression("^on:")), held);
+    for (const QString& note : expected)
+        QVERIFY2(held.contains("on:" + note), qPrintable(held.join(' ')));
+    g_midi->remove(synth);
+    g_midi->notifySetupChanged();
 }
 
 QTEST_MAIN(TestConnector)

@@ -131,8 +131,8 @@ void TestDialogRoads::quit(EditorProcess& editor, WId mainWindow)
     QCOMPARE(editor.exitCode(), 0);
 }
 
-// A device with an older build: the dialog offers the update, Update sends the whole image, and once the
-// device reports the new build the dialog offers Close alone.
+// A device with an older build: the dialog offers the update, Update sends the whole image, the device
+// restarts into it, and once it reports the new build the dialog says "Firmware Updated" with Close alone.
 void TestDialogRoads::firmwareUpdateReachesTheDevice()
 {
     SimProcess sim;
@@ -155,13 +155,13 @@ void TestDialogRoads::firmwareUpdateReachesTheDevice()
     QTRY_COMPARE(buttonsShown(editor.grab(dialog)), QString());
     QVERIFY(!editor.screenshot(dialog, QStringLiteral("firmware-updating")).isEmpty());
 
-    // The device restarts with its new firmware and reports it.
-    const int from = editor.lineCount();
-    sim.stop();
-    QString error;
-    QVERIFY2(sim.start({QStringLiteral("--build"), QStringLiteral("22")}, &error), qPrintable(error));
-    QVERIFY2(editor.waitForLine(QRegularExpression(QStringLiteral("^FWupdateManager buildNum\\[22\\]")),
-                                30000, from) >= 0,
+    // The device restarts into its new firmware by itself; the editor sees it come back, asks it again a
+    // few seconds later and learns the new build: the dialog says so long before its 60 s wait ends.
+    QCOMPARE(sim.nextLine(), QStringLiteral("restarting"));
+    QVERIFY(sim.nextLine().startsWith(QLatin1String("ready ")));
+    QVERIFY2(editor.waitForLine(
+                 QRegularExpression(QStringLiteral("^FWupdateManager buildNum\\[22\\] status\\[Good\\]")),
+                 20000) >= 0,
              qPrintable(log(editor)));
     closeWithCloseAndQuit(editor, mainWindow, dialog, QStringLiteral("firmware-updated"));
 }

@@ -38,6 +38,7 @@ private slots:
 
     void startAndCheckTheFirmware();
     void unplugAndPlugInAgain();
+    void twoEditorsSideBySide();
     void editASceneAndSaveItIntoItsSlot();
     void arrangeTheSetlistAndUpload();
     void deviceKeysReachTheGeneralOutput();
@@ -127,10 +128,16 @@ void TestEditorRoads::startAndCheckTheFirmware()
     QVERIFY(m_editor->waitUntilGone(about));
 }
 
-// Pull the device out while the editor runs, and plug it in again: the port lists and the front panel's
-// port label follow both ways, and the firmware check runs again on the new connection.
+// Pull the device out while a key is held on it, and plug it in again: the port lists and the front panel's
+// port label follow both ways, the firmware check runs again on the new connection, and the key that was
+// held when the device went (no key-off ever came for it) plays again when it is pressed again: its notes
+// reach the device's expander input and a listener of the test's beside it, and every one of them ends.
 void TestEditorRoads::unplugAndPlugInAgain()
 {
+    // The listener joins the JACK graph before the editor starts, as in the road of the device's keys.
+    JackMidiListener listener;
+    QString error;
+    QVERIFY2(listener.open(&error), qPrintable(error));
     startWithDevice();
     if (QTest::currentTestFailed())
         return;
@@ -138,6 +145,20 @@ void TestEditorRoads::unplugAndPlugInAgain()
     const QRect label = m_panel->rect(QStringLiteral("fpDeviceMenuSelection")).translated(m_origin);
     auto shownPort = [&] { return m_editor->grab(m_main).copy(label); };
     const QImage plugged = shownPort();
+
+    // Key 1 goes down and stays down: its notes start on the expander.
+    m_sim->write("0 1 top 20\n5 1 top 90\n1 1 top 80\n");
+    QStringList held;
+    const QRegularExpression noteOn(QStringLiteral("^expander 9"));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     held += m_sim->pendingLines().filter(noteOn);
+                     return !held.isEmpty();
+                 },
+                 15000),
+             qPrintable(logTail()));
+    QTest::qWait(300); // the key's other notes, on both voices
+    held += m_sim->pendingLines().filter(noteOn);
 
     int from = m_editor->lineCount();
     m_sim->stop();
@@ -149,13 +170,102 @@ void TestEditorRoads::unplugAndPlugInAgain()
     QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-replug-unplugged")).isEmpty());
 
     from = m_editor->lineCount();
-    QString error;
     QVERIFY2(m_sim->start({}, &error), qPrintable(error));
     QVERIFY2(waitForLine(kConnected, from) >= 0, qPrintable(log()));
     QCOMPARE(m_sim->nextLineOf(QStringLiteral("firmware-query"), 30000), QStringLiteral("firmware-query"));
     QVERIFY2(waitForLine(kFirmwareStatus, from) >= 0, qPrintable(log()));
     QTRY_VERIFY_WITH_TIMEOUT(shownPort() == plugged, 10000);
+
+    // The listener hears what the editor's notes port sends to the expander, from now on.
+    QVERIFY2(listener.listenBeside(kExpanderInput, &error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 10000);
+    // While the device was away the notes port fed the listener alone, which then heard the held notes end.
+    listener.take();
+    m_sim->pendingLines();
+
+    // Key 1 pressed and let go, as a fresh press.
+    m_sim->write("0 1 top 20\n5 1 top 90\n1 1 top 80\n24 1 top 0\n");
+    QList<QByteArray> device;
+    QList<QByteArray> heard;
+    auto noteOns = [](const QList<QByteArray>& messages) {
+        return std::count_if(messages.cbegin(), messages.cend(), [](const QByteArray& m) {
+            return m.size() == 3 && (quint8(m.at(0)) & 0xF0) == 0x90 && m.at(2) != 0;
+        });
+    };
+    auto noteOffs = [](const QList<QByteArray>& messages) {
+        return std::count_if(messages.cbegin(), messages.cend(), [](const QByteArray& m) {
+            return m.size() == 3 &&
+                   ((quint8(m.at(0)) & 0xF0) == 0x80 || ((quint8(m.at(0)) & 0xF0) == 0x90 && m.at(2) == 0));
+        });
+    };
+    const auto shown = [](const QList<QByteArray>& messages) {
+        return QString::fromLatin1(QByteArrayList(messages).join(' ').toHex(' '));
+    };
+    // As many note-ons as key 1 started before the device went, each ended.
+    const qsizetype notes = held.size();
+    const bool played = QTest::qWaitFor(
+        [&] {
+            for (const QString& line : m_sim->pendingLines()) {
+                if (line.startsWith(QLatin1String("expander ")))
+                    device << QByteArray::fromHex(line.mid(9).toLatin1());
+            }
+            heard << listener.take();
+            return noteOns(device) == notes && noteOffs(device) == notes && heard == device;
+        },
+        15000);
+    QVERIFY2(played, qPrintable(QStringLiteral("the device heard [%1], the listener [%2]; before: %3\n%4")
+                                    .arg(shown(device), shown(heard), held.join(','), logTail())));
     QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-replug")).isEmpty());
+}
+
+// A second editor beside the first on the same device: JACK names the second editor's client apart, and
+// within each client the ports are named for what they carry, the same in both.
+void TestEditorRoads::twoEditorsSideBySide()
+{
+    startWithDevice();
+    if (QTest::currentTestFailed())
+        return;
+    // The editors' ports, "client:port", as JACK lists them.
+    const auto editorPorts = [] {
+        jack_client_t* client =
+            JackServer::retrying([] { return jack_client_open("test-ports", JackNoStartServer, nullptr); });
+        QStringList ports;
+        if (!client)
+            return ports;
+        const char** names = jack_get_ports(client, "^tarsin-editor[^:]*:", nullptr, 0);
+        for (const char** n = names; n && *n; ++n)
+            ports << QString::fromUtf8(*n);
+        jack_free(names);
+        jack_client_close(client);
+        ports.sort();
+        return ports;
+    };
+    const QStringList first{"tarsin-editor:device in", "tarsin-editor:device out", "tarsin-editor:notes out"};
+    QCOMPARE(editorPorts(), first);
+
+    EditorProcess second;
+    QVERIFY2(second.start(), qPrintable(second.error()));
+    const WId secondMain = second.mainWindow();
+    QVERIFY2(secondMain, qPrintable(second.lines().join('\n')));
+    QStringList both;
+    QTRY_VERIFY_WITH_TIMEOUT((both = editorPorts()).size() == 6, 30000);
+    QStringList clients;
+    QStringList names;
+    for (const QString& port : both) {
+        clients << port.section(QLatin1Char(':'), 0, 0);
+        names << port.section(QLatin1Char(':'), 1);
+    }
+    clients.removeDuplicates();
+    names.removeDuplicates();
+    QCOMPARE(clients.size(), 2);
+    QVERIFY(clients.contains(QStringLiteral("tarsin-editor")));
+    QCOMPARE(names, (QStringList{"device in", "device out", "notes out"}));
+    QVERIFY(!second.screenshot(secondMain, QStringLiteral("road-two-editors")).isEmpty());
+
+    QVERIFY(second.close(secondMain));
+    QVERIFY2(second.waitForFinished(), qPrintable(second.lines().join('\n')));
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(editorPorts(), first, 10000);
 }
 
 // Pick slot 3 in the scene menu, change voice A's transposition in its number field, and save the scene

@@ -22,6 +22,8 @@ class TestNoteOutput : public QObject
 private slots:
     void press_data();
     void press();
+    void keysUpWhenTheDeviceGoes_data();
+    void keysUpWhenTheDeviceGoes();
     void awkwardScenesSendValidMatchedNotes_data();
     void awkwardScenesSendValidMatchedNotes();
 };
@@ -160,6 +162,60 @@ void TestNoteOutput::press()
     rig.play(press);
     change(rig);
     rig.play(release);
+    QCOMPARE(rig.recorder.packets, packets);
+}
+
+// The device goes away at `goneAt` while the script `before` has played (its keys may still be held: no
+// key-off comes from a device that is gone), then comes back and key `again` is pressed and let go as a
+// fresh press. The notes that sounded end when the device goes, and the fresh press plays.
+void TestNoteOutput::keysUpWhenTheDeviceGoes_data()
+{
+    QTest::addColumn<RigStep>("setup");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("goneAt");
+    QTest::addColumn<int>("again"); // the key pressed after the device came back, 0 for Key_1::
+    QTest::addColumn<QStringList>("packets");
+
+    const QStringList key1Again{"306: 90 3C 5A", "306: 91 3C 5A", "330: 90 3C 00", "330: 91 3C 00"};
+    QTest::newRow("key held with its notes sounding")
+        << kNothing << kPress << 50 << 0
+        << (QStringList{"6: 90 3C 5A", "6: 91 3C 5A", "50: 90 3C 00", "50: 91 3C 00"} + key1Again);
+    QTest::newRow("key held before its key-on came") << kNothing << "0:40=20" << 10 << 0 << key1Again;
+    QTest::newRow("two keys held, the second one pressed again")
+        << kNothing << kPress + " 10:42=50 11:42=40" << 50 << 1
+        << QStringList{"6: 90 3C 5A",   "6: 91 3C 5A",   "50: 90 3C 00",  "50: 91 3C 00",
+                       "306: 90 3D 5A", "306: 91 3D 5A", "330: 90 3D 00", "330: 91 3D 00"};
+    QTest::newRow("key let go before the device went")
+        << kNothing << kPress + " 30:40=0" << 50 << 0
+        << (QStringList{"6: 90 3C 5A", "6: 91 3C 5A", "30: 90 3C 00", "30: 91 3C 00"} + key1Again);
+    QTest::newRow("no key pressed at all") << kNothing << QString() << 50 << 0 << key1Again;
+    QTest::newRow("notes end on the channels they started on") << RigStep([](EngineRig& r) {
+        r.play(kPress);
+        r.host.Voice_Settings_A.Channel = 5;
+        r.host.Voice_Settings_B.Channel = 9;
+    }) << QString() << 50 << 0 << QStringList{"6: 90 3C 5A",   "6: 91 3C 5A",   "50: 90 3C 00",
+                                              "50: 91 3C 00",  "306: 95 3C 5A", "306: 99 3C 5A",
+                                              "330: 95 3C 00", "330: 99 3C 00"};
+}
+
+void TestNoteOutput::keysUpWhenTheDeviceGoes()
+{
+    QFETCH(RigStep, setup);
+    QFETCH(QString, before);
+    QFETCH(int, goneAt);
+    QFETCH(int, again);
+    QFETCH(QStringList, packets);
+
+    EngineRig rig;
+    setup(rig);
+    rig.play(before);
+    rig.clock.advanceTo(goneAt);
+    rig.host.slotAllKeysUp();
+    for (const HostKey* key : rig.host.keys)
+        QVERIFY2(!key->on, qPrintable(QStringLiteral("key %1 is still held").arg(key->keyIndex + 1)));
+
+    const int top = 40 + 2 * again;
+    rig.play(QStringLiteral("300:%1=20 305:%1=90 306:%1=80 330:%1=0 600:.").arg(top));
     QCOMPARE(rig.recorder.packets, packets);
 }
 

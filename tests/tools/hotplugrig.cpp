@@ -182,11 +182,28 @@ int HotplugRig::endpointCount() const
 
 int HotplugRig::ownPortCount() const
 {
-    const QByteArray pattern = "^tarsin-editor:";
-    const char** names = jack_get_ports(probe(), pattern.constData(), nullptr, 0);
-    int count = 0;
+    return int(jackPorts(QStringLiteral("^tarsin-editor:")).size());
+}
+
+QStringList HotplugRig::jackPorts(const QString& pattern)
+{
+    const char** names = jack_get_ports(probe(), pattern.toUtf8().constData(), nullptr, 0);
+    QStringList ports;
     for (const char** n = names; n != nullptr && *n != nullptr; ++n)
-        ++count;
+        ports << QString::fromUtf8(*n);
     jack_free(names);
-    return count;
+    ports.sort();
+    return ports;
+}
+
+QStringList HotplugRig::jackConnections(const QString& port)
+{
+    jack_port_t* p = jack_port_by_name(probe(), port.toUtf8().constData());
+    const char** names = p ? jack_port_get_all_connections(probe(), p) : nullptr;
+    QStringList connections;
+    for (const char** n = names; n != nullptr && *n != nullptr; ++n)
+        connections << QString::fromUtf8(*n);
+    jack_free(names);
+    connections.sort();
+    return connections;
 }

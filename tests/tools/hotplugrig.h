@@ -50,6 +50,12 @@ public:
     // Endpoints the backend lists, and JACK ports of the editor's own client.
     int endpointCount() const;
     int ownPortCount() const;
+    // Full names of the JACK ports whose full names match the regular expression, sorted, and the ports
+    // each one is connected to.
+    static QStringList jackPorts(const QString& pattern);
+    static QStringList jackConnections(const QString& port);
+
+    MidiAPout& general() { return *m_general; }
 
     JackServer& server() { return m_server; }
     DeviceManager& device() { return *m_device; }

@@ -3,6 +3,7 @@
 // however quickly it follows the pull-out; every pull-out leaves nothing behind. The hundred cycles of
 // the acceptance run live in bench/bench_hotplug.cpp; these are fewer, at the paces that matter.
 #include "hotplugrig.h"
+#include "jackmidilistener.h"
 #include "simjackports.h"
 #include "simulateddevice.h"
 
@@ -20,6 +21,8 @@ private slots:
     void cycles();
     void replugWithinOneJackPeriod();
     void twoDevicesAtOnce();
+    void portNamesStayAcrossReplugs();
+    void patchbayConnectionsOutliveListChanges();
     void nothingIsLeftBehind();
 
 private:
@@ -145,6 +148,80 @@ void TestSimHotplug::twoDevicesAtOnce()
     }
     a.stop();
     b.stop();
+    QVERIFY2((error = m_rig.expectDevices(0)).isEmpty(), qPrintable(error));
+}
+
+// The editor's JACK ports are named for what they carry and keep their names whenever the device comes back
+// (a patchbay keeps its connections by name), and each connects to the same port of the device again.
+void TestSimHotplug::portNamesStayAcrossReplugs()
+{
+    const QString name = QStringLiteral("tarsin-sim");
+    const QStringList expected{"tarsin-editor:device in", "tarsin-editor:device out",
+                               "tarsin-editor:notes out"};
+    const auto connections = [] {
+        QStringList all;
+        for (const QString& port : HotplugRig::jackPorts(QStringLiteral("^tarsin-editor:")))
+            all << port + " <-> " + HotplugRig::jackConnections(port).join(',');
+        return all;
+    };
+    SimProcess sim;
+    QStringList first;
+    for (int plugIn = 0; plugIn < 4; ++plugIn) {
+        QString error = m_rig.plugIn(sim, name, 60 + plugIn);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        error = m_rig.expectConnected(name);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QTRY_COMPARE(HotplugRig::jackPorts(QStringLiteral("^tarsin-editor:")), expected);
+        if (plugIn == 0) {
+            first = connections();
+            QCOMPARE(first, (QStringList{"tarsin-editor:device in <-> tarsin-sim:Tarsin Port 1 Out",
+                                         "tarsin-editor:device out <-> tarsin-sim:Tarsin Port 1 In",
+                                         "tarsin-editor:notes out <-> tarsin-sim:Tarsin Port 2 In"}));
+        } else {
+            QCOMPARE(connections(), first);
+        }
+        sim.stop();
+        QVERIFY2((error = m_rig.expectDevices(0)).isEmpty(), qPrintable(error));
+    }
+}
+
+// A patchbay connected the notes port to a synth besides the expander: when the port lists change around it
+// (another program comes), the general output opens its port again, and the port stays as it was, the
+// patchbay's connection with it.
+void TestSimHotplug::patchbayConnectionsOutliveListChanges()
+{
+    const QString name = QStringLiteral("tarsin-sim");
+    SimProcess sim;
+    QString error = m_rig.plugIn(sim, name, 80);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2((error = m_rig.expectConnected(name)).isEmpty(), qPrintable(error));
+    JackMidiListener synth;
+    QVERIFY2(synth.open(&error, QStringLiteral("synth")), qPrintable(error));
+    QTRY_COMPARE(MidiPortManager::port_destination_list.size(), 2);
+    QVERIFY2(synth.listenBeside(QStringLiteral("tarsin-sim:Tarsin Port 2 In"), &error), qPrintable(error));
+    QTRY_VERIFY(synth.isConnected());
+
+    QSignalSpy reopened(&m_rig.general(), SIGNAL(sigConnected()));
+    JackMidiListener another;
+    QVERIFY2(another.open(&error, QStringLiteral("another")), qPrintable(error));
+    QTRY_COMPARE(MidiPortManager::port_destination_list.size(), 3);
+    QTRY_VERIFY(reopened.count() >= 1);
+    QCOMPARE(HotplugRig::jackConnections(QStringLiteral("tarsin-editor:notes out")),
+             (QStringList{"synth:in", "tarsin-sim:Tarsin Port 2 In"}));
+
+    MidiPacket note;
+    note.length = 3;
+    note.data[0] = 0x90;
+    note.data[1] = 60;
+    note.data[2] = 100;
+    m_rig.general().slotMidiPacketTx(&note);
+    QList<QByteArray> heard;
+    QTRY_VERIFY((heard += synth.take()).size() >= 1);
+    QCOMPARE(heard.first(), QByteArray::fromHex("903c64"));
+
+    another.close();
+    synth.close();
+    sim.stop();
     QVERIFY2((error = m_rig.expectDevices(0)).isEmpty(), qPrintable(error));
 }
 

@@ -246,13 +246,20 @@ void TestSimJack::firmwareUpdateReachesTheDevice()
 {
     QByteArray image;
     QVERIFY(m_firmware->getEmbeddedData(image));
+    QSignalSpy disconnected(m_in.get(), SIGNAL(sigDisConnected()));
+    QSignalSpy connected(m_in.get(), SIGNAL(sigConnected()));
     m_firmware->slotUpdateFirmware();
     const QString line = m_sim.nextLine(30000);
     QCOMPARE(line, QString("firmware packets=176 bytes=%1 build=22 intact=1 version=1.0").arg(image.size()));
 
-    // The device now reports the new build at the next query.
+    // The device restarts into the new firmware: its ports go and come back, the editor connects anew, and
+    // its query learns the new build.
+    QCOMPARE(m_sim.nextLine(), QString("restarting"));
+    QVERIFY(m_sim.nextLine().startsWith("ready client=tarsin-sim build=22 intact=1 version=1.0"));
+    QTRY_VERIFY_WITH_TIMEOUT(disconnected.count() >= 1 && connected.count() >= 1 && m_in->connectedPort &&
+                                 m_out->connectedPort,
+                             10000);
     clearVerdicts();
-    m_device->slotConnected();
     queryAndWaitForVerdict(*m_good);
     QCOMPARE(m_old->count(), 0);
 }

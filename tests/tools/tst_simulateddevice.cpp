@@ -242,7 +242,9 @@ void TestSimulatedDevice::firmwareImageIsTakenAndReported()
 
     SimulatedDevice device;
     QSignalSpy sent(&device, &SimulatedDevice::sigSend);
+    QSignalSpy restart(&device, &SimulatedDevice::sigRestart);
     device.receive(image);
+    QCOMPARE(restart.count(), 1);
     QCOMPARE(device.events().size(), 1);
     const SimEvent& e = device.events().first();
     QCOMPARE(e.kind, SimEvent::Firmware);
@@ -259,12 +261,14 @@ void TestSimulatedDevice::firmwareImageIsTakenAndReported()
     const SimMessage reply = SimSysexCodec::decode(sent.first().first().toByteArray());
     QCOMPARE(reply.packets.first().segments.first(), status);
 
-    // A damaged block leaves the firmware as it was.
+    // A damaged block leaves the firmware as it was, and the device running.
     SimulatedDevice other;
+    QSignalSpy otherRestart(&other, &SimulatedDevice::sigRestart);
     QByteArray damaged = image;
     const int inBlock = damaged.size() - 200; // inside the type-7 packet
     damaged[inBlock] = char(damaged.at(inBlock) ^ 0x01);
     other.receive(damaged);
+    QCOMPARE(otherRestart.count(), 0);
     QCOMPARE(other.events().first().kind, SimEvent::Rejected);
     QVERIFY(other.events().first().reason.startsWith("bad or cut-off packet of type 7"));
     QCOMPARE(other.build(), 22);
