@@ -1,4 +1,5 @@
 #include "datafolder.h"
+#include "editorlock.h"
 #include "formresolution.h"
 #include "mainwindow.h"
 #include "pluginpath.h"
@@ -16,6 +17,12 @@ int main(int argc, char** argv)
     // The presets live in the user's data folder, not wherever the editor happened to be started.
     QString problem;
     if (!DataFolder::enter(&problem)) {
+        qCritical("%s", qPrintable(problem));
+        QMessageBox::critical(nullptr, QObject::tr("Tarsin Editor"), problem);
+        return 1;
+    }
+    EditorLock lock(DataFolder::userFolder());
+    if (!lock.acquire(&problem)) {
         qCritical("%s", qPrintable(problem));
         QMessageBox::critical(nullptr, QObject::tr("Tarsin Editor"), problem);
         return 1;

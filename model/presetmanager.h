@@ -78,6 +78,8 @@ signals:
     void sigDeselectScene(TreeItem*);
     void sigSelectScene(TreeItem*);
     void sigLoadSetlist(QList<QString>);
+    // A file that could not be read or saved, said for the user: which file, where and why.
+    void sigFileProblem(QString message);
 
 public slots:
     void slotPadDirty(int padNum, int state);
@@ -105,6 +107,7 @@ private:
     void tagAndBackup(TreeItem* node);
     void selectScene(const QString& name);
     void finishOperation();
+    void reportUnreadable(const QString& fileName, int line, const QString& why, const QString& consequence);
 
     QString presetFile;
     QString saveFile;
@@ -116,6 +119,9 @@ private:
     int padDirtyPending = 0;
     bool padBlink = false;
     QPointer<QWidget> frontPanel;
+    // A setlist file that is there but was not loaded (broken, or never read because the document was) is
+    // the user's to repair: no setlist change is written over it.
+    bool setlistKept = false;
 
     // Receivers of this object's signals may ask for another scene while a selection, a revert or a save
     // is still working on the current copy. Such a request waits until the outermost operation is done,

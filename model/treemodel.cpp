@@ -1,11 +1,11 @@
 #include "treemodel.h"
 
+#include "datafile.h"
 #include "heapreserve.h"
 #include "treebuilder.h"
 #include "treeitem.h"
 
 #include <QDebug>
-#include <QFile>
 
 TreeModel::TreeModel(const QVariant& data, QObject* parent) : TreeModel(parent)
 {
@@ -36,16 +36,14 @@ TreeModel* TreeModel::fromText(const QByteArray& text, JsonReader::Result& error
 
 TreeModel* TreeModel::fromFile(const QString& fileName, JsonReader::Result& error, QObject* parent)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error.errorText = file.errorString();
+    QByteArray text;
+    if (!DataFile::read(fileName, text, error.errorText))
         return nullptr;
-    }
-    // The text and the tree in memory mapped beforehand. The editor's documents hold a node for about
-    // every eleven bytes of text, and a node takes about 350 bytes with its QObject part and its share of
-    // the child lists.
-    reserveHeap(static_cast<std::size_t>(file.size()) * 36);
-    return fromText(file.readAll(), error, parent);
+    // The tree in memory mapped beforehand. The editor's documents hold a node for about every eleven
+    // bytes of text, and a node takes about 350 bytes with its QObject part and its share of the child
+    // lists.
+    reserveHeap(static_cast<std::size_t>(text.size()) * 36);
+    return fromText(text, error, parent);
 }
 
 TreeModel::~TreeModel()
