@@ -1,6 +1,5 @@
 #include "jsonwriter.h"
 
-#include "datafile.h"
 #include "treeitem.h"
 
 #include <QDebug>
@@ -290,15 +289,6 @@ bool finish(bool ok, TextOut& text, QByteArray& out, const QString& why, QString
     return true;
 }
 
-// Whether fileName already holds exactly text: then there is nothing to write, and the file keeps its
-// time of modification.
-bool holds(const QString& fileName, const QByteArray& text)
-{
-    QByteArray current;
-    QString why;
-    return DataFile::read(fileName, current, why) && current == text;
-}
-
 // Replaces fileName with text through a temporary file beside it, or says why not and keeps the old file.
 // There is no writing in place: a folder that takes no new file refuses the save, since a file written in
 // place is cut short when the editor stops in the middle.
@@ -313,8 +303,6 @@ bool saveText(const QString& fileName, bool written, const QByteArray& text, con
     };
     if (!written)
         return refuse(error);
-    if (holds(fileName, text))
-        return true;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return refuse(file.errorString());

@@ -22,7 +22,7 @@ public:
     // Writes the text of value to fileName through a temporary file that replaces the old one only when
     // everything succeeded, so the file is always either the old one or the new one, whole. A failure (a
     // folder that takes no new file among them) is logged, leaves the old file as it was and puts the
-    // reason in why. A file that already holds the text is left untouched.
+    // reason in why.
     static bool writeFile(const QString& fileName, const QVariant& value, QString* why = nullptr);
     static bool writeFile(const QString& fileName, const TreeItem& root, const QString& indent,
                           QString* why = nullptr);

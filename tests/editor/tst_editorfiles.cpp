@@ -207,6 +207,8 @@ void TestEditorFiles::refusedSaveIsSaidAndKeepsTheFile()
         QSKIP(qPrintable(folder.why()));
     const QByteArray before = PresetFiles::read(editor.setlistFile());
     const QString state = fileState(editor.setlistFile());
+    const QByteArray document = PresetFiles::read(editor.presetFile());
+    const QString documentState = fileState(editor.presetFile());
     const int from = editor.lineCount();
     QVERIFY(pickSecondSceneAt20(editor, setlist));
 
@@ -226,8 +228,23 @@ void TestEditorFiles::refusedSaveIsSaidAndKeepsTheFile()
 
     QVERIFY(editor.close(box));
     QVERIFY(editor.waitUntilGone(box));
-    quit(editor, window);
+
+    // The quit writes the document: refused too, said before the editor ends.
+    const int quitFrom = editor.lineCount();
+    QVERIFY(editor.close(window));
+    const WId quitBox = editor.waitForWindow(kBoxTitle);
+    QVERIFY2(quitBox, qPrintable(log(editor)));
+    QVERIFY(editor.waitForLine(QRegularExpression(QStringLiteral("tarsin\\.json: not saved, the old file is "
+                                                                 "kept: ")),
+                               5000, quitFrom) >= 0);
+    QVERIFY(editor.isRunning());
+    QVERIFY(editor.close(quitBox));
+    QVERIFY2(editor.waitForFinished(), qPrintable(log(editor)));
+    QCOMPARE(editor.exitCode(), 0);
     QCOMPARE(PresetFiles::read(editor.setlistFile()), before);
+    QCOMPARE(fileState(editor.setlistFile()), state);
+    QCOMPARE(PresetFiles::read(editor.presetFile()), document);
+    QCOMPARE(fileState(editor.presetFile()), documentState);
 }
 
 void TestEditorFiles::unreadableFileIsSaidAndKept_data()

@@ -8,7 +8,6 @@
 #include "treebuilder.h"
 #include "treeitem.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,7 +86,6 @@ private slots:
     void treeReadTellsWhenNothingToSplit();
     void writeFileKeepsOldFile();
     void writeFileWithDirectoryInTheWay();
-    void writeFileLeavesTheSameTextAlone();
     void readFileTakesOnlyBoundedRegularFiles_data();
     void readFileTakesOnlyBoundedRegularFiles();
 };
@@ -509,24 +507,6 @@ void TstDocument::writeFileWithDirectoryInTheWay()
     QVERIFY(!JsonWriter::writeFile(path, QVariantMap{{"a", QVariantList{1}}}));
     QCOMPARE(log.lines.size(), 1);
     QVERIFY(QFileInfo(path + "/keep").isDir());
-}
-
-// The same text again is no change: the file keeps its time, and nothing is written.
-void TstDocument::writeFileLeavesTheSameTextAlone()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("setlist.json"));
-    QVERIFY(JsonWriter::writeFile(path, QVariantMap{{"a", QVariantList{1}}}));
-    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
-    }
-    QVERIFY(JsonWriter::writeFile(path, QVariantMap{{"a", QVariantList{1}}}));
-    QCOMPARE(QFileInfo(path).fileTime(QFileDevice::FileModificationTime), old);
-    QVERIFY(JsonWriter::writeFile(path, QVariantMap{{"a", QVariantList{2}}}));
-    QVERIFY(QFileInfo(path).fileTime(QFileDevice::FileModificationTime) > old);
 }
 
 void TstDocument::readFileTakesOnlyBoundedRegularFiles_data()
