@@ -1,22 +1,17 @@
 #include "datafolder.h"
 #include "editorlock.h"
-#include "formresolution.h"
+#include "editorstart.h"
 #include "mainwindow.h"
-#include "pluginpath.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 int main(int argc, char** argv)
 {
-    FormResolution::prepare();
+    EditorStart::beforeApplication();
     QApplication app(argc, argv);
-    FormResolution::keepDesktopFontSize();
-    addPluginFolderToLibraryPaths();
-
-    // The presets live in the user's data folder, not wherever the editor happened to be started.
     QString problem;
-    if (!DataFolder::enter(&problem)) {
+    if (!EditorStart::afterApplication(&problem)) {
         qCritical("%s", qPrintable(problem));
         QMessageBox::critical(nullptr, QObject::tr("Tarsin Editor"), problem);
         return 1;

@@ -1,7 +1,6 @@
 #include "treemodel.h"
 
 #include "datafile.h"
-#include "heapreserve.h"
 #include "treebuilder.h"
 #include "treeitem.h"
 
@@ -39,10 +38,6 @@ TreeModel* TreeModel::fromFile(const QString& fileName, JsonReader::Result& erro
     QByteArray text;
     if (!DataFile::read(fileName, text, error.errorText))
         return nullptr;
-    // The tree in memory mapped beforehand. The editor's documents hold a node for about every eleven
-    // bytes of text, and a node takes about 350 bytes with its QObject part and its share of the child
-    // lists.
-    reserveHeap(static_cast<std::size_t>(text.size()) * 36);
     return fromText(text, error, parent);
 }
 
