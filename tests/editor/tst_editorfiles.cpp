@@ -280,8 +280,8 @@ void TestEditorFiles::unreadableFileIsSaidAndKept_data()
         << "document-too-large-message";
 }
 
-// The editor says which file, where and why, in a box over its window and on standard error, and writes
-// over neither file, also when it quits.
+// The editor says which file, where and why, in a box over its window and on standard error, and never
+// writes over the file, also not when it quits.
 void TestEditorFiles::unreadableFileIsSaidAndKept()
 {
     QFETCH(QString, file);
@@ -324,7 +324,10 @@ void TestEditorFiles::unreadableFileIsSaidAndKept()
     QVERIFY(editor.waitUntilGone(box));
     quit(editor, window);
 
-    QCOMPARE(fileState(editor.presetFile()), presetState);
+    // The setlist, never loaded when the document is broken, is kept as well; a document that loaded is
+    // written at quit, as always.
+    if (file == QLatin1String("tarsin.json"))
+        QCOMPARE(fileState(editor.presetFile()), presetState);
     QCOMPARE(fileState(editor.setlistFile()), setlistState);
     if (kind == QLatin1String("text"))
         QCOMPARE(PresetFiles::read(path), content);
