@@ -1,5 +1,7 @@
 #include "dialogwindow.h"
 
+#include "panelpalette.h"
+
 #include <QFile>
 #include <QUiLoader>
 #include <QWidget>
@@ -24,6 +26,7 @@ QWidget* loadDialogForm(QWidget* dialog, const char* formName)
     }
     if (!form)
         qCritical("unable to find %s", formName);
+    PanelPalette::keep(dialog);
     dialog->resize(kDialogWidth, kDialogHeight);
     dialog->setMinimumSize(kDialogWidth, kDialogHeight);
     dialog->setMaximumSize(kDialogWidth, kDialogHeight);

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "panelpalette.h"
 #include "standaloneimage.h"
 
 #include <QAction>
@@ -128,6 +129,7 @@ void MainWindow::setupFrontPanelFromForm()
         return;
     }
     frontPanel->setStyleSheet(QStringLiteral("QWidget { background-color: white; }"));
+    PanelPalette::keep(frontPanel);
     const QSize panelSize = frontPanel->size();
     setCentralWidget(frontPanel);
     fitToCentralWidget(panelSize);

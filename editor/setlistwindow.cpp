@@ -2,6 +2,7 @@
 
 #include "formlookup.h"
 #include "incdecmenu.h"
+#include "panelpalette.h"
 #include "presetmanager.h"
 #include "uxmenu.h"
 
@@ -26,6 +27,7 @@ SetlistWindow::SetlistWindow(QWidget* parent) : QWidget(parent)
         setList.append(kOff);
     // A secondary window: closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
+    PanelPalette::keep(this);
 }
 
 SetlistWindow::~SetlistWindow() = default;
