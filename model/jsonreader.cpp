@@ -1,8 +1,7 @@
 #include "jsonreader.h"
 
+#include "datafile.h"
 #include "jsonsax.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <vector>
@@ -135,11 +134,9 @@ JsonReader::Result JsonReader::parse(const QByteArray& text)
 
 JsonReader::Result JsonReader::parseFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Result r;
-        r.errorText = file.errorString();
+    QByteArray text;
+    Result r;
+    if (!DataFile::read(fileName, text, r.errorText))
         return r;
-    }
-    return parse(file.readAll());
+    return parse(text);
 }
