@@ -1,5 +1,8 @@
 #include "dialogwindow.h"
 
+#include "desktopidentity.h"
+#include "panelfonts.h"
+
 #include <QFile>
 #include <QUiLoader>
 #include <QWidget>
@@ -21,6 +24,7 @@ QWidget* loadDialogForm(QWidget* dialog, const char* formName)
         QUiLoader loader;
         form = loader.load(&file, dialog);
         file.close();
+        PanelFonts::usePanelPixels(form);
     }
     if (!form)
         qCritical("unable to find %s", formName);
@@ -32,6 +36,7 @@ QWidget* loadDialogForm(QWidget* dialog, const char* formName)
 
 void makeDialogWindow(QWidget* dialog)
 {
+    dialog->setWindowTitle(QString::fromLatin1(DesktopIdentity::kTitle));
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setAttribute(Qt::WA_QuitOnClose, false);
 }

@@ -1,6 +1,7 @@
 #include "incdecmenu.h"
 
 #include "formlookup.h"
+#include "panelfonts.h"
 #include "uxbutton.h"
 #include "uxlabel.h"
 #include "uxmenu.h"
@@ -86,10 +87,11 @@ void IncDecMenu::loadForm(QUiLoader* loader)
     buffer.open(QIODevice::ReadOnly);
     if (loader) {
         form = loader->load(&buffer, this);
-        return;
+    } else {
+        QUiLoader own;
+        form = own.load(&buffer, this);
     }
-    QUiLoader own;
-    form = own.load(&buffer, this);
+    PanelFonts::usePanelPixels(form);
 }
 
 void IncDecMenu::openWindow()

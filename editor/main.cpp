@@ -1,5 +1,5 @@
 #include "datafolder.h"
-#include "formresolution.h"
+#include "desktopidentity.h"
 #include "mainwindow.h"
 #include "pluginpath.h"
 
@@ -8,16 +8,15 @@
 
 int main(int argc, char** argv)
 {
-    FormResolution::prepare();
     QApplication app(argc, argv);
-    FormResolution::keepDesktopFontSize();
+    DesktopIdentity::apply();
     addPluginFolderToLibraryPaths();
 
     // The presets live in the user's data folder, not wherever the editor happened to be started.
     QString problem;
     if (!DataFolder::enter(&problem)) {
         qCritical("%s", qPrintable(problem));
-        QMessageBox::critical(nullptr, QObject::tr("Tarsin Editor"), problem);
+        QMessageBox::critical(nullptr, QString::fromLatin1(DesktopIdentity::kTitle), problem);
         return 1;
     }
 

@@ -57,7 +57,7 @@ private:
     void setupMenus();
     void showFonts();
     void setupFrontPanelFromForm();
-    void fitToCentralWidget(const QSize& panelSize);
+    QSize sizeForWholePanel() const;
     void fontDebug();
 
     // The front-panel wiring that does not depend on the selected scene.
