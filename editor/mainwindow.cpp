@@ -6,11 +6,13 @@
 #include "windowfit.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QUiLoader>
@@ -159,8 +161,54 @@ void MainWindow::slotUpdateStandalone()
     TreeItem* root = presetManager.presetRoot();
     if (!root)
         return;
+    if (!deviceOut.isOpen()) {
+        // Said in the window, as the firmware dialog says it: a silent button looks as if it had worked.
+        auto* box = new QMessageBox(QMessageBox::Warning, tr("Nothing Sent"),
+                                    tr("Nothing was sent: no Tarsin is connected. Connect your Tarsin and "
+                                       "try again."),
+                                    QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return;
+    }
     StandaloneImage image(root, setlist);
     deviceManager.updateStandalone(image);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (mayQuit())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool MainWindow::mayQuit()
+{
+    if (!presetManager.sceneModified())
+        return true;
+    QMessageBox question(QMessageBox::Question, tr("Unsaved Changes"),
+                         tr("The scene \"%1\" has unsaved changes.").arg(presetManager.selectedSceneEntry()),
+                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    question.setInformativeText(tr("Save them into its slot before quitting?"));
+    // Fixed texts with their keys, whatever the desktop theme calls these buttons.
+    question.button(QMessageBox::Save)->setText(tr("&Save"));
+    question.button(QMessageBox::Discard)->setText(tr("&Discard"));
+    question.button(QMessageBox::Cancel)->setText(tr("&Cancel"));
+    question.setDefaultButton(QMessageBox::Save);
+    question.setEscapeButton(QMessageBox::Cancel);
+    switch (question.exec()) {
+    case QMessageBox::Save:
+        if (presetManager.saveSceneIntoItsSlot())
+            return true;
+        QMessageBox::warning(this, tr("Not Saved"),
+                             tr("The scene could not be saved, so the editor stays open with its changes."));
+        return false;
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void MainWindow::slotAboutToQuit()

@@ -53,12 +53,19 @@ public slots:
     void slotUpdateStandalone();
     void slotAboutToQuit();
 
+protected:
+    // A scene with unsaved changes is not dropped silently: the user saves it, discards it, or keeps the
+    // editor open.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void setupMenus();
     void showFonts();
     void setupFrontPanelFromForm();
     QSize sizeForWholePanel() const;
     void fontDebug();
+    // Whether the window may close: asks first when the selected scene has unsaved changes.
+    bool mayQuit();
 
     // The front-panel wiring that does not depend on the selected scene.
     QWidget* findChild(const char* name, QString& context);

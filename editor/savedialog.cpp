@@ -3,7 +3,7 @@
 #include "dialogwindow.h"
 #include "formlookup.h"
 #include "presetmanager.h"
-#include "sceneentry.h"
+#include "slotkey.h"
 #include "uxbutton.h"
 #include "uxmenu.h"
 #include "uxnumedit.h"
@@ -11,6 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QShortcut>
+
+namespace {
+
+// Stands for a slot box whose text is no slot number.
+constexpr int kNoSlot = -1;
+
+} // namespace
 
 SaveDialog::SaveDialog(QWidget* parent) : QWidget(parent) {}
 
@@ -63,6 +71,14 @@ void SaveDialog::setupWindowConnections(QWidget* panel, PresetManager* presets, 
         connect(sceneMenu, SIGNAL(menuSelected(QString)), this, SLOT(slotSelectedScene(QString)));
     if (presetManager)
         connect(presetManager, SIGNAL(sigSceneSelected(QString)), this, SLOT(slotSelectedScene(QString)));
+
+    // Return saves and Escape cancels, from whichever field has the focus. As shortcuts they come before
+    // the fields' own keys: the slot box would otherwise take Return as the end of its typing (limiting
+    // the number to its range) and swallow Escape.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter})
+        connect(new QShortcut(QKeySequence(key), this), SIGNAL(activated()), this, SLOT(slotSaveSlot()));
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), SIGNAL(activated()), this,
+            SLOT(closeWindow()));
 }
 
 QString SaveDialog::sceneName(const QString& entry) const
@@ -75,7 +91,7 @@ QString SaveDialog::sceneName(const QString& entry) const
 int SaveDialog::slotOf(const QString& entry)
 {
     int slot = -1;
-    return SceneEntry::slotNumber(entry, &slot) ? slot : -1;
+    return SlotKey::number(entry, &slot) ? slot : -1;
 }
 
 QString SaveDialog::entryOfSlot(int slotNum) const
@@ -149,10 +165,26 @@ QString SaveDialog::refusal(int slotNum, const QString& name)
     return QString();
 }
 
+bool SaveDialog::takeTypedSlot()
+{
+    if (!slotBox)
+        return true;
+    // The box counts typed digits only at Return or when it loses the focus; the save goes by what it
+    // shows. A text that is no slot number is refused rather than limited to the range, which would save
+    // into a slot the user never typed.
+    bool ok = false;
+    const int typed = slotBox->lineEditObj()->text().toInt(&ok, 10);
+    if (!ok || typed < kLowestSlot || typed > kHighestSlot)
+        return false;
+    slotBox->slotSetInt(typed);
+    slotSetSlotNum(typed); // also when the box held the number already and so emitted nothing
+    return true;
+}
+
 void SaveDialog::slotSaveSlot()
 {
     const QString name = nameField ? nameField->text() : typedName;
-    const QString problem = refusal(slotNumber, name);
+    const QString problem = refusal(takeTypedSlot() ? slotNumber : kNoSlot, name);
     if (!problem.isEmpty()) {
         showProblem(problem);
         return;

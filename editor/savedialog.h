@@ -14,7 +14,7 @@ class UxNumEdit;
 
 // Stores the working copy of the selected scene into a numbered slot under a name. It proposes the
 // selected scene's own slot and name, shows which scene the chosen slot would replace, and refuses a slot
-// outside 0..127 or a blank name, saying why, without saving anything.
+// outside 0..127 or a blank name, saying why, without saving anything. Return saves, Escape cancels.
 //
 // The selected scene is followed by its slot number, not by its text: a save under a new name changes the
 // scene's entry in the scene list, and the next opening must still find the scene (under its new name).
@@ -51,6 +51,9 @@ public slots:
 private:
     // Why a save with these values cannot go ahead; empty when it can.
     static QString refusal(int slotNum, const QString& name);
+    // Takes the number the slot box shows, typed or not, as the slot of the save; false when its text is
+    // no slot number.
+    bool takeTypedSlot();
     void showProblem(const QString& text);
     // The current scene list's entry of a slot; empty when the list holds none.
     QString entryOfSlot(int slotNum) const;

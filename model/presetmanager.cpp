@@ -2,6 +2,7 @@
 
 #include "jsonreader.h"
 #include "jsonwriter.h"
+#include "slotkey.h"
 #include "treeitem.h"
 #include "treemodel.h"
 
@@ -171,14 +172,16 @@ void PresetManager::tagNode(TreeItem* node)
     }
 }
 
-void PresetManager::slotSave()
+bool PresetManager::slotSave()
 {
     if (!model)
-        return;
+        return false;
     qDebug("slotSave");
     // The text is made first and replaces the file only when complete: a failed save keeps the document.
-    if (JsonWriter::writeFile(saveFile, *model->root(), QStringLiteral("      ")))
-        qDebug("slotSaveEnd");
+    if (!JsonWriter::writeFile(saveFile, *model->root(), QStringLiteral("      ")))
+        return false;
+    qDebug("slotSaveEnd");
+    return true;
 }
 
 void PresetManager::slotPadDirty(int padNum, int state)
@@ -264,6 +267,42 @@ void PresetManager::slotSaveCurrentScene(int slotNum, QString newName)
 {
     if (!sceneCopy)
         return;
+    TreeItem* replaced = nullptr;
+    for (TreeItem* child : std::as_const(sceneCopy->parent()->childList)) {
+        int number = 0;
+        if (SlotKey::number(child->itemValue->toString(), &number) && number == slotNum) {
+            replaced = child;
+            break;
+        }
+    }
+    storeWorkingCopy(replaced, QString::number(slotNum), &newName);
+}
+
+bool PresetManager::sceneModified() const
+{
+    return sceneCopy && sceneCopy->parent() && sceneCopy->parent()->dirtyCount > 0;
+}
+
+QString PresetManager::selectedSceneEntry() const
+{
+    if (!sceneSource)
+        return QString();
+    QString entry = sceneSource->itemValue->toString();
+    if (TreeItem* name = sceneSource->treeItemByType(TreeItem::TagSceneName))
+        entry += QLatin1Char(' ') + name->itemValue->toString();
+    return entry;
+}
+
+bool PresetManager::saveSceneIntoItsSlot()
+{
+    if (!sceneCopy || !sceneSource)
+        return false;
+    // The slot the copy came from, under its own key and name: nothing is renumbered or renamed.
+    return storeWorkingCopy(sceneSource, sceneSource->itemValue->toString(), nullptr);
+}
+
+bool PresetManager::storeWorkingCopy(TreeItem* replaced, const QString& key, const QString* newName)
+{
     ++busy;
     TreeItem* slotsNode = sceneCopy->parent();
     qDebug("slotList count[%d]", slotsNode->childCount());
@@ -271,17 +310,10 @@ void PresetManager::slotSaveCurrentScene(int slotNum, QString newName)
     auto* saved = new TreeItem(sceneCopy, nullptr);
     saved->backup(); // no parent yet: the backup changes no count
     saved->parentItem = slotsNode;
-    *saved->itemValue = QString::number(slotNum);
-    if (TreeItem* nameLeaf = saved->treeItemByType(TreeItem::TagSceneName))
-        *nameLeaf->itemValue = newName;
-
-    TreeItem* replaced = nullptr;
-    for (TreeItem* child : std::as_const(slotsNode->childList)) {
-        bool ok = false;
-        if (child->itemValue->toString().toInt(&ok) == slotNum && ok) {
-            replaced = child;
-            break;
-        }
+    *saved->itemValue = key;
+    if (newName) {
+        if (TreeItem* nameLeaf = saved->treeItemByType(TreeItem::TagSceneName))
+            *nameLeaf->itemValue = *newName;
     }
     const bool intoSource = replaced && replaced == sceneSource;
 
@@ -297,10 +329,11 @@ void PresetManager::slotSaveCurrentScene(int slotNum, QString newName)
     if (intoSource)
         sceneCopy->backup(); // the edits are now the stored state: the scene is no longer modified
     slotsNode->ssEmitValue();
-    slotSave();
+    const bool written = slotSave();
     qDebug("slotList count[%d]", slotsNode->childCount());
     --busy;
     finishOperation();
+    return written;
 }
 
 void PresetManager::connectGlobals()

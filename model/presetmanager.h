@@ -31,6 +31,14 @@ public:
     void start(QWidget* panel);
     TreeItem* presetRoot();
     TreeItem* scene();
+    // Whether the selected scene holds edits that no save has stored: what the save light shows.
+    bool sceneModified() const;
+    // Stores the working copy into the slot it came from, under that slot's own key and the name it has,
+    // and rewrites the document; false when there is no scene or the document could not be written.
+    bool saveSceneIntoItsSlot();
+    // The selected scene as the scene list names it (slot key, a blank, its name); empty before the first
+    // selection.
+    QString selectedSceneEntry() const;
 
     void setDefaults();
     void defaultCheck(TreeItem* start, QString path, QVariant value);
@@ -82,7 +90,8 @@ signals:
 public slots:
     void slotPadDirty(int padNum, int state);
     void slotPadDirtyTimer();
-    void slotSave();
+    // False when there is no document or it could not be written.
+    bool slotSave();
     void slotRevert();
     void slotSceneList(QList<QString> list);
     void slotSceneListMap(QMap<int, QString> map);
@@ -105,6 +114,9 @@ private:
     void tagAndBackup(TreeItem* node);
     void selectScene(const QString& name);
     void finishOperation();
+    // Puts a backed-up copy of the working copy under `key` in place of `replaced` (appended when null),
+    // renamed when `newName` is given, then rewrites the document; returns whether it was written.
+    bool storeWorkingCopy(TreeItem* replaced, const QString& key, const QString* newName);
 
     QString presetFile;
     QString saveFile;

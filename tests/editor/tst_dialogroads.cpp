@@ -61,14 +61,26 @@ private slots:
     void firmwareUpdateReachesTheDevice();
     void nothingIsSentWhenTheDeviceIsGone();
     void saveStoresTheSceneIntoItsSlot();
+    void saveGoesIntoTheSlotTheBoxShows_data();
+    void saveGoesIntoTheSlotTheBoxShows();
+    void saveIntoAKeyWrittenWithALeadingZero();
+    void quitWithUnsavedChangesAsks_data();
+    void quitWithUnsavedChangesAsks();
+    void updateWithoutADeviceSaysNothingWasSent();
 
 private:
     void startUntilUpdateOffered(SimProcess& sim, EditorProcess& editor, WId& mainWindow, WId& dialog);
     void closeWithCloseAndQuit(EditorProcess& editor, WId mainWindow, WId dialog, const QString& screenshot);
     void quit(EditorProcess& editor, WId mainWindow);
+    WId openSaveDialog(EditorProcess& editor, WId mainWindow);
+    QPoint onPanel(EditorProcess& editor, WId mainWindow, const QString& name)
+    {
+        return editor.frontPanelOrigin(mainWindow) + m_panel.center(name);
+    }
     QString log(EditorProcess& editor) { return editor.lines().join(QLatin1Char('\n')); }
 
     JackServer m_server;
+    FrontPanelMap m_panel;
 };
 
 void TestDialogRoads::initTestCase()
@@ -76,6 +88,14 @@ void TestDialogRoads::initTestCase()
     if (!JackServer::installed())
         QSKIP("jackd is not installed (Debian package jackd2): the end-to-end roads cannot run here");
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    QVERIFY(m_panel.isValid());
+}
+
+WId TestDialogRoads::openSaveDialog(EditorProcess& editor, WId mainWindow)
+{
+    if (!editor.click(mainWindow, onPanel(editor, mainWindow, QStringLiteral("saveButton"))))
+        return 0;
+    return editor.waitForWindowOfSize(EditorWindows::kDialog, 10000);
 }
 
 // A device with an older build and the editor that carries the stand-in image, until the dialog offers the
@@ -210,6 +230,228 @@ void TestDialogRoads::saveStoresTheSceneIntoItsSlot()
     QVERIFY(editor.click(dialog, EditorWindows::kSaveDialogCancel));
     QTRY_VERIFY(!editor.isShown(dialog));
     QCOMPARE(PresetFiles::read(editor.presetFile()), saved);
+    quit(editor, mainWindow);
+}
+
+void TestDialogRoads::saveGoesIntoTheSlotTheBoxShows_data()
+{
+    QTest::addColumn<QString>("slotTyped"); // into the slot box, after a click on it; empty: untouched
+    QTest::addColumn<QString>("nameTyped"); // over the proposed name; empty: untouched
+    QTest::addColumn<QString>("finish");    // "Save" (a click on the button) or a key
+    QTest::addColumn<QString>("savedInto"); // the slot that takes slot 1's scene; empty: nothing saved
+    QTest::addColumn<bool>("refused");
+
+    // The sample presets have the slots 1, 2, 3, 4, 5, 7, 10 and 12; slot 1 is selected at start.
+    QTest::newRow("a free slot typed, then Save") << "6"
+                                                  << ""
+                                                  << "Save"
+                                                  << "6" << false;
+    QTest::newRow("a used slot typed, then Save") << "7"
+                                                  << ""
+                                                  << "Save"
+                                                  << "7" << false;
+    QTest::newRow("a slot typed, then Return") << "6"
+                                               << ""
+                                               << "Return"
+                                               << "6" << false;
+    QTest::newRow("a name typed, then Return") << ""
+                                               << "Deep Chords"
+                                               << "Return"
+                                               << "1" << false;
+    QTest::newRow("a slot typed, then Escape") << "6"
+                                               << ""
+                                               << "Escape"
+                                               << "" << false;
+    QTest::newRow("a slot beyond 127, then Save") << "200"
+                                                  << ""
+                                                  << "Save"
+                                                  << "" << true;
+    QTest::newRow("a slot beyond 127, then Return") << "200"
+                                                    << ""
+                                                    << "Return"
+                                                    << "" << true;
+    QTest::newRow("a minus sign alone, then Save") << "-"
+                                                   << ""
+                                                   << "Save"
+                                                   << "" << true;
+}
+
+// The slot box counts what it shows, whether or not the typing was ended with Return or a focus change; a
+// text that is no slot is refused with the red line, and nothing is written.
+void TestDialogRoads::saveGoesIntoTheSlotTheBoxShows()
+{
+    QFETCH(QString, slotTyped);
+    QFETCH(QString, nameTyped);
+    QFETCH(QString, finish);
+    QFETCH(QString, savedInto);
+    QFETCH(bool, refused);
+
+    EditorProcess editor;
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    const WId mainWindow = editor.mainWindow();
+    QVERIFY2(mainWindow, qPrintable(log(editor)));
+    const QByteArray document = PresetFiles::read(editor.presetFile());
+    const WId dialog = openSaveDialog(editor, mainWindow);
+    QVERIFY2(dialog, qPrintable(log(editor)));
+
+    // The name field has the focus, with the proposed name selected: typing replaces it.
+    if (!nameTyped.isEmpty())
+        QVERIFY(editor.type(nameTyped));
+    if (!slotTyped.isEmpty()) {
+        QVERIFY(editor.click(dialog, EditorWindows::kSaveDialogLocation));
+        QVERIFY(editor.type(slotTyped));
+    }
+    if (finish == QLatin1String("Save"))
+        QVERIFY(editor.click(dialog, EditorWindows::kSaveDialogSave));
+    else
+        QVERIFY(editor.key({finish}));
+
+    if (refused) {
+        QTest::qWait(300); // the red line is drawn within the click
+        QVERIFY(editor.isShown(dialog));
+        if (QTest::currentDataTag() == QLatin1String("a slot beyond 127, then Save"))
+            QVERIFY(!editor.screenshot(dialog, QStringLiteral("save-dialog-slot-refused")).isEmpty());
+        QCOMPARE(PresetFiles::read(editor.presetFile()), document);
+        QVERIFY(editor.key({QStringLiteral("Escape")}));
+    }
+    QVERIFY(editor.waitUntilGone(dialog));
+
+    QByteArray expected = document;
+    if (!savedInto.isEmpty())
+        expected = PresetFiles::withSceneStored(document, QStringLiteral("1"), savedInto, nameTyped);
+    QTRY_COMPARE(PresetFiles::changes(expected, PresetFiles::read(editor.presetFile())), QStringList());
+    if (savedInto.isEmpty())
+        QCOMPARE(PresetFiles::read(editor.presetFile()), document);
+    quit(editor, mainWindow);
+}
+
+// A hand-edited document with the slot key "05": the dialog names that scene for location 5, and the save
+// into 5 replaces it, and nothing else.
+void TestDialogRoads::saveIntoAKeyWrittenWithALeadingZero()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QByteArray text = PresetFiles::read(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
+    QCOMPARE(text.count("\"5\" : {"), 1);
+    text.replace("\"5\" : {", "\"05\" : {");
+    const QString fixture = folder.filePath(QStringLiteral("tarsin.json"));
+    QFile file(fixture);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    EditorProcess editor;
+    QVERIFY2(editor.seed(fixture), qPrintable(editor.error()));
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    const WId mainWindow = editor.mainWindow();
+    QVERIFY2(mainWindow, qPrintable(log(editor)));
+    const QByteArray document = PresetFiles::read(editor.presetFile());
+    const WId dialog = openSaveDialog(editor, mainWindow);
+    QVERIFY2(dialog, qPrintable(log(editor)));
+
+    QVERIFY(editor.click(dialog, EditorWindows::kSaveDialogLocation));
+    QVERIFY(editor.type(QStringLiteral("5")));
+    // A click into the name field ends the typing, and the label follows the box.
+    QVERIFY(editor.click(dialog, EditorWindows::kSaveDialogName));
+    QVERIFY(!editor.screenshot(dialog, QStringLiteral("save-dialog-replaces-05")).isEmpty());
+    QVERIFY(editor.click(dialog, EditorWindows::kSaveDialogSave));
+    QVERIFY(editor.waitUntilGone(dialog));
+
+    const QByteArray expected = PresetFiles::withSceneStored(
+        document, QStringLiteral("1"), QStringLiteral("5"), QString(), QStringLiteral("05"));
+    QTRY_COMPARE(PresetFiles::changes(expected, PresetFiles::read(editor.presetFile())), QStringList());
+    quit(editor, mainWindow);
+}
+
+void TestDialogRoads::quitWithUnsavedChangesAsks_data()
+{
+    QTest::addColumn<QString>("answer"); // the key pressed in the question
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("Save, the default button") << "Return" << true << true;
+    QTest::newRow("Discard") << "d" << true << false;
+    QTest::newRow("Cancel") << "Escape" << false << false;
+}
+
+// Closing the window while the selected scene has unsaved changes asks first: Save stores them into the
+// scene's own slot and quits, Discard quits without them, Cancel keeps the editor and its changes.
+void TestDialogRoads::quitWithUnsavedChangesAsks()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, ends);
+    QFETCH(bool, saved);
+
+    EditorProcess editor;
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    const WId mainWindow = editor.mainWindow();
+    QVERIFY2(mainWindow, qPrintable(log(editor)));
+    const QByteArray document = PresetFiles::read(editor.presetFile());
+
+    // Slot 1 is selected at start; its voice A is transposed by 0.
+    QVERIFY(editor.click(mainWindow,
+                         onPanel(editor, mainWindow, QStringLiteral("voiceSettingsA/transpNumEdit"))));
+    QVERIFY(editor.type(QStringLiteral("5")));
+    QVERIFY(editor.key({QStringLiteral("Return")}));
+
+    QVERIFY(editor.close(mainWindow));
+    const WId question = editor.waitForWindow(QStringLiteral("Unsaved Changes"));
+    QVERIFY2(question, qPrintable(log(editor)));
+    QTest::qWait(300); // the first frame
+    if (answer == QLatin1String("Return"))
+        QVERIFY(!editor.screenshot(question, QStringLiteral("quit-unsaved-question")).isEmpty());
+    QVERIFY(editor.key({answer}));
+
+    const QStringList edit{"pattrstorage/slots/1/Voice_Settings_A::/Transpose: [0] -> [5]"};
+    if (ends) {
+        QVERIFY2(editor.waitForFinished(), qPrintable(log(editor)));
+        QCOMPARE(editor.exitCode(), 0);
+        QCOMPARE(PresetFiles::changes(document, PresetFiles::read(editor.presetFile())),
+                 saved ? edit : QStringList());
+        return;
+    }
+    QVERIFY(editor.waitUntilGone(question));
+    QVERIFY(!editor.waitForFinished(1000));
+    QVERIFY(editor.isShown(mainWindow));
+    QCOMPARE(PresetFiles::read(editor.presetFile()), document);
+    // The changes are still there: the next close asks again.
+    QVERIFY(editor.close(mainWindow));
+    QVERIFY2(editor.waitForWindow(QStringLiteral("Unsaved Changes")), qPrintable(log(editor)));
+    QVERIFY(editor.key({QStringLiteral("d")}));
+    QVERIFY2(editor.waitForFinished(), qPrintable(log(editor)));
+    QCOMPARE(PresetFiles::changes(document, PresetFiles::read(editor.presetFile())), QStringList());
+}
+
+// The front panel's update button with no device connected says in the window that nothing was sent; once
+// the device is there, the button sends the image and nothing of the first press.
+void TestDialogRoads::updateWithoutADeviceSaysNothingWasSent()
+{
+    EditorProcess editor;
+    QVERIFY2(editor.start(), qPrintable(editor.error()));
+    const WId mainWindow = editor.mainWindow();
+    QVERIFY2(mainWindow, qPrintable(log(editor)));
+
+    QVERIFY(editor.click(mainWindow, onPanel(editor, mainWindow, QStringLiteral("updateButtonPng1"))));
+    const WId message = editor.waitForWindow(QStringLiteral("Nothing Sent"));
+    QVERIFY2(message, qPrintable(log(editor)));
+    QTest::qWait(300); // the first frame
+    QVERIFY(!editor.screenshot(message, QStringLiteral("update-nothing-sent")).isEmpty());
+    QVERIFY(editor.key({QStringLiteral("Return")}));
+    QVERIFY(editor.waitUntilGone(message));
+
+    SimProcess sim;
+    QString error;
+    QVERIFY2(sim.start({}, &error), qPrintable(error));
+    QCOMPARE(sim.nextLineOf(QStringLiteral("firmware-query"), 30000), QStringLiteral("firmware-query"));
+    // The editor talks to the device now; the first press left nothing waiting to go out.
+    QTest::qWait(500);
+    for (const QString& line : sim.pendingLines())
+        QCOMPARE(line, QStringLiteral("firmware-query"));
+    QVERIFY(editor.click(mainWindow, onPanel(editor, mainWindow, QStringLiteral("updateButtonPng1"))));
+    const QString image = sim.nextLineOf(QStringLiteral("image"));
+    QVERIFY2(!image.isEmpty(), qPrintable(log(editor)));
+    QVERIFY(sim.nextLine().startsWith(QLatin1String("settings ")));
+    QVERIFY(!editor.isShown(message));
     quit(editor, mainWindow);
 }
 

@@ -106,6 +106,7 @@ private slots:
     void refusesWhatCannotBeSaved_data();
     void refusesWhatCannotBeSaved();
     void saveUnderANewNameThenSaveAgain();
+    void slotKeyWithALeadingZero();
 
     void firmwareStatesShowOnlyTheirButtons_data();
     void firmwareStatesShowOnlyTheirButtons();
@@ -114,7 +115,8 @@ private slots:
     void dialogsLetTheProgramEnd();
 
 private:
-    void startSaveRig();
+    // The sample presets, or the given document text.
+    void startSaveRig(const QByteArray& document = {});
     void openSaveDialog();
     QWidget* saveButton() const
     {
@@ -180,13 +182,18 @@ void TestDialogs::cleanup()
 
 // The sample presets in a folder of the test's own, a front panel with the save button and the scene
 // menu, and the dialog wired as the main window wires it.
-void TestDialogs::startSaveRig()
+void TestDialogs::startSaveRig(const QByteArray& document)
 {
     dataDir = std::make_unique<QTemporaryDir>();
     QVERIFY(dataDir->isValid());
     QVERIFY(QDir(dataDir->path()).mkpath(QStringLiteral("presets")));
     QVERIFY(QFile::copy(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"), presetFile()));
     QVERIFY(QFile::setPermissions(presetFile(), QFile::ReadOwner | QFile::WriteOwner));
+    if (!document.isEmpty()) {
+        QFile file(presetFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(document);
+    }
     QDir::setCurrent(dataDir->path());
 
     panel = new QWidget;
@@ -343,6 +350,35 @@ void TestDialogs::saveUnderANewNameThenSaveAgain()
     QCOMPARE(saved.count(), 1);
     QCOMPARE(saved.first(), (QList<QVariant>{3, QStringLiteral("Deep Bass")}));
     QCOMPARE(slotTexts(readFile(presetFile())), expected);
+}
+
+// A hand-edited document with the slot key "05": the dialog reads it as slot 5, as the save does, so it
+// names the scene a save into 5 replaces, and proposes 5 for that scene itself.
+void TestDialogs::slotKeyWithALeadingZero()
+{
+    QByteArray document = readFile(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
+    QCOMPARE(document.count(R"("5" : {)"), 1);
+    document.replace(R"("5" : {)", R"("05" : {)");
+    CHECKED(startSaveRig(document));
+
+    presets->slotSelectScene(QStringLiteral("05 Toggle Stabs"));
+    CHECKED(openSaveDialog());
+    QCOMPARE(int(slotBox->value()), 5);
+    QCOMPARE(replaces->text(), QStringLiteral("05 Toggle Stabs"));
+    QCOMPARE(nameField->text(), QStringLiteral("Toggle Stabs"));
+    QTest::keyClick(nameField, Qt::Key_Escape);
+    QVERIFY(!saveDialog->isVisible());
+
+    presets->slotSelectScene(QStringLiteral("1 Open Chords"));
+    CHECKED(openSaveDialog());
+    QTest::mouseClick(slotBox->lineEditObj(), Qt::LeftButton);
+    QTest::keyClicks(slotBox->lineEditObj(), QStringLiteral("5"));
+    QTest::keyClick(slotBox->lineEditObj(), Qt::Key_Return);
+    QVERIFY(!saveDialog->isVisible());
+    QCOMPARE(replaces->text(), QStringLiteral("05 Toggle Stabs"));
+    const QByteArray saved = readFile(presetFile());
+    QVERIFY(!saved.contains(R"("05")"));
+    QCOMPARE(slotTexts(saved).value(QStringLiteral("5")), slotTexts(saved).value(QStringLiteral("1")));
 }
 
 void TestDialogs::firmwareStatesShowOnlyTheirButtons_data()

@@ -131,6 +131,8 @@ private slots:
     void saveIntoFreeNumber();
     void saveIntoOtherSlot();
     void saveWithoutSelectionDoesNothing();
+    void saveIntoANumberReplacesTheKeyThatReadsAsIt();
+    void saveIntoItsOwnSlotKeepsKeyAndName();
     void sceneNameWithColonsSurvivesReload();
     void knobEditsAreGlobal();
     void missingKnobIsLogged();
@@ -313,6 +315,40 @@ void TstScenes::saveWithoutSelectionDoesNothing()
     f.manager->slotSaveCurrentScene(3, QStringLiteral("x"));
     f.manager->slotRevert();
     QCOMPARE(f.savedDocument(), QByteArray(R"({ "slots" : { } })"));
+}
+
+// A hand-edited key "05" is slot 5: a save into 5 replaces it, as the save dialog announces.
+void TstScenes::saveIntoANumberReplacesTheKeyThatReadsAsIt()
+{
+    QByteArray document = kDocument;
+    document.replace(R"("2" : {)", R"("05" : {)");
+    Started s(document);
+    s.recorder.take();
+    s.manager->slotSaveCurrentScene(5, QStringLiteral("Five"));
+    QCOMPARE(s.recorder.take(), QStringList{"list:1 Intro,5 Five,12 Twelve"});
+    QVERIFY(!s.savedDocument().contains(R"("05")"));
+    QCOMPARE(*s.storedLeaf("5", "Note_1")->itemValue, QVariant(qulonglong(60)));
+}
+
+// The save offered when the editor quits: the edits go into the slot the scene came from, whose key and
+// name stay as they are, and the scene is no longer modified.
+void TstScenes::saveIntoItsOwnSlotKeepsKeyAndName()
+{
+    QByteArray document = kDocument;
+    document.replace(R"("2" : {)", R"("05" : {)");
+    Started s(document);
+    s.manager->slotSelectScene(QStringLiteral("05 B"));
+    QVERIFY(!s.manager->sceneModified());
+    QCOMPARE(s.manager->selectedSceneEntry(), QStringLiteral("05 B"));
+    s.leaf("Note_1")->slotSetInt(63);
+    QVERIFY(s.manager->sceneModified());
+    s.recorder.take();
+
+    QVERIFY(s.manager->saveSceneIntoItsSlot());
+    QCOMPARE(s.recorder.take(), QStringList{"modified:0"});
+    QVERIFY(!s.manager->sceneModified());
+    QVERIFY(s.savedDocument().contains(R"("05" : { "Key_1::" : { "Note_1" : [ 63 ], "Note_2" : [ 65 ] }, )"
+                                       R"("name" : [ "B" ] })"));
 }
 
 void TstScenes::sceneNameWithColonsSurvivesReload()

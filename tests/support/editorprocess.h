@@ -122,6 +122,8 @@ constexpr QSize kDialog(286, 145); // the save dialog and the firmware dialog
 constexpr QSize kSetlist(662, 752);
 constexpr QPoint kSaveDialogCancel(104, 111);
 constexpr QPoint kSaveDialogSave(184, 111);
+constexpr QPoint kSaveDialogName(174, 31);     // the name field
+constexpr QPoint kSaveDialogLocation(133, 55); // the slot box
 } // namespace EditorWindows
 
 // The front panel's form loaded in the test, to find where a named widget of the running editor lies: both

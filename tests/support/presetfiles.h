@@ -50,6 +50,24 @@ inline void flatten(const nlohmann::json& node, const QString& path, QMap<QStrin
 
 } // namespace detail
 
+// The document with the scene of slot `from` stored as slot `to` under `name` (its own name when empty), in
+// place of the slot `replaced` (none when empty), as the editor's save does it; returns the new text.
+inline QByteArray withSceneStored(const QByteArray& document, const QString& from, const QString& to,
+                                  const QString& name = {}, const QString& replaced = {})
+{
+    nlohmann::json json = nlohmann::json::parse(document.toStdString(), nullptr, false);
+    if (json.is_discarded())
+        return {};
+    nlohmann::json& scenes = json["pattrstorage"]["slots"];
+    nlohmann::json scene = scenes[from.toStdString()];
+    if (!name.isEmpty())
+        scene["name"] = nlohmann::json::array({name.toStdString()});
+    if (!replaced.isEmpty())
+        scenes.erase(replaced.toStdString());
+    scenes[to.toStdString()] = scene;
+    return QByteArray::fromStdString(json.dump());
+}
+
 // What differs between two texts of a preset document, one line per value, in path order:
 // "<path>: <before> -> <after>", with "(none)" for a value that one side lacks. Formatting does not count.
 inline QStringList changes(const QByteArray& before, const QByteArray& after)
