@@ -1,6 +1,6 @@
 // The committed pictures, at both sizes, are exactly what the art generator draws, with the sizes, channels
-// and slices the forms rely on; the setlist background's numbers stand where the setlist window puts its rows (the
-// window's own test checks its rows against the same places).
+// and slices the forms rely on; the setlist background's numbers stand where the setlist window puts its
+// rows (the window's own test checks its rows against the same places).
 #include "artcatalogue.h"
 #include "artmath.h"
 #include "setlistart.h"
@@ -237,7 +237,8 @@ void TestArtGen::twinsShowTheSameArt()
             }
         }
         const double perChannel = double(difference) / (4.0 * once.width() * once.height());
-        QVERIFY2(perChannel < 4, qPrintable(entry.fileName + QStringLiteral(": ") + QString::number(perChannel)));
+        QVERIFY2(perChannel < 4,
+                 qPrintable(entry.fileName + QStringLiteral(": ") + QString::number(perChannel)));
     }
 }
 
