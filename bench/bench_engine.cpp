@@ -106,13 +106,13 @@ void setUpScene(Host& host)
 
 void discard(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-// range(0): 0 with debug output off, 1 with every log line formatted and handed to a message handler
-// that drops it.
+// range(0): 0 with debug output off (the editor's default), 1 with every log line formatted and handed to a
+// message handler that drops it.
 void BM_ControlChangePipeline(benchmark::State& state)
 {
     static Menus menus;
     const bool logging = state.range(0) != 0;
-    QLoggingCategory::setFilterRules(logging ? QString() : QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(logging ? QStringLiteral("tarsin.*.debug=true") : QString());
     const QtMessageHandler previous = qInstallMessageHandler(discard);
 
     const std::vector<ControlChange> script = performance(200000);

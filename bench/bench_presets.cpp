@@ -1,9 +1,8 @@
-// The preset document of a full device (128 distinct scenes) read, built, saved and compiled into the
+// The preset document of a full device (128 distinct scenes) loaded, saved and compiled into the
 // standalone image, with Qt's JSON classes and a plain nlohmann DOM reading and writing the same text in
-// the same run. The closing lines give the ratios against those peers and the figures that count for a
-// user: the first start in a process, a save and the compile and encode of the 128-position upload.
+// the same run. The closing lines give each figure in milliseconds with its ratio against those peers, and
+// the wall time of the first load in a fresh process.
 #include "devicecommands.h"
-#include "heapreserve.h"
 #include "jsonreader.h"
 #include "jsonwriter.h"
 #include "menus.h"
@@ -12,9 +11,11 @@
 #include "standaloneimage.h"
 #include "sysexencoder.h"
 #include "treeitem.h"
+#include "treemodel.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,9 +37,6 @@ const QByteArray& documentText()
     static const QByteArray text = SceneDocument::text();
     return text;
 }
-
-// Output sizes, for the writers' cost per byte.
-std::map<std::string, double> outputBytes;
 
 // A data folder with the document as "presets/tarsin.json", entered while it lives.
 struct DataFolder
@@ -58,13 +55,31 @@ struct DataFolder
     QString previous;
 };
 
-void BM_ReadOurs(benchmark::State& state)
+// The load's own reader: the document's text to the preset tree, as PresetManager::start loads it.
+void BM_LoadTree(benchmark::State& state)
+{
+    for (auto _ : state) {
+        JsonReader::Result error;
+        TreeModel* model = TreeModel::fromText(documentText(), error);
+        if (!model) {
+            state.SkipWithError("the document did not load");
+            return;
+        }
+        benchmark::DoNotOptimize(model->root());
+        delete model;
+    }
+    state.SetBytesProcessed(state.iterations() * documentText().size());
+}
+BENCHMARK(BM_LoadTree)->Unit(benchmark::kMillisecond);
+
+// The variant reader, which reads the setlist and fills the tree viewer: here on the whole document.
+void BM_ReadVariant(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(JsonReader::parse(documentText()));
     state.SetBytesProcessed(state.iterations() * documentText().size());
 }
-BENCHMARK(BM_ReadOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadVariant)->Unit(benchmark::kMillisecond);
 
 void BM_ReadQJsonDocument(benchmark::State& state)
 {
@@ -94,7 +109,7 @@ void BM_WriteOurs(benchmark::State& state)
         JsonWriter::write(*root, QStringLiteral("      "), out);
         benchmark::DoNotOptimize(out.data());
     }
-    outputBytes["BM_WriteOurs"] = static_cast<double>(out.size());
+    state.counters["output_bytes"] = static_cast<double>(out.size());
     state.SetBytesProcessed(state.iterations() * out.size());
 }
 BENCHMARK(BM_WriteOurs)->Unit(benchmark::kMillisecond);
@@ -107,7 +122,7 @@ void BM_WriteQJsonDocument(benchmark::State& state)
         out = doc.toJson(QJsonDocument::Compact);
         benchmark::DoNotOptimize(out.data());
     }
-    outputBytes["BM_WriteQJsonDocument"] = static_cast<double>(out.size());
+    state.counters["output_bytes"] = static_cast<double>(out.size());
     state.SetBytesProcessed(state.iterations() * out.size());
 }
 BENCHMARK(BM_WriteQJsonDocument)->Unit(benchmark::kMillisecond);
@@ -120,7 +135,7 @@ void BM_WriteNlohmann(benchmark::State& state)
         out = doc.dump();
         benchmark::DoNotOptimize(out.data());
     }
-    outputBytes["BM_WriteNlohmann"] = static_cast<double>(out.size());
+    state.counters["output_bytes"] = static_cast<double>(out.size());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(out.size()));
 }
 BENCHMARK(BM_WriteNlohmann)->Unit(benchmark::kMillisecond);
@@ -200,14 +215,13 @@ void BM_SelectScene(benchmark::State& state)
 }
 BENCHMARK(BM_SelectScene)->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then the ratios against the peers from the medians of the repetitions. The
-// figures are processor time, which a machine busy with other work disturbs far less than wall time.
+// Prints the usual table, then each figure in milliseconds with its ratio against the peers, from the
+// medians of the repetitions. The in-process figures are processor time, which a machine busy with other
+// work disturbs far less than wall time; the first load in a fresh process is wall time, as a user waits it.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    RatioReporter(double firstStart, double floorPlain, double floorReserved, int nodes)
-        : firstStart(firstStart), floorPlain(floorPlain), floorReserved(floorReserved), nodes(nodes)
-    {}
+    explicit RatioReporter(double firstLoad) : firstLoad(firstLoad) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -222,32 +236,33 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double reader = ms("BM_ReadOurs");
-        const double writerPerByte = ms("BM_WriteOurs") / outputBytes["BM_WriteOurs"];
-        const double qtWriterPerByte = ms("BM_WriteQJsonDocument") / outputBytes["BM_WriteQJsonDocument"];
+        const double load = ms("BM_LoadTree");
+        const double variant = ms("BM_ReadVariant");
+        const double qtRead = ms("BM_ReadQJsonDocument");
+        const double nlohmannRead = ms("BM_ReadNlohmann");
+        const double write = ms("BM_WriteOurs");
+        const double qtWrite = ms("BM_WriteQJsonDocument");
+        const double nlohmannWrite = ms("BM_WriteNlohmann");
         std::printf("\nmedians of the repetitions, processor time, %lld-byte document\n",
                     static_cast<long long>(documentText().size()));
-        std::printf("reader: %.2f ms; %.2fx QJsonDocument::fromJson (goal <= 1.0), %.2fx nlohmann parse\n",
-                    reader, reader / ms("BM_ReadQJsonDocument"), reader / ms("BM_ReadNlohmann"));
-        std::printf("writer: %.2f ms; per byte %.2fx QJsonDocument::toJson(Compact) (goal <= 1.0), %.2fx "
-                    "nlohmann dump\n",
-                    ms("BM_WriteOurs"), writerPerByte / qtWriterPerByte,
-                    writerPerByte / (ms("BM_WriteNlohmann") / outputBytes["BM_WriteNlohmann"]));
-        std::printf("start, first in a process (median of 5 processes): %.2f ms (goal <= 20; 168 ms when the "
-                    "goal was set); later starts %.2f ms\n",
-                    firstStart, ms("BM_Start"));
+        std::printf("QJsonDocument::fromJson %.2f ms, nlohmann parse %.2f ms (their DOMs only)\n", qtRead,
+                    nlohmannRead);
         std::printf(
-            "floor, %d bare nodes made first in a process (median of 5): %.2f ms with the heap reserved "
-            "as start does, %.2f ms without\n",
-            nodes, floorReserved, floorPlain);
-        std::printf("save: %.2f ms (goal <= 20; 50 ms when the goal was set)\n", ms("BM_Save"));
+            "load (text to preset tree): %.2f ms; %.2fx QJsonDocument::fromJson, %.2fx nlohmann parse\n",
+            load, load / qtRead, load / nlohmannRead);
+        std::printf("variant reader: %.2f ms; %.2fx QJsonDocument::fromJson, %.2fx nlohmann parse\n", variant,
+                    variant / qtRead, variant / nlohmannRead);
+        std::printf("writer (whole document): %.2f ms; %.2fx QJsonDocument::toJson(Compact) %.2f ms, %.2fx "
+                    "nlohmann dump %.2f ms\n",
+                    write, write / qtWrite, qtWrite, write / nlohmannWrite, nlohmannWrite);
+        std::printf("first load in a fresh process, wall time (median of 5 processes): %.2f ms; later starts "
+                    "%.2f ms\n",
+                    firstLoad, ms("BM_Start"));
+        std::printf("save: %.2f ms\n", ms("BM_Save"));
         std::printf(
-            "compile and encode 128 distinct positions: %.3f ms (goal <= 1); 8 scenes at 16 positions "
-            "each: %.3f ms\n",
-            ms("BM_CompileAndEncode128"), ms("BM_CompileAndEncodeRepeated"));
-        std::printf("per distinct scene: %.2f us of 128; %.2f us of 8, which stay in the cache (fixed costs "
-                    "included)\n",
-                    ms("BM_CompileAndEncode128") * 1e3 / 128, ms("BM_CompileAndEncode8") * 1e3 / 8);
+            "compile and encode 128 distinct positions: %.3f ms; 8 scenes at 16 positions each: %.3f ms; "
+            "8 scenes at 8 positions: %.3f ms\n",
+            ms("BM_CompileAndEncode128"), ms("BM_CompileAndEncodeRepeated"), ms("BM_CompileAndEncode8"));
     }
 
 private:
@@ -260,27 +275,18 @@ private:
         return v[v.size() / 2] * 1e3;
     }
 
-    double firstStart;
-    double floorPlain;
-    double floorReserved;
-    int nodes;
+    double firstLoad;
     std::map<std::string, std::vector<double>> seconds;
 };
 
-double threadSeconds()
+// The first load of a fresh process of this program, in wall time: the median of five processes.
+double firstLoadMs(const QString& program)
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// A figure of a fresh process of this program, run with arguments: the median of five.
-double childMedianMs(const QString& program, const QStringList& arguments)
-{
+    DataFolder folder;
     std::vector<double> runs;
     for (int i = 0; i < 5; ++i) {
         QProcess child;
-        child.start(program, arguments);
+        child.start(program, {QStringLiteral("--first-load"), QDir::currentPath()});
         if (!child.waitForFinished(60000))
             return 0.0;
         runs.push_back(child.readAllStandardOutput().trimmed().toDouble());
@@ -289,59 +295,22 @@ double childMedianMs(const QString& program, const QStringList& arguments)
     return runs[runs.size() / 2];
 }
 
-// The first start in a process, measured in processes of its own (the heap the generator leaves behind
-// would distort it here).
-double firstStartMs(const QString& program)
-{
-    DataFolder folder;
-    return childMedianMs(program, {QStringLiteral("--first-start"), QDir::currentPath()});
-}
-
-int countNodes(const TreeItem* node)
-{
-    int n = 1;
-    for (const TreeItem* child : node->childList)
-        n += countNodes(child);
-    return n;
-}
-
-int documentNodes()
-{
-    DataFolder folder;
-    PresetManager manager;
-    manager.start(nullptr);
-    return countNodes(manager.presetRoot());
-}
-
-// What the nodes cost alone, without reading, searching or emitting: as many bare leaves as the document
-// has nodes, each a QObject, the most the start could come down to with one QObject per node.
-double makeBareNodes(int count, std::size_t reserve)
-{
-    const double before = threadSeconds();
-    if (reserve)
-        reserveHeap(reserve);
-    TreeItem root(QVariant(QVariantList{QStringLiteral("root1")}), nullptr);
-    root.childList.reserve(count);
-    for (int i = 0; i < count; ++i)
-        root.childList.append(new TreeItem(QVariant(qulonglong(i)), &root));
-    return (threadSeconds() - before) * 1e3;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    if (argc == 3 && qstrcmp(argv[1], "--first-start") == 0) {
+    if (argc == 3 && qstrcmp(argv[1], "--first-load") == 0) {
         QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
-        const double before = threadSeconds();
+        QElapsedTimer clock;
+        clock.start();
         PresetManager manager;
         manager.start(nullptr);
-        std::printf("%f\n", (threadSeconds() - before) * 1e3);
+        std::printf("%f\n", clock.nsecsElapsed() / 1e6);
         return 0;
     }
-    // The document into a folder of one's own, for profiling a first start with --first-start there.
+    // The document into a folder of one's own, for profiling a first load with --first-load there.
     if (argc == 3 && qstrcmp(argv[1], "--write-document") == 0) {
         QDir folder(QString::fromLocal8Bit(argv[2]));
         QFile f(folder.filePath(QStringLiteral("presets/tarsin.json")));
@@ -349,21 +318,9 @@ int main(int argc, char** argv)
                              f.write(documentText()) == documentText().size();
         return written ? 0 : 1;
     }
-    if (argc == 4 && qstrcmp(argv[1], "--bare-nodes") == 0) {
-        std::printf("%f\n", makeBareNodes(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toULongLong()));
-        return 0;
-    }
-    const QString self = QCoreApplication::applicationFilePath();
-    const double firstStart = firstStartMs(self);
-    const int nodes = documentNodes();
-    // With the reserve that start makes for the document's text, and without.
-    const QString reserve = QString::number(documentText().size() * 36);
-    const double floorPlain =
-        childMedianMs(self, {QStringLiteral("--bare-nodes"), QString::number(nodes), QStringLiteral("0")});
-    const double floorReserved =
-        childMedianMs(self, {QStringLiteral("--bare-nodes"), QString::number(nodes), reserve});
+    const double firstLoad = firstLoadMs(QCoreApplication::applicationFilePath());
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter(firstStart, floorPlain, floorReserved, nodes);
+    RatioReporter reporter(firstLoad);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

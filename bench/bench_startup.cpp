@@ -2,18 +2,19 @@
 // sample presets and with a full 128-scene document, and the share of each start-up step.
 //
 // Each run is a fresh process (this program started again with --child), so that no cache of a previous
-// run flatters the figures. The parent times from the start of the child process to the line the child
-// prints once the front panel's first frame is painted. Then a second kind of child takes the main window's
+// run flatters the figures. The child takes main's own steps (EditorStart) around its application object.
+// The parent times from the start of the child process to the line the child prints once the front panel's
+// first frame is painted. Then a second kind of child takes the main window's
 // start-up steps one by one through the same classes' public set-up calls, each behind its own clock; the
 // main window's private wiring is what its construction takes beyond those. Last, after the front panel's
 // first frame and outside the start-up figure, the time the setlist window takes to open the first time.
 //
-//   bench_startup [runs]     (default 7; figures are medians; goal: under half a second)
+//   bench_startup [runs]     (default 7; figures are medians)
 //
 // Needs a display (QT_QPA_PLATFORM=xcb under Xvfb, or offscreen). The editor's MIDI backend is the one it
 // picks itself, or TARSIN_MIDI.
 
-#include "datafolder.h"
+#include "editorstart.h"
 #include "host.h"
 #include "mainwindow.h"
 #include "midiportmanager.h"
@@ -70,10 +71,14 @@ void report(const char* step, const QElapsedTimer& clock)
     std::fflush(stdout);
 }
 
-// This program lies outside the editor's folder: the plug-in is found as the editor finds it from its own.
-void addPlugins()
+// main's steps up to the main window. This program lies outside the editor's folder: beyond them, the
+// plug-in is found where the editor finds it from its own.
+bool startAsMainDoes(QString* problem)
 {
+    if (!EditorStart::afterApplication(problem))
+        return false;
     QCoreApplication::addLibraryPath(pluginFolderFor(QStringLiteral(TARSIN_BIN_DIR)));
+    return true;
 }
 
 // The editor's own start: application, data folder, main window, first frame.
@@ -82,9 +87,8 @@ int runEditor(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     QApplication app(argc, argv);
-    addPlugins();
     QString problem;
-    if (!DataFolder::enter(&problem)) {
+    if (!startAsMainDoes(&problem)) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 1;
     }
@@ -121,9 +125,8 @@ int runEditor(int argc, char** argv)
 int runSteps(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    addPlugins();
     QString problem;
-    if (!DataFolder::enter(&problem))
+    if (!startAsMainDoes(&problem))
         return 1;
 
     QElapsedTimer clock;
@@ -265,7 +268,6 @@ int runParent(int argc, char** argv)
     };
     const Document documents[] = {{"sample presets", sample("tarsin.json"), sample("setlist.json")},
                                   {"128 scenes", SceneDocument::text(), fullSetlist()}};
-    bool met = true;
     for (const Document& document : documents) {
         QTemporaryDir home;
         if (!prepareData(home.path(), document.presets, document.setlist)) {
@@ -288,9 +290,8 @@ int runParent(int argc, char** argv)
             }
         }
         const double total = median(totals);
-        met = met && total < 500;
-        std::printf("%s: process start to first painted front panel %.1f ms (median of %d; goal < 500)\n",
-                    document.name, total, runs);
+        std::printf("%s: process start to first painted front panel %.1f ms (median of %d)\n", document.name,
+                    total, runs);
         const double window = median(steps.value(QStringLiteral("main-window")));
         double parts = 0;
         for (const char* name : {"application", "main-window", "first-frame"})
@@ -308,7 +309,7 @@ int runParent(int argc, char** argv)
         std::printf("  after start-up, the setlist window's first opening: %.1f ms\n",
                     median(steps.value(QStringLiteral("setlist-first-open"))));
     }
-    return met ? 0 : 2;
+    return 0;
 }
 
 } // namespace

@@ -8,12 +8,10 @@
 #include <QHash>
 #include <QMetaType>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -31,6 +29,27 @@ void putFixed(quint8* out, double value)
 bool isInteger(int typeId)
 {
     return typeId == QMetaType::Int || typeId == QMetaType::LongLong || typeId == QMetaType::ULongLong;
+}
+
+using Key = StandaloneImage::Key;
+
+// The value node's value (the first child's), or an invalid variant.
+QVariant valueOf(const TreeItem* item)
+{
+    if (!item || item->childList.isEmpty())
+        return QVariant();
+    const TreeItem* value = item->childList.constFirst();
+    return value && value->itemValue ? *value->itemValue : QVariant();
+}
+
+bool isIn(Key key, Key first, Key last)
+{
+    return key >= first && key <= last;
+}
+
+int offsetIn(Key key, Key first)
+{
+    return int(key) - int(first);
 }
 
 } // namespace
@@ -73,303 +92,136 @@ std::array<quint8, 4> StandaloneImage::toFixedPt(double value)
             static_cast<quint8>(u)};
 }
 
-namespace {
-
-using Key = StandaloneImage::Key;
-
-const QVariant noValue;
-
-// The value node's value (the first child's), or an invalid variant; read in place, never copied.
-Q_ALWAYS_INLINE const QVariant& valueOf(TreeItem* item)
-{
-    if (!item || item->childList.isEmpty())
-        return noValue;
-    // constFirst: the non-const first() would check whether the list must be detached.
-    const TreeItem* value = item->childList.constFirst();
-    return value && value->itemValue ? *value->itemValue : noValue;
-}
-
-template <typename T> const T& as(const QVariant& v)
-{
-    return *static_cast<const T*>(v.constData());
-}
-
-bool isIn(Key key, Key first, Key last)
-{
-    return key >= first && key <= last;
-}
-
-int offsetIn(Key key, Key first)
-{
-    return int(key) - int(first);
-}
-
-// The key texts in a small open hash table: a node's text costs a hash of four of its properties and,
-// for the few texts that land on a name, one comparison.
-class KeyTable
-{
-public:
-    KeyTable()
-    {
-        static const struct
-        {
-            const char* name;
-            Key key;
-        } names[] = {
-            {"AftTch_Modline::", Key::AftTchModline},
-            {"Bend_Modline::", Key::BendModline},
-            {"CC1_Modline::", Key::CC1Modline},
-            {"CC2_Modline::", Key::CC2Modline},
-            {"Pan_Modline::", Key::PanModline},
-            {"PlyAftTch_Modline::", Key::PlyAftTchModline},
-            {"Velocity_Modline::", Key::VelocityModline},
-            {"Volume_Modline::", Key::VolumeModline},
-            {"XFade_Modline::", Key::XFadeModline},
-            {"Gain", Key::Gain},
-            {"Max", Key::Max},
-            {"Min", Key::Min},
-            {"Offset", Key::Offset},
-            {"Smooth", Key::Smooth},
-            {"Source_A", Key::SourceA},
-            {"Source_B", Key::SourceB},
-            {"Table", Key::Table},
-            {"CtlNum1", Key::CtlNum1},
-            {"CtlNum2", Key::CtlNum2},
-            {"Bank", Key::Bank},
-            {"Bend_Range", Key::BendRange},
-            {"Channel", Key::Channel},
-            {"Program_Change", Key::ProgramChange},
-            {"Transpose", Key::Transpose},
-            {"Enable_Program_Change", Key::EnableProgramChange},
-            {"Note_Mode", Key::NoteMode},
-            {"Foot_Mode", Key::FootMode},
-            {"Global_Sensitivity", Key::GlobalSensitivity},
-            {"Select_Sensitivity", Key::SelectSensitivity},
-            {"Off_Threshold", Key::OffThreshold},
-            {"On_Threshold", Key::OnThreshold},
-            {"Note_1", Key::Note1},
-            {"Note_2", Key::Note2},
-            {"Note_3", Key::Note3},
-            {"Note_4", Key::Note4},
-            {"Note_5", Key::Note5},
-            {"Key_1::", Key::Key1},
-            {"Key_2::", Key::Key2},
-            {"Key_3::", Key::Key3},
-            {"Key_4::", Key::Key4},
-            {"Key_5::", Key::Key5},
-            {"Key_6::", Key::Key6},
-            {"Key_7::", Key::Key7},
-            {"Key_8::", Key::Key8},
-            {"Key_9::", Key::Key9},
-            {"Key_10::", Key::Key10},
-            {"Key_11::", Key::Key11},
-            {"Key_12::", Key::Key12},
-            {"Key_13::", Key::Key13},
-            {"Display_Slot_1", Key::Display1},
-            {"Display_Slot_2", Key::Display2},
-            {"Display_Slot_3", Key::Display3},
-            {"Display_Slot_4", Key::Display4},
-            {"Destinations::", Key::Destinations},
-            {"Voice_Settings_A::", Key::VoiceA},
-            {"Voice_Settings_B::", Key::VoiceB},
-            {"Input_Settings", Key::InputSettings},
-        };
-        for (const auto& n : names) {
-            const qsizetype len = qsizetype(std::strlen(n.name));
-            Q_ASSERT(len >= kMinLen && len <= kMaxLen);
-            unsigned h = hash(n.name, len);
-            while (entries[h].name)
-                h = (h + 1) & kMask;
-            Entry& e = entries[h];
-            e.name = n.name;
-            e.len = len;
-            e.key = n.key;
-            std::copy(n.name, n.name + len, e.text);
-        }
-    }
-
-    Key find(const QString& text) const
-    {
-        const qsizetype n = text.size();
-        if (n < kMinLen || n > kMaxLen)
-            return Key::None;
-        const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
-        for (unsigned h = hash(s, n);; h = (h + 1) & kMask) {
-            const Entry& e = entries[h];
-            if (!e.name)
-                return Key::None;
-            if (e.len == n && sameUnits(s, e.text, n))
-                return e.key;
-        }
-    }
-
-private:
-    // Whether the n code units at a and b are equal, in whole words rather than a call to memcmp: the
-    // last word overlaps the one before it, and the shortest names (three units) take two.
-    static bool sameUnits(const char16_t* a, const char16_t* b, qsizetype n)
-    {
-        const char* x = reinterpret_cast<const char*>(a);
-        const char* y = reinterpret_cast<const char*>(b);
-        const std::size_t bytes = std::size_t(n) * sizeof(char16_t);
-        if (bytes < sizeof(quint64))
-            return word<quint32>(x) == word<quint32>(y) &&
-                   word<quint32>(x + bytes - 4) == word<quint32>(y + bytes - 4);
-        for (std::size_t i = 0; i + sizeof(quint64) < bytes; i += sizeof(quint64)) {
-            if (word<quint64>(x + i) != word<quint64>(y + i))
-                return false;
-        }
-        return word<quint64>(x + bytes - 8) == word<quint64>(y + bytes - 8);
-    }
-    template <typename T> static T word(const char* p)
-    {
-        T w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    }
-
-    static constexpr qsizetype kMinLen = 3;
-    static constexpr qsizetype kMaxLen = 21;
-    static constexpr unsigned kMask = 127; // a table of 128 for some sixty names: probes stay short
-    struct Entry
-    {
-        const char* name;
-        qsizetype len;
-        Key key;
-        char16_t text[kMaxLen]; // the name as a QString holds it
-    };
-
-    // From the length and four characters that tell the names apart (the digits of "Key_1::" ...
-    // "Key_13::" sit third from the end, those of "CC1_Modline::" and "CC2_Modline::" third from the
-    // start): no two names share a place, so a name is found at the first place looked at.
-    template <typename Char> static unsigned hash(const Char* s, qsizetype n)
-    {
-        return (unsigned(n) * 23u + unsigned(s[0]) * 11u + unsigned(s[n - 1]) * 19u +
-                unsigned(s[n - 3]) * 13u + unsigned(s[2]) * 7u) &
-               kMask;
-    }
-
-    Entry entries[kMask + 1] = {};
-};
-
-// QVariant::typeId, without the call into the library that it makes.
-Q_ALWAYS_INLINE int typeOf(const QVariant& v)
-{
-    return v.data_ptr().type().id();
-}
-
-const KeyTable keyTable;
-
-// A tree read from a document lies in memory in the order of this walk, node after node, each with its
-// text, its value and its child list, about 340 bytes apart. Following the tree's pointers the walk waits
-// for one load after another, and the processor's own prefetching does not keep far enough ahead, the
-// less so the busier the machine; so the memory some ten nodes ahead is asked for at each node. Only the
-// speed depends on the layout: a prefetch reads nothing and cannot fault, wherever it points.
-constexpr std::uintptr_t kStreamAhead = 4096;
-constexpr int kStreamLines = 5; // of 64 bytes: about one node's share
-
-Q_ALWAYS_INLINE void streamAhead(const TreeItem* node)
-{
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(node) + kStreamAhead;
-    for (int line = 0; line < kStreamLines; ++line)
-        __builtin_prefetch(reinterpret_cast<const void*>(at + 64 * std::uintptr_t(line)));
-}
-
-} // namespace
-
 StandaloneImage::Key StandaloneImage::keyOf(const QString& text)
 {
-    return keyTable.find(text);
+    static const QHash<QString, Key> keys{
+        {QStringLiteral("AftTch_Modline::"), Key::AftTchModline},
+        {QStringLiteral("Bend_Modline::"), Key::BendModline},
+        {QStringLiteral("CC1_Modline::"), Key::CC1Modline},
+        {QStringLiteral("CC2_Modline::"), Key::CC2Modline},
+        {QStringLiteral("Pan_Modline::"), Key::PanModline},
+        {QStringLiteral("PlyAftTch_Modline::"), Key::PlyAftTchModline},
+        {QStringLiteral("Velocity_Modline::"), Key::VelocityModline},
+        {QStringLiteral("Volume_Modline::"), Key::VolumeModline},
+        {QStringLiteral("XFade_Modline::"), Key::XFadeModline},
+        {QStringLiteral("Gain"), Key::Gain},
+        {QStringLiteral("Max"), Key::Max},
+        {QStringLiteral("Min"), Key::Min},
+        {QStringLiteral("Offset"), Key::Offset},
+        {QStringLiteral("Smooth"), Key::Smooth},
+        {QStringLiteral("Source_A"), Key::SourceA},
+        {QStringLiteral("Source_B"), Key::SourceB},
+        {QStringLiteral("Table"), Key::Table},
+        {QStringLiteral("CtlNum1"), Key::CtlNum1},
+        {QStringLiteral("CtlNum2"), Key::CtlNum2},
+        {QStringLiteral("Bank"), Key::Bank},
+        {QStringLiteral("Bend_Range"), Key::BendRange},
+        {QStringLiteral("Channel"), Key::Channel},
+        {QStringLiteral("Program_Change"), Key::ProgramChange},
+        {QStringLiteral("Transpose"), Key::Transpose},
+        {QStringLiteral("Enable_Program_Change"), Key::EnableProgramChange},
+        {QStringLiteral("Note_Mode"), Key::NoteMode},
+        {QStringLiteral("Foot_Mode"), Key::FootMode},
+        {QStringLiteral("Global_Sensitivity"), Key::GlobalSensitivity},
+        {QStringLiteral("Select_Sensitivity"), Key::SelectSensitivity},
+        {QStringLiteral("Off_Threshold"), Key::OffThreshold},
+        {QStringLiteral("On_Threshold"), Key::OnThreshold},
+        {QStringLiteral("Note_1"), Key::Note1},
+        {QStringLiteral("Note_2"), Key::Note2},
+        {QStringLiteral("Note_3"), Key::Note3},
+        {QStringLiteral("Note_4"), Key::Note4},
+        {QStringLiteral("Note_5"), Key::Note5},
+        {QStringLiteral("Key_1::"), Key::Key1},
+        {QStringLiteral("Key_2::"), Key::Key2},
+        {QStringLiteral("Key_3::"), Key::Key3},
+        {QStringLiteral("Key_4::"), Key::Key4},
+        {QStringLiteral("Key_5::"), Key::Key5},
+        {QStringLiteral("Key_6::"), Key::Key6},
+        {QStringLiteral("Key_7::"), Key::Key7},
+        {QStringLiteral("Key_8::"), Key::Key8},
+        {QStringLiteral("Key_9::"), Key::Key9},
+        {QStringLiteral("Key_10::"), Key::Key10},
+        {QStringLiteral("Key_11::"), Key::Key11},
+        {QStringLiteral("Key_12::"), Key::Key12},
+        {QStringLiteral("Key_13::"), Key::Key13},
+        {QStringLiteral("Display_Slot_1"), Key::Display1},
+        {QStringLiteral("Display_Slot_2"), Key::Display2},
+        {QStringLiteral("Display_Slot_3"), Key::Display3},
+        {QStringLiteral("Display_Slot_4"), Key::Display4},
+        {QStringLiteral("Destinations::"), Key::Destinations},
+        {QStringLiteral("Voice_Settings_A::"), Key::VoiceA},
+        {QStringLiteral("Voice_Settings_B::"), Key::VoiceB},
+        {QStringLiteral("Input_Settings"), Key::InputSettings},
+    };
+    return keys.value(text, Key::None);
 }
 
 void StandaloneImage::wrongType(const char* reader, int type)
 {
-    touchOutsideRecord();
     qDebug("StandaloneImage::%s: unknnown type %d", reader, type);
 }
 
 long long StandaloneImage::itemInt()
 {
-    const QVariant& v = valueOf(currentItem);
-    switch (typeOf(v)) {
+    const QVariant v = valueOf(currentItem);
+    switch (v.typeId()) {
     case QMetaType::Int:
-        return as<int>(v);
+        return v.toInt();
     case QMetaType::LongLong:
-        return as<qlonglong>(v);
+        return v.toLongLong();
     case QMetaType::ULongLong:
-        return static_cast<long long>(as<qulonglong>(v));
+        return static_cast<long long>(v.toULongLong());
     default:
-        wrongType("itemInt", typeOf(v));
+        wrongType("itemInt", v.typeId());
         return 0;
     }
 }
 
 double StandaloneImage::itemDouble()
 {
-    const QVariant& v = valueOf(currentItem);
-    if (typeOf(v) == QMetaType::Double)
-        return as<double>(v);
-    wrongType("itemDouble", typeOf(v));
+    const QVariant v = valueOf(currentItem);
+    if (v.typeId() == QMetaType::Double)
+        return v.toDouble();
+    wrongType("itemDouble", v.typeId());
     return 0.0;
 }
 
 int StandaloneImage::itemMenu(Menu& menu)
 {
-    const QVariant& v = valueOf(currentItem);
-    if (typeOf(v) != QMetaType::QString) {
-        wrongType("itemInt", typeOf(v)); // the text readers have always logged under this name
+    const QVariant v = valueOf(currentItem);
+    if (v.typeId() != QMetaType::QString) {
+        wrongType("itemInt", v.typeId()); // the text readers have always logged under this name
         return 0;
     }
-    const QString& text = as<QString>(v);
-    int n = 0;
-    MenuNumbers* cache = std::find_if(std::begin(menuNumbers), std::end(menuNumbers),
-                                      [&menu](const MenuNumbers& m) { return !m.menu || m.menu == &menu; });
-    if (cache == std::end(menuNumbers) || text.isEmpty()) {
-        n = menu.mapIndexOf(text);
-    } else {
-        // A label goes to one place of a few, chosen by its length and its last character; a label that
-        // finds another there takes the place.
-        cache->menu = &menu;
-        MenuNumbers::Known& known =
-            cache->known[(unsigned(text.size()) + text.back().unicode()) % std::size(cache->known)];
-        if (known.text.isNull() || known.text != text) {
-            known.text = text;
-            known.number = menu.mapIndexOf(text);
-        }
-        n = known.number;
-    }
+    const QString text = v.toString();
+    const int n = menu.mapIndexOf(text);
     if (n != 0)
         return n - 1;
-    touchOutsideRecord();
     qDebug("StandaloneImage::itemMenu: can't find %s in menu", qPrintable(text));
     return 0;
 }
 
 int StandaloneImage::itemChar()
 {
-    const QVariant& v = valueOf(currentItem);
-    if (typeOf(v) != QMetaType::QString) {
-        wrongType("itemInt", typeOf(v)); // the text readers have always logged under this name
+    const QVariant v = valueOf(currentItem);
+    if (v.typeId() != QMetaType::QString) {
+        wrongType("itemInt", v.typeId()); // the text readers have always logged under this name
         return 0;
     }
-    const QString& text = as<QString>(v);
+    const QString text = v.toString();
     return text.isEmpty() ? 0 : static_cast<unsigned char>(text.at(0).toLatin1());
 }
 
 bool StandaloneImage::scanCompare(const QString& text)
 {
-    if (!currentItem)
-        return false;
-    const QVariant* value = currentItem->itemValue;
-    if (value && typeOf(*value) == QMetaType::QString)
-        return as<QString>(*value) == text;
-    return (value ? value->toString() : QString()) == text;
+    return currentItem && currentItem->itemValue && currentItem->itemValue->toString() == text;
 }
 
 bool StandaloneImage::scanCompareChild(const char* name)
 {
     return currentItem && currentItem->childList.size() == 1 && currentItem->itemValue &&
-           typeOf(*currentItem->itemValue) == QMetaType::QString &&
-           as<QString>(*currentItem->itemValue) == QLatin1String(name);
+           currentItem->itemValue->typeId() == QMetaType::QString &&
+           currentItem->itemValue->toString() == QLatin1String(name);
 }
 
 // Points keyNotes at the five notes of key group `key` in the current record.
@@ -449,7 +301,6 @@ void StandaloneImage::inputSettingsItemCheck(Key leaf)
 {
     if (!inInputSettings || !currentSettings)
         return;
-    touchOutsideRecord();
     switch (leaf) {
     case Key::GlobalSensitivity:
         putFixed(currentSettings, double(itemInt()) / 50.0);
@@ -601,24 +452,18 @@ StandaloneImage::Group StandaloneImage::scanKey(Key key, bool leaf)
 }
 
 // The steps of scan for the node itself; returns the group whose flag it set.
-inline StandaloneImage::Group StandaloneImage::scanNode(TreeItem* item)
+StandaloneImage::Group StandaloneImage::scanNode(TreeItem* item)
 {
     currentItem = item;
-    const QVariant& value = *item->itemValue;
-    const int type = typeOf(value);
-    if (type == QMetaType::QString) {
-        // Most nodes hold no key the image knows: nothing else is done for them.
-        const Key key = keyOf(as<QString>(value));
-        if (key != Key::None)
-            return scanKey(key, item->childList.size() == 1);
-    } else if (!isInteger(type) && type != QMetaType::Double && type != QMetaType::QVariantList) {
-        touchOutsideRecord();
+    const int type = item->itemValue->typeId();
+    if (type == QMetaType::QString)
+        return scanKey(keyOf(item->itemValue->toString()), item->childList.size() == 1);
+    if (!isInteger(type) && type != QMetaType::Double && type != QMetaType::QVariantList)
         qDebug("StandaloneImage::scan: unknown qvariant type[%d]", type);
-    }
     return Group::None;
 }
 
-inline void StandaloneImage::leaveGroup(Group group)
+void StandaloneImage::leaveGroup(Group group)
 {
     switch (group) {
     case Group::None:
@@ -643,34 +488,8 @@ void StandaloneImage::scan(TreeItem* item)
     if (!item || !item->itemValue)
         return;
     const Group entered = scanNode(item);
-
-    const qsizetype n = item->childList.size();
-    TreeItem* const* children = item->childList.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        TreeItem* child = children[i];
-        streamAhead(child);
-        // Most nodes are values without children, or keys holding one such value: they are scanned here,
-        // as scan would scan them, without a call of their own.
-        const qsizetype below = child ? child->childList.size() : -1;
-        if (below == 0) {
-            if (child->itemValue)
-                leaveGroup(scanNode(child));
-            continue;
-        }
-        if (below == 1 && child->itemValue) {
-            TreeItem* value = child->childList.constFirst();
-            if (value && value->childList.isEmpty()) {
-                const Group keyGroup = scanNode(child);
-                streamAhead(value);
-                if (value->itemValue)
-                    leaveGroup(scanNode(value));
-                leaveGroup(keyGroup);
-                continue;
-            }
-        }
+    for (TreeItem* child : std::as_const(item->childList))
         scan(child);
-    }
-
     leaveGroup(entered);
 }
 
@@ -696,9 +515,6 @@ void StandaloneImage::scan_slots(TreeItem* root, QList<QString> setlist)
             slotsByName.insert(*name, child);
     }
     qDebug("scan found %d slots", count);
-    // Slots whose scan wrote nothing but their own record and logged nothing, with the record compiled
-    // from each: where such a slot comes again its record is copied, which gives the same bytes.
-    QHash<TreeItem*, int> compiled;
 
     for (slotIndex = 0; slotIndex < count; ++slotIndex) {
         SCENE& record = image[slotIndex];
@@ -719,21 +535,12 @@ void StandaloneImage::scan_slots(TreeItem* root, QList<QString> setlist)
                      qPrintable(setlist.at(slotIndex)));
             continue;
         }
-        if (const int from = compiled.value(slot, -1); from >= 0) {
-            const quint8 pos = record.position;
-            record = image[from];
-            record.position = pos;
-            continue;
-        }
         // Each record starts with no modline entered: a leaf before any modline group of this scene
         // must not write into the previous scene's record.
         currentModline = nullptr;
-        sceneTouchedOutside = false;
         scanRecord = &record;
         scan(slot);
         scanRecord = nullptr;
-        if (!sceneTouchedOutside)
-            compiled.insert(slot, slotIndex);
     }
     currentModline = nullptr;
     slotIndex = 0;

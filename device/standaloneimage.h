@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -93,8 +92,8 @@ public:
     int getSlotIndex(TreeItem* item, bool* ok);
     int calcSlotIndex(int value, QList<TreeItem*>& items);
 
-    // Every key text the compiler acts on. A node's text is looked up once; every test after that
-    // compares these numbers.
+    // Every key text the compiler acts on. A node's text is looked up once; the steps of the scan
+    // switch on the key it names.
     enum class Key : quint8
     {
         None,
@@ -183,11 +182,8 @@ private:
     void voiceItemCheck(Key key);
     void inputSettingsItemCheck(Key key);
     void keysItemCheck(Key key);
-    // Logs a value of a type that reader cannot read; out of the readers' way, as it is rare.
-    Q_DECL_COLD_FUNCTION void wrongType(const char* reader, int type);
-    // Every log line and every write outside the current record goes through here: a scene whose
-    // scan had none can be copied where it is repeated instead of being scanned again.
-    void touchOutsideRecord() { sceneTouchedOutside = true; }
+    // Logs a value of a type that reader cannot read.
+    void wrongType(const char* reader, int type);
 
     SCENE* image = nullptr;
     quint8 settingsBlock[kSettingsLen] = {};
@@ -206,20 +202,6 @@ private:
     // The record being filled, or null outside the slot scan: record leaves met anywhere else (the
     // input-settings scan) are ignored.
     SCENE* scanRecord = nullptr;
-    bool sceneTouchedOutside = false;
-    // Menu numbers by label, looked up in each menu once per label while the labels of a field repeat
-    // from scene to scene.
-    struct MenuNumbers
-    {
-        const Menu* menu = nullptr;
-        struct Known
-        {
-            QString text; // null: nothing known here yet
-            int number = 0;
-        };
-        Known known[8];
-    };
-    MenuNumbers menuNumbers[4];
 };
 
 static_assert(sizeof(StandaloneImage::MODLINE) == 11, "a modline record is 11 bytes");

@@ -1,6 +1,5 @@
 #include "sysexencoder.h"
 
-#include <array>
 #include <cstring>
 
 namespace {
@@ -97,96 +96,10 @@ void midi_sx_encode_crc_int(unsigned short value)
     midi_sx_encode_crc_char(static_cast<unsigned char>(value & 0xFF));
 }
 
-namespace {
-
-// The CRC step is linear over GF(2) in the register and the byte taken together (the sign extension copies
-// bit 7; the rest are shifts and XORs), so four steps are the XOR of what the register's two bytes and each
-// of the four data bytes contribute alone: six table reads that do not wait for each other, in place of
-// four steps that each wait for the one before.
-struct CrcSlices
-{
-    using Table = std::array<unsigned short, 256>;
-    Table high{}, low{}, first{}, second{}, third{}, fourth{};
-
-    CrcSlices()
-    {
-        const auto zeros = [](unsigned short reg, int steps) {
-            for (int i = 0; i < steps; ++i)
-                reg = sx_crc_step(reg, 0);
-            return reg;
-        };
-        for (unsigned v = 0; v < 256; ++v) {
-            const unsigned char b = static_cast<unsigned char>(v);
-            high[v] = zeros(static_cast<unsigned short>(v << 8), 4);
-            low[v] = zeros(static_cast<unsigned short>(v), 4);
-            fourth[v] = sx_crc_step(0, b);
-            third[v] = zeros(fourth[v], 1);
-            second[v] = zeros(fourth[v], 2);
-            first[v] = zeros(fourth[v], 3);
-        }
-    }
-
-    unsigned short four(unsigned short reg, const unsigned char* d) const
-    {
-        return high[reg >> 8] ^ low[reg & 0xFF] ^ first[d[0]] ^ second[d[1]] ^ third[d[2]] ^ fourth[d[3]];
-    }
-};
-
-unsigned short crcOf(unsigned short reg, const unsigned char* data, unsigned count)
-{
-    static const CrcSlices slices;
-    unsigned i = 0;
-    for (; i + 4 <= count; i += 4)
-        reg = slices.four(reg, data + i);
-    for (; i < count; ++i)
-        reg = sx_crc_step(reg, data[i]);
-    return reg;
-}
-
-} // namespace
-
 void midi_sx_data_crc(const unsigned char* data, unsigned short count)
 {
-    // Each byte goes out with a high-bits byte after every seventh: when all of them fit, the CRC is
-    // taken over the whole run and the bytes are packed on local copies of the state, a group of seven at
-    // a time where a group starts, as midi_sx_encode_crc_char would pack them one by one. Near the end of
-    // the buffer each byte takes that slower way, which knows how to cut the message.
-    if (message_len + count + count / 7 + 1 > MIDI_SX_BUFFER_SIZE - 1) {
-        for (unsigned i = 0; i < count; ++i)
-            midi_sx_encode_crc_char(data[i]);
-        return;
-    }
-    crc = crcOf(crc, data, count);
-    int hiBits = midi_hi_bits;
-    int hiCount = midi_hi_count;
-    int len = message_len;
-    unsigned i = 0;
-    while (i < count) {
-        if (hiCount == 0 && count - i >= 7) {
-            // Seven shifts push every earlier bit out: the high-bits byte holds bit 7 of byte k at bit k.
-            unsigned char* out = message + len;
-            unsigned hi = 0;
-            for (unsigned k = 0; k < 7; ++k) {
-                out[k] = data[i + k] & 0x7F;
-                hi |= unsigned(data[i + k] >> 7) << k;
-            }
-            out[7] = static_cast<unsigned char>(hi);
-            hiBits = int(hi);
-            len += 8;
-            i += 7;
-            continue;
-        }
-        const unsigned char byte = data[i++];
-        hiBits = (hiBits | (byte & 0x80)) >> 1;
-        message[len++] = byte & 0x7F;
-        if (++hiCount == 7) {
-            message[len++] = static_cast<unsigned char>(hiBits & 0xFF);
-            hiCount = 0;
-        }
-    }
-    midi_hi_bits = hiBits;
-    midi_hi_count = hiCount;
-    message_len = len;
+    for (unsigned i = 0; i < count; ++i)
+        midi_sx_encode_crc_char(data[i]);
 }
 
 void midi_sx_header()

@@ -1,7 +1,6 @@
-#include "datafolder.h"
 #include "desktopidentity.h"
+#include "editorstart.h"
 #include "mainwindow.h"
-#include "pluginpath.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -9,12 +8,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    DesktopIdentity::apply();
-    addPluginFolderToLibraryPaths();
-
-    // The presets live in the user's data folder, not wherever the editor happened to be started.
     QString problem;
-    if (!DataFolder::enter(&problem)) {
+    if (!EditorStart::afterApplication(&problem)) {
         qCritical("%s", qPrintable(problem));
         QMessageBox::critical(nullptr, QString::fromLatin1(DesktopIdentity::kTitle), problem);
         return 1;

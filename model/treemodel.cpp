@@ -1,6 +1,5 @@
 #include "treemodel.h"
 
-#include "heapreserve.h"
 #include "treebuilder.h"
 #include "treeitem.h"
 
@@ -41,10 +40,6 @@ TreeModel* TreeModel::fromFile(const QString& fileName, JsonReader::Result& erro
         error.errorText = file.errorString();
         return nullptr;
     }
-    // The text and the tree in memory mapped beforehand. The editor's documents hold a node for about
-    // every eleven bytes of text, and a node takes about 350 bytes with its QObject part and its share of
-    // the child lists.
-    reserveHeap(static_cast<std::size_t>(file.size()) * 36);
     return fromText(file.readAll(), error, parent);
 }
 

@@ -1,8 +1,9 @@
-// What the preset path produces, pinned by fingerprints taken from a known good build: the values and
-// types the reader gives, the tree the editor builds, the text a save writes and the standalone image the
-// tree compiles to (with the lines the compile logs), for the sample document, for a full one of 128
-// distinct scenes and for one full of odd items. Work on the speed of any of these must leave every
-// fingerprint as it is.
+// What the preset path produces, pinned by readable files in tests/data/presetoutput taken from a known good
+// build: the values and types the reader gives, the tree the editor builds, the text a save writes and the
+// standalone image the tree compiles to (a line per record, with the lines the compile logs), for the
+// sample document, for a full one of 128 distinct scenes and for one full of odd items. Work on the speed
+// of any of these must leave every file as it is.
+#include "expectedfile.h"
 #include "jsonreader.h"
 #include "logrecorder.h"
 #include "menus.h"
@@ -12,34 +13,25 @@
 #include "treebuilder.h"
 #include "treeitem.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
+// A value on one line: its type, then the scalar or the elements in brackets.
 void dumpValue(const QVariant& v, QByteArray& out)
 {
-    out += QByteArray::number(v.typeId()) + ':';
+    out += v.typeName() + QByteArray(" ");
     switch (v.typeId()) {
-    case QMetaType::QVariantMap: {
-        const QVariantMap map = v.toMap();
-        out += '{';
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            out += it.key().toUtf8() + '=';
-            dumpValue(it.value(), out);
-            out += ',';
-        }
-        out += '}';
-        break;
-    }
     case QMetaType::QVariantList: {
         out += '[';
         for (const QVariant& e : v.toList()) {
             dumpValue(e, out);
-            out += ',';
+            out += ", ";
         }
         out += ']';
         break;
@@ -53,9 +45,26 @@ void dumpValue(const QVariant& v, QByteArray& out)
     }
 }
 
+// What a reader gives, a line per map entry, indented by depth.
+void dumpRead(const QVariant& v, int depth, QByteArray& out)
+{
+    if (v.typeId() != QMetaType::QVariantMap) {
+        dumpValue(v, out);
+        out += '\n';
+        return;
+    }
+    out += "QVariantMap\n";
+    const QVariantMap map = v.toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        out += QByteArray(2 * (depth + 1), ' ') + it.key().toUtf8() + " = ";
+        dumpRead(it.value(), depth + 1, out);
+    }
+}
+
 void dumpTree(TreeItem* node, int depth, QByteArray& out)
 {
-    out += QByteArray::number(depth) + ' ' + QByteArray::number(node->itemType) + ' ' +
+    // Depth as indentation, then the node's type tag and pad index.
+    out += QByteArray(2 * depth, ' ') + QByteArray::number(node->itemType) + ' ' +
            QByteArray::number(node->padIndex) + ' ';
     dumpValue(*node->itemValue, out);
     out += '\n';
@@ -63,9 +72,34 @@ void dumpTree(TreeItem* node, int depth, QByteArray& out)
         dumpTree(child, depth + 1, out);
 }
 
-QByteArray fingerprint(const QByteArray& data)
+// The image in hex, a line per record cut at its parts (position; the nine modlines; display, controller
+// numbers, note and foot mode; the two voices; the notes of each key), then the settings block.
+QByteArray dumpImage(const StandaloneImage& image)
 {
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().left(16);
+    static const int parts[] = {1, 11, 11, 11, 11, 11, 11, 11, 11, 11, 4, 1, 1, 1, 1,
+                                9, 9,  5,  5,  5,  5,  5,  5,  5,  5,  5, 5, 5, 5, 5};
+    QByteArray out;
+    const unsigned char* at = image.imageRaw();
+    for (int r = 0; r < image.sceneCount(); ++r) {
+        out += "record " + QByteArray::number(r) + ':';
+        for (int len : parts) {
+            out += ' ' + QByteArray(reinterpret_cast<const char*>(at), len).toHex();
+            at += len;
+        }
+        out += '\n';
+    }
+    out += "settings: " +
+           QByteArray(reinterpret_cast<const char*>(image.settingsRaw()), image.settingsLen()).toHex(' ') +
+           '\n';
+    return out;
+}
+
+QByteArray joinLines(const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& line : lines)
+        out += line.toUtf8() + '\n';
+    return out;
 }
 
 QByteArray readFile(const QString& path)
@@ -108,27 +142,24 @@ void TestPresetOutput::unchanged_data()
 {
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QList<QString>>("setlist");
-    QTest::addColumn<QByteArray>("expected"); // of what is read, the tree, the saved text and the image
+    QTest::addColumn<QString>("name"); // of the expected files in tests/data/presetoutput
 
     QTest::newRow("sample") << readFile(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"))
-                            << sampleSetlist()
-                            << QByteArray(
-                                   "124b3fa6f96188bf 5fd039af3e7e0734 f446c103986f8b01 99afa82a2a0f8c34");
+                            << sampleSetlist() << QStringLiteral("sample");
     QTest::newRow("128 scenes") << SceneDocument::text() << SceneDocument::setlist()
-                                << QByteArray(
-                                       "e83561fe6b9cb802 8e1b53adfd83e5c3 8263b17b7083ee84 7f716b0e85cd7739");
+                                << QStringLiteral("scenes128");
 }
 
 void TestPresetOutput::unchanged()
 {
     QFETCH(QByteArray, document);
     QFETCH(QList<QString>, setlist);
-    QFETCH(QByteArray, expected);
+    QFETCH(QString, name);
 
     QByteArray read;
     const JsonReader::Result parsed = JsonReader::parse(document);
     QVERIFY(parsed.ok);
-    dumpValue(parsed.value, read);
+    dumpRead(parsed.value, 0, read);
 
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
@@ -147,34 +178,29 @@ void TestPresetOutput::unchanged()
     QDir::setCurrent(previous);
 
     const StandaloneImage image(manager.presetRoot(), setlist);
-    const QByteArray compiled =
-        QByteArray(reinterpret_cast<const char*>(image.imageRaw()),
-                   image.sceneCount() * StandaloneImage::kRecordLen) +
-        QByteArray(reinterpret_cast<const char*>(image.settingsRaw()), image.settingsLen());
     QCOMPARE(image.sceneCount(), setlist.size());
 
-    const QByteArrayList got{fingerprint(read), fingerprint(tree), fingerprint(saved), fingerprint(compiled)};
-    QCOMPARE(got.join(' '), expected);
+    const QString base = QStringLiteral("presetoutput/") + name;
+    QVERIFY(ExpectedFile::matches(base + QStringLiteral(".read.txt"), read));
+    QVERIFY(ExpectedFile::matches(base + QStringLiteral(".tree.txt"), tree));
+    QVERIFY(ExpectedFile::matches(base + QStringLiteral(".saved.json"), saved));
+    QVERIFY(ExpectedFile::matches(base + QStringLiteral(".image.txt"), dumpImage(image)));
 }
 
 void TestPresetOutput::imageWithMenus_data()
 {
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QList<QString>>("setlist");
-    QTest::addColumn<QByteArray>("expected"); // of the image
-    QTest::addColumn<int>("lines");           // logged by the compile
-    QTest::addColumn<QByteArray>("log");      // fingerprint of those lines, in order
+    QTest::addColumn<QString>("name"); // of the expected image and log in tests/data/presetoutput
 
     QList<QString> repeated; // the sample's scenes again and again, as a live setlist holds them
     for (int pos = 0; pos < 128; ++pos)
         repeated.append(QStringLiteral("%1 %2 X").arg(pos).arg(pos % 7 + 1));
     const QByteArray sample = readFile(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
-    QTest::newRow("sample") << sample << sampleSetlist() << QByteArray("e46dc502a5e6427e") << 2
-                            << QByteArray("84df2eca155dd8ba");
-    QTest::newRow("sample, 128 positions")
-        << sample << repeated << QByteArray("453979aea8d06970") << 20 << QByteArray("930d88c60e762b86");
+    QTest::newRow("sample") << sample << sampleSetlist() << QStringLiteral("sample.menus");
+    QTest::newRow("sample, 128 positions") << sample << repeated << QStringLiteral("sample128.menus");
     QTest::newRow("128 scenes") << SceneDocument::text() << SceneDocument::setlist()
-                                << QByteArray("3697247115850a7c") << 2 << QByteArray("7fe3ab31f84c1f10");
+                                << QStringLiteral("scenes128.menus");
     // Values of the wrong type, labels missing from their menus, leaves in the wrong group, groups inside
     // groups, key texts as plain values (which still move a group's target or end its flag), a scene
     // written twice, repeated and missing slots.
@@ -193,7 +219,7 @@ void TestPresetOutput::imageWithMenus_data()
       "3":{"name":["Three again"],"CtlNum1":[9],"Display_Slot_4":["Zed"]}}}})";
     QTest::newRow("odd items") << odd << QList<QString>{"0 1 One", "1 2 Two", "2 3",     "3 9 Ghost",  "4",
                                                         "5  1",    "6 1 One", "7 2 Two", "127 3 Three"}
-                               << QByteArray("66e1c9c68ea6ea2c") << 21 << QByteArray("7db85a264af4a779");
+                               << QStringLiteral("odd.menus");
 }
 
 // The image as the editor compiles it, with the menu labels turned into the device's numbers.
@@ -201,9 +227,7 @@ void TestPresetOutput::imageWithMenus()
 {
     QFETCH(QByteArray, document);
     QFETCH(QList<QString>, setlist);
-    QFETCH(QByteArray, expected);
-    QFETCH(int, lines);
-    QFETCH(QByteArray, log);
+    QFETCH(QString, name);
 
     const Menus menus;
     const JsonReader::Result parsed = JsonReader::parse(document);
@@ -212,16 +236,14 @@ void TestPresetOutput::imageWithMenus()
     TreeBuilder::build(parsed.value, &root);
     root.splitSharedPrefixChildren();
 
-    LogRecorder recorder;
+    auto recorder = std::make_unique<LogRecorder>();
     const StandaloneImage image(&root, setlist);
+    const QStringList logged = recorder->lines;
+    recorder.reset(); // a difference below is logged, and must reach the test's output
     QCOMPARE(image.sceneCount(), setlist.size());
-    const QByteArray compiled =
-        QByteArray(reinterpret_cast<const char*>(image.imageRaw()),
-                   image.sceneCount() * StandaloneImage::kRecordLen) +
-        QByteArray(reinterpret_cast<const char*>(image.settingsRaw()), image.settingsLen());
-    QCOMPARE(fingerprint(compiled), expected);
-    QCOMPARE(recorder.lines.size(), lines);
-    QCOMPARE(fingerprint(recorder.lines.join('\n').toUtf8()), log);
+    const QString base = QStringLiteral("presetoutput/") + name;
+    QVERIFY(ExpectedFile::matches(base + QStringLiteral(".image.txt"), dumpImage(image)));
+    QVERIFY(ExpectedFile::matches(base + QStringLiteral(".log.txt"), joinLines(logged)));
 }
 
 QTEST_MAIN(TestPresetOutput)
