@@ -202,7 +202,7 @@ bool MainWindow::mayQuit()
         if (presetManager.saveSceneIntoItsSlot())
             return true;
         QMessageBox::warning(this, tr("Not Saved"),
-                             tr("The scene could not be saved, so the editor stays open with its changes."));
+                             tr("The scene could not be saved, so the editor stays open."));
         return false;
     case QMessageBox::Discard:
         return true;

@@ -1,7 +1,9 @@
 #include "logrecorder.h"
 #include "mainwindow.h"
 #include "pluginpath.h"
+#include "treeitem.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -33,6 +35,7 @@ private slots:
     void windowHasOnlyTheHelpMenuAndNoStatusBar();
     void aboutBoxShowsTheVersion();
     void quitRewritesTheDocument();
+    void quitKeepsTheWindowWhenTheSaveIsRefused();
 
 private:
     QTemporaryDir workDir;
@@ -137,6 +140,44 @@ void TestMainWindow::quitRewritesTheDocument()
     QVERIFY(QFile::exists(QStringLiteral("presets/tarsin.json")));
     QVERIFY(!log.lines.isEmpty());
     QCOMPARE(log.lines.last(), QStringLiteral("about to quit"));
+}
+
+// Save answered to the quit question, but the document cannot be written: the window stays open, and the
+// user is told.
+void TestMainWindow::quitKeepsTheWindowWhenTheSaveIsRefused()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(window.presets().scene());
+    window.presets()
+        .scene()
+        ->treeItemByStringChild(QStringLiteral("Note_Mode"))
+        ->slotSetText(QStringLiteral("Legato"));
+    QVERIFY(window.presets().sceneModified());
+    // No file can take the place of a folder.
+    QVERIFY(QFile::remove(QStringLiteral("presets/tarsin.json")));
+    QVERIFY(QDir().mkdir(QStringLiteral("presets/tarsin.json")));
+
+    QStringList boxes;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        boxes << box->windowTitle();
+        if (QAbstractButton* save = box->button(QMessageBox::Save))
+            save->click();
+        else
+            box->accept();
+    });
+    answer.start(20);
+    QVERIFY(!window.close());
+    answer.stop();
+
+    QCOMPARE(boxes.value(0), QStringLiteral("Unsaved Changes"));
+    QVERIFY2(boxes.size() >= 2, qPrintable(boxes.join(QLatin1Char(','))));
+    QVERIFY(window.isVisible());
+    QVERIFY(QFileInfo(QStringLiteral("presets/tarsin.json")).isDir());
 }
 
 QTEST_MAIN(TestMainWindow)
