@@ -2,6 +2,7 @@
 
 #include "desktopidentity.h"
 #include "panelfonts.h"
+#include "panelpalette.h"
 
 #include <QFile>
 #include <QUiLoader>
@@ -28,6 +29,7 @@ QWidget* loadDialogForm(QWidget* dialog, const char* formName)
     }
     if (!form)
         qCritical("unable to find %s", formName);
+    PanelPalette::keep(dialog);
     dialog->resize(kDialogWidth, kDialogHeight);
     dialog->setMinimumSize(kDialogWidth, kDialogHeight);
     dialog->setMaximumSize(kDialogWidth, kDialogHeight);

@@ -2,6 +2,7 @@
 
 #include "desktopidentity.h"
 #include "panelfonts.h"
+#include "panelpalette.h"
 #include "standaloneimage.h"
 #include "windowfit.h"
 
@@ -111,6 +112,7 @@ void MainWindow::setupFrontPanelFromForm()
         return;
     }
     frontPanel->setStyleSheet(QStringLiteral("QWidget { background-color: white; }"));
+    PanelPalette::keep(frontPanel);
     PanelFonts::usePanelPixels(frontPanel);
     // The panel sits in a scroll area, which shows all of it where the screen has room and scrolls where
     // it has not.

@@ -4,6 +4,7 @@
 #include "formlookup.h"
 #include "incdecmenu.h"
 #include "panelfonts.h"
+#include "panelpalette.h"
 #include "presetmanager.h"
 #include "uxmenu.h"
 #include "windowfit.h"
@@ -32,6 +33,7 @@ SetlistWindow::SetlistWindow(QWidget* parent) : QWidget(parent)
     // A secondary window: closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QString::fromLatin1(DesktopIdentity::kTitle));
+    PanelPalette::keep(this);
 }
 
 SetlistWindow::~SetlistWindow() = default;

@@ -61,9 +61,19 @@ void UxLabel::setClip()
     update();
 }
 
+// Verdana's stand-in on Linux desktops is wider than Verdana; a text that would run into the right edge of
+// its box takes the narrower sans-serif stand-in at the same size instead.
+QFont UxLabel::fittingFont(const QFont& font, int room) const
+{
+    if (QFontMetrics(font, this).horizontalAdvance(labelText) <= room)
+        return font;
+    QFont narrower(font);
+    narrower.setFamily(QStringLiteral("Arial"));
+    return narrower;
+}
+
 void UxLabel::drawText(QPainter& painter)
 {
-    const QFontMetrics metrics(labelFont);
     painter.setPen(QPen(textColor, 1, Qt::SolidLine));
     painter.setBrush(QBrush(textColor, Qt::SolidPattern));
     painter.setOpacity(1.0);
@@ -74,12 +84,20 @@ void UxLabel::drawText(QPainter& painter)
     const qreal pointSize = static_cast<qreal>(scale) * basePointSize;
     if (basePointSize > 0 && std::isfinite(pointSize) && pointSize > 0)
         labelFont.setPointSizeF(pointSize);
-    painter.setFont(labelFont);
+    const int x = truncToInt(textPos.x() * static_cast<double>(scale));
+    // The text keeps the margin on the right that its position gives it on the left.
+    const QFont font = fittingFont(labelFont, width() - 2 * x);
+    painter.setFont(font);
     painter.setRenderHint(QPainter::Antialiasing, false);
 
-    const int x = truncToInt(textPos.x() * static_cast<double>(scale));
-    // The scaled position is truncated before the ascent is added: the two differ for a negative y.
-    const int y = truncToInt(std::trunc(textPos.y() * static_cast<double>(scale)) + metrics.ascent());
+    const QFontMetrics metrics(font, this);
+    // In a box taller than the text, the text's ink sits in its middle, clear of the frame above and below.
+    // Otherwise the text starts at the form's position; the scaled position is truncated before the ascent is
+    // added: the two differ for a negative y.
+    const QRect ink = metrics.tightBoundingRect(labelText);
+    const int y = height() > ink.height()
+                      ? (height() - ink.height() + 1) / 2 - ink.top()
+                      : truncToInt(std::trunc(textPos.y() * static_cast<double>(scale)) + metrics.ascent());
     painter.drawText(x, y, labelText);
 }
 

@@ -44,6 +44,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QFont fittingFont(const QFont& font, int room) const;
+
     bool sizeToParentFlag = false;
     QString labelText;
     QFont labelFont{QStringLiteral("Verdana"), 9};

@@ -21,6 +21,7 @@ void UxMenu::createDefaultMenu()
     popupMenu->addAction("Choice 1");
     popupMenu->addAction("Choice 2");
     connect(popupMenu, SIGNAL(triggered(QAction*)), this, SLOT(menuTriggered(QAction*)));
+    connect(popupMenu, &QMenu::aboutToShow, this, &UxMenu::passColoursToPopup);
 }
 
 void UxMenu::menuWrite(bool flag)
@@ -90,4 +91,22 @@ void UxMenu::menuTriggered(QAction* action)
 {
     if (action)
         emit menuSelected(action->text());
+}
+
+// The pop-up is a window of its own and would take the desktop's colours. Where the menu lies in a window
+// that was given colours of its own (the editor's panel), the pop-up shows those, every role of them, so that
+// its entries stay legible on the menu colour with any desktop theme; elsewhere it follows the desktop.
+void UxMenu::passColoursToPopup()
+{
+    if (!popupMenu)
+        return;
+    for (const QWidget* w = this; w; w = w->parentWidget()) {
+        if (w->testAttribute(Qt::WA_SetPalette)) {
+            QPalette colours = palette();
+            colours.setResolveMask(~QPalette::ResolveMask(0));
+            popupMenu->setPalette(colours);
+            return;
+        }
+    }
+    popupMenu->setPalette(QPalette());
 }

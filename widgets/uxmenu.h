@@ -45,6 +45,8 @@ public slots:
     void menuTriggered(QAction* action);
 
 private:
+    void passColoursToPopup();
+
     QColor menuColor{0xB8, 0xBB, 0xC0};
     QColor selectionColor{0xCF, 0xCF, 0xCF};
     QMenu* popupMenu = nullptr; // owned; has no Qt parent

@@ -10,6 +10,7 @@
 #include "uxlabel.h"
 #include "uxmenu.h"
 #include "uxnumedit.h"
+#include "uxregion.h"
 
 #include <QAction>
 #include <QLabel>
@@ -17,8 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
-#include <QStyle>
-#include <QStyleOptionFrame>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -38,79 +38,184 @@ QString pathOf(const QWidget* widget)
     return names.join(QLatin1Char('/'));
 }
 
-// The room a line edit gives its text, as the edit lays it out when it paints: its contents less the
-// style's frame, the text margins and the edit's own margin of 2 pixels on either side.
-QRect lineEditTextRect(const QLineEdit* edit)
+// The widget whose text a test writes: a number field shows its text in the line edit inside it.
+QWidget* textHolder(QWidget* widget)
 {
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.rect = edit->contentsRect();
-    option.lineWidth =
-        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-    option.midLineWidth = 0;
-    option.state |= QStyle::State_Sunken;
-    option.features = QStyleOptionFrame::None;
-    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
-    return contents.marginsRemoved(edit->textMargins()).adjusted(2, 0, -2, 0);
+    if (auto* field = qobject_cast<UxNumEdit*>(widget))
+        return field->findChild<QLineEdit*>();
+    return widget;
 }
 
-// Whether `text` shown by `widget` fits the room the widget has for it; when it does not, a line that says
-// where and by how much.
-QString clipped(const QWidget* widget, const QString& text)
+QString shownText(QWidget* widget)
 {
-    QSize need;
-    QSize room;
-    if (auto* label = qobject_cast<const QLabel*>(widget)) {
-        const QRect box = label->contentsRect().marginsRemoved(
-            QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
-        const QFontMetrics metrics = label->fontMetrics();
-        need = label->wordWrap()
-                   ? metrics.boundingRect(box, int(label->alignment()) | Qt::TextWordWrap, text).size()
-                   : QSize(metrics.horizontalAdvance(text), metrics.height());
-        room = box.size();
-    } else if (auto* label = qobject_cast<const UxLabel*>(widget)) {
-        // The text starts at textPos, with the top of its ascent there.
-        const QFontMetrics metrics(label->fontRead(), label);
-        need = QSize(metrics.horizontalAdvance(text), metrics.height());
-        room = label->size() - QSize(label->textPosRead().x(), label->textPosRead().y());
-    } else if (auto* field = qobject_cast<const UxNumEdit*>(widget)) {
-        const QLineEdit* edit = field->findChild<QLineEdit*>();
-        if (!edit)
-            return pathOf(widget) + QStringLiteral(": no line edit");
-        const QFontMetrics metrics = edit->fontMetrics();
-        need = QSize(metrics.horizontalAdvance(text), metrics.height());
-        room = lineEditTextRect(edit).size();
-    } else {
-        return QString();
-    }
-    if (need.width() <= room.width() && need.height() <= room.height())
-        return QString();
-    return QStringLiteral("%1 \"%2\": needs %3x%4, has %5x%6")
-        .arg(pathOf(widget), text)
-        .arg(need.width())
-        .arg(need.height())
-        .arg(room.width())
-        .arg(room.height());
-}
-
-QString shownText(const QWidget* widget)
-{
-    if (auto* label = qobject_cast<const QLabel*>(widget))
+    QWidget* holder = textHolder(widget);
+    if (auto* label = qobject_cast<QLabel*>(holder))
         return label->text();
-    if (auto* label = qobject_cast<const UxLabel*>(widget))
+    if (auto* label = qobject_cast<UxLabel*>(holder))
         return label->textRead();
-    if (auto* field = qobject_cast<const UxNumEdit*>(widget)) {
-        const QLineEdit* edit = field->findChild<QLineEdit*>();
-        return edit ? edit->text() : QString();
-    }
+    if (auto* edit = qobject_cast<QLineEdit*>(holder))
+        return edit->text();
     return QString();
 }
 
+void showText(QWidget* widget, const QString& text)
+{
+    QWidget* holder = textHolder(widget);
+    if (auto* label = qobject_cast<QLabel*>(holder))
+        label->setText(text);
+    else if (auto* label = qobject_cast<UxLabel*>(holder))
+        label->textWrite(text);
+    else if (auto* edit = qobject_cast<QLineEdit*>(holder))
+        edit->setText(text);
+}
+
+// The widgets that show a text of their own; the line edit of a number field is its field's.
+bool showsText(const QWidget* widget)
+{
+    if (qobject_cast<const QLineEdit*>(widget))
+        return !qobject_cast<const UxEditBase*>(widget->parentWidget());
+    return qobject_cast<const QLabel*>(widget) || qobject_cast<const UxLabel*>(widget) ||
+           qobject_cast<const UxNumEdit*>(widget);
+}
+
+QRect inWindow(const QWidget* widget)
+{
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+// What a region shows inside its border: the border is drawn centred on the outline of the shape, which runs
+// from borderWidth to the last column and row.
+QRect regionInside(const UxRegion* region)
+{
+    const int width = region->borderWidth();
+    const int outer = (3 * width + 1) / 2;
+    const int inner = (width + 1) / 2 + 1;
+    return inWindow(region).adjusted(outer, outer, -inner, -inner);
+}
+
+// The box a text must keep clear of: the widget's own rectangle, within the inside of the region that frames
+// it.
+QRect textBox(const QWidget* widget)
+{
+    QRect box = inWindow(widget);
+    for (const QWidget* w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        if (auto* region = qobject_cast<const UxRegion*>(w)) {
+            box &= regionInside(region);
+            break;
+        }
+    }
+    return box;
+}
+
+QImage grabbed(QWidget* widget, const QRect& area = QRect(QPoint(0, 0), QSize(-1, -1)))
+{
+    return widget->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A window as the X server shows it, raised above the others (there is no window manager to place them).
+QPixmap onScreen(QWidget* window)
+{
+    window->raise();
+    QTest::qWait(50);
+    return window->screen()->grabWindow(window->winId());
+}
+
+// What the widget itself paints, children included, on a plain ground of `ground`.
+QImage painted(QWidget* widget, const QColor& ground, qreal ratio)
+{
+    QImage image(widget->size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(ground);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The bounding box of the pixels in which two pictures of one size differ; empty where they are alike.
+QRect differing(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return QRect(QPoint(0, 0), a.size());
+    QRect box;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (lineA[x] != lineB[x])
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+// A rectangle of the window's pixels, in device pixels when the screen scales.
+QRectF devicePixels(const QRect& r, qreal ratio)
+{
+    return QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio);
+}
+
+QString describe(const QRectF& r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Whether `text` shown by `widget` keeps clear of its box, measured on the pixels: the ink the text adds
+// (the pixels that change when the text goes) lies inside the box less one pixel on every side, and all of
+// the ink the widget paints shows in the window, covered by nothing. When it does not, a line that says
+// where.
+QString clipped(QWidget* widget, const QString& text)
+{
+    if (text.trimmed().isEmpty() || !widget->isVisibleTo(widget->window()))
+        return QString();
+    QWidget* window = widget->window();
+    const QRect box = textBox(widget);
+    const QRect area = (box | inWindow(widget)).adjusted(-4, -4, 4, 4) & window->rect();
+
+    const QString previous = shownText(widget);
+    showText(widget, text);
+    const QImage seenWith = grabbed(window, area);
+    const qreal ratio = seenWith.devicePixelRatio();
+    // Two grounds, so that a text of either colour shows on one of them.
+    const QImage ownWith[] = {painted(widget, Qt::magenta, ratio), painted(widget, Qt::green, ratio)};
+    showText(widget, QString());
+    const QImage seenWithout = grabbed(window, area);
+    const QImage ownWithout[] = {painted(widget, Qt::magenta, ratio), painted(widget, Qt::green, ratio)};
+    showText(widget, previous);
+
+    const QRectF origin = devicePixels(area, ratio);
+    const QRectF seen = QRectF(differing(seenWith, seenWithout)).translated(origin.topLeft());
+    const QRectF own = QRectF(differing(ownWith[0], ownWithout[0]) | differing(ownWith[1], ownWithout[1]))
+                           .translated(devicePixels(inWindow(widget), ratio).topLeft());
+    const QRectF allowed = devicePixels(box.adjusted(1, 1, -1, -1), ratio);
+    // Rendering at a fractional scale may place a picture a part of a device pixel off.
+    const qreal slack = ratio == std::floor(ratio) ? 0.0 : 1.0;
+
+    QString problem;
+    if (!allowed.adjusted(-slack, -slack, slack, slack).contains(own))
+        problem =
+            QStringLiteral("ink %1 leaves the box %2 less one pixel").arg(describe(own), describe(allowed));
+    else if (std::abs(seen.left() - own.left()) > slack || std::abs(seen.right() - own.right()) > slack ||
+             std::abs(seen.top() - own.top()) > slack || std::abs(seen.bottom() - own.bottom()) > slack)
+        problem = QStringLiteral("ink %1 shows only as %2").arg(describe(own), describe(seen));
+    if (problem.isEmpty())
+        return problem;
+    return QStringLiteral("%1 \"%2\": %3").arg(pathOf(widget), text, problem);
+}
+
 // Every text below `root` that does not fit, as it stands now.
+QList<QWidget*> textWidgets(const QWidget* root)
+{
+    QList<QWidget*> found;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (showsText(widget))
+            found << widget;
+    }
+    return found;
+}
+
 QStringList clippedTexts(const QWidget* root)
 {
     QStringList problems;
-    for (const QWidget* widget : root->findChildren<QWidget*>()) {
+    for (QWidget* widget : textWidgets(root)) {
         const QString problem = clipped(widget, shownText(widget));
         if (!problem.isEmpty())
             problems << problem;
@@ -188,6 +293,8 @@ private slots:
     void firmwareDialogStates();
     void saveDialogStates_data();
     void saveDialogStates();
+    void panelKeepsItsColours_data();
+    void panelKeepsItsColours();
     void desktopFontKeepsItsSize_data();
     void desktopFontKeepsItsSize();
 
@@ -206,6 +313,9 @@ void TestTextFits::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(editor.window.get()));
     QVERIFY(topLevel<SetlistWindow>());
     QVERIFY(topLevel<SaveDialog>());
+    // The setlist window as its button opens it, beside the main window.
+    click(editor.window->frontPanelWidget()->findChild<QWidget*>(QStringLiteral("openButton")));
+    QVERIFY(QTest::qWaitForWindowExposed(topLevel<SetlistWindow>()));
 }
 
 QWidget* TestTextFits::window(const QString& name) const
@@ -219,16 +329,32 @@ QWidget* TestTextFits::window(const QString& name) const
 
 void TestTextFits::windowsAtStart_data()
 {
-    QTest::addColumn<QString>("name");
-    for (const char* name : {"front panel", "setlist window", "save dialog"})
-        QTest::newRow(name) << QString::fromLatin1(name);
+    QTest::addColumn<QString>("windowName");
+    QTest::addColumn<int>("index");
+    for (const char* name : {"front panel", "setlist window", "save dialog"}) {
+        const QList<QWidget*> widgets = textWidgets(window(QLatin1String(name)));
+        for (int i = 0; i < widgets.size(); ++i)
+            QTest::addRow("%s %d %s", name, i, qPrintable(pathOf(widgets.at(i))))
+                << QString::fromLatin1(name) << i;
+    }
 }
 
+// Each text as the windows show it at start, the save dialog as its button opens it.
 void TestTextFits::windowsAtStart()
 {
-    QFETCH(QString, name);
-    const QStringList problems = clippedTexts(window(name));
-    NONE_CLIPPED(problems);
+    QFETCH(QString, windowName);
+    QFETCH(int, index);
+    QWidget* root = window(windowName);
+    auto* dialog = qobject_cast<SaveDialog*>(root);
+    if (dialog)
+        click(editor.window->frontPanelWidget()->findChild<QWidget*>(QStringLiteral("saveButton")));
+    QVERIFY(root->isVisible());
+    QWidget* widget = textWidgets(root).value(index);
+    QVERIFY(widget);
+    const QString problem = clipped(widget, shownText(widget));
+    if (dialog)
+        click(dialog->findChild<QWidget*>(QStringLiteral("cancelButtonButton")));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestTextFits::everySampleScene_data()
@@ -364,6 +490,8 @@ void TestTextFits::firmwareDialogStates()
         dialog.slotFirmwareGood();
     QCOMPARE(int(dialog.state()), state);
 
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QStringList problems = clippedTexts(&dialog);
     NONE_CLIPPED(problems);
 }
@@ -432,6 +560,92 @@ void TestTextFits::desktopFontKeepsItsSize()
     const QMenuBar* bar = editor.window->menuBar();
     QTRY_VERIFY(bar->font().family() == desktopFont.family() &&
                 QFontInfo(bar->font()).pixelSize() == QFontInfo(desktopFont).pixelSize());
+}
+
+void TestTextFits::panelKeepsItsColours_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("screenshot");
+    QTest::newRow("front panel") << QStringLiteral("front panel") << QStringLiteral("panel");
+    QTest::newRow("setlist window") << QStringLiteral("setlist window") << QStringLiteral("setlist");
+    QTest::newRow("save dialog") << QStringLiteral("save dialog") << QStringLiteral("save-dialog");
+    QTest::newRow("scene menu pop-up") << QStringLiteral("scene menu") << QStringLiteral("scene-menu");
+}
+
+// A desktop with a dark theme and light text: the panel, its windows and its pop-ups keep the colours of
+// their forms and art, pixel for pixel; the menu bar takes the desktop's.
+void TestTextFits::panelKeepsItsColours()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, screenshot);
+    QWidget* shown = nullptr;
+    QWidget* compared = nullptr;
+    auto* saveDialog = topLevel<SaveDialog>();
+    QMenu* popup = nullptr;
+    if (name == QLatin1String("front panel")) {
+        shown = editor.window.get();
+        compared = editor.window->frontPanelWidget();
+    } else if (name == QLatin1String("scene menu")) {
+        auto* menu = editor.window->frontPanelWidget()->findChild<UxMenu*>(QStringLiteral("fpSceneMenu"));
+        QVERIFY(menu);
+        popup = menu->findChild<QToolButton*>()->menu();
+        QVERIFY(popup);
+        popup->popup(menu->mapToGlobal(QPoint(0, menu->height())));
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        shown = compared = popup;
+    } else {
+        if (name == QLatin1String("save dialog"))
+            click(editor.window->frontPanelWidget()->findChild<QWidget*>(QStringLiteral("saveButton")));
+        shown = compared = window(name);
+    }
+    QVERIFY(shown && compared && shown->isVisible());
+    // A scene without unsaved edits, so that the save light does not blink between the pictures, and a text
+    // cursor that does not blink either.
+    auto* sceneMenu = editor.window->frontPanelWidget()->findChild<UxMenu*>(QStringLiteral("fpSceneMenu"));
+    QVERIFY(sceneMenu);
+    if (!popup)
+        choices(sceneMenu).at(0)->trigger();
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto closeAgain = qScopeGuard([&] {
+        QApplication::setCursorFlashTime(flashTime);
+        if (popup)
+            popup->hide();
+        if (name == QLatin1String("save dialog"))
+            saveDialog->hide();
+    });
+
+    // Each picture of an active window: a window that turns active between them changes its focus frames.
+    if (!popup) {
+        shown->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+    }
+    QCoreApplication::processEvents();
+    const QString folder = qEnvironmentVariable("TARSIN_SCREENSHOT_DIR");
+    QVERIFY(folder.isEmpty() || onScreen(shown).save(folder + QLatin1Char('/') + screenshot + "-light.png"));
+    const QImage light = grabbed(compared);
+
+    const QPalette previous = QApplication::palette();
+    const auto restore = qScopeGuard([&previous] { QApplication::setPalette(previous); });
+    QPalette dark(QColor(53, 53, 53), QColor(42, 42, 42));
+    const QColor lightText(232, 232, 232);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
+        dark.setColor(role, lightText);
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+
+    const QImage darkImage = grabbed(compared);
+    QVERIFY(folder.isEmpty() || onScreen(shown).save(folder + QLatin1Char('/') + screenshot + "-dark.png"));
+    if (name == QLatin1String("front panel"))
+        QCOMPARE(editor.window->menuBar()->palette().color(QPalette::ButtonText), lightText);
+    const QRect changed = differing(light, darkImage);
+    if (!changed.isEmpty() && !folder.isEmpty()) {
+        light.save(folder + QLatin1Char('/') + screenshot + "-changed-light.png");
+        darkImage.save(folder + QLatin1Char('/') + screenshot + "-changed-dark.png");
+    }
+    QVERIFY2(changed.isEmpty(),
+             qPrintable(QStringLiteral("the dark desktop changes %1").arg(describe(changed))));
 }
 
 TARSIN_EDITOR_TEST_MAIN(TestTextFits)

@@ -457,7 +457,9 @@ void TestPaintedWidgets::labelDrawsAtPosition()
     QCOMPARE(drawn.pointSizeF(), pointSize);
     QCOMPARE(drawn.styleStrategy(), QFont::NoAntialias);
     const QFontMetrics metrics(drawn);
-    const QRect expected = metrics.tightBoundingRect("H").translated(pos.x(), pos.y() + metrics.ascent());
+    // Across, the text starts at its position; the box is taller than the text, which sits in its middle.
+    const QRect tight = metrics.tightBoundingRect("H");
+    const QRect expected = tight.translated(pos.x(), (label.height() - tight.height() + 1) / 2 - tight.top());
     QVERIFY2(qAbs(ink.left() - expected.left()) <= 1 && qAbs(ink.right() - expected.right()) <= 1 &&
                  qAbs(ink.top() - expected.top()) <= 1 && qAbs(ink.bottom() - expected.bottom()) <= 1,
              qPrintable(QStringLiteral("ink %1,%2 %3x%4 expected %5,%6 %7x%8")
