@@ -125,7 +125,6 @@ int runEditor(int argc, char** argv)
 // The main window's steps through the public set-up calls of the objects it owns, in its order.
 int runSteps(int argc, char** argv)
 {
-    EditorStart::beforeApplication();
     QApplication app(argc, argv);
     QString problem;
     if (!startAsMainDoes(&problem))

@@ -1,6 +1,8 @@
 #include "dialogwindow.h"
 
+#include "desktopidentity.h"
 #include "formloader.h"
+#include "panelfonts.h"
 #include "panelpalette.h"
 
 #include <QFile>
@@ -23,6 +25,7 @@ QWidget* loadDialogForm(QWidget* dialog, const char* formName)
     if (file.exists() && file.open(QFile::ReadOnly)) {
         form = makeFormLoader()->load(&file, dialog);
         file.close();
+        PanelFonts::usePanelPixels(form);
     }
     if (!form)
         qCritical("unable to find %s", formName);
@@ -35,6 +38,7 @@ QWidget* loadDialogForm(QWidget* dialog, const char* formName)
 
 void makeDialogWindow(QWidget* dialog)
 {
+    dialog->setWindowTitle(QString::fromLatin1(DesktopIdentity::kTitle));
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setAttribute(Qt::WA_QuitOnClose, false);
 }

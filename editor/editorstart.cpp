@@ -1,7 +1,7 @@
 #include "editorstart.h"
 
 #include "datafolder.h"
-#include "formresolution.h"
+#include "desktopidentity.h"
 #include "pluginpath.h"
 
 #include <QtGlobal>
@@ -10,12 +10,11 @@ void EditorStart::beforeApplication()
 {
     // A line prints as its bare text, without its category's name; QT_MESSAGE_PATTERN can still ask for more.
     qSetMessagePattern(QStringLiteral("%{message}"));
-    FormResolution::prepare();
 }
 
 bool EditorStart::afterApplication(QString* problem)
 {
-    FormResolution::keepDesktopFontSize();
+    DesktopIdentity::apply();
     addPluginFolderToLibraryPaths();
     // The presets live in the user's data folder, not wherever the editor happened to be started.
     return DataFolder::enter(problem);

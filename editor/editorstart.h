@@ -2,15 +2,15 @@
 
 #include <QString>
 
-// The steps main takes around the application object, in main's order; the start-up benchmark takes the
-// same steps, so that it times what the editor does.
+// The steps main takes once the application object exists; the start-up benchmark takes the same steps, so
+// that it times what the editor does.
 namespace EditorStart {
 
 // Before the application object exists.
 void beforeApplication();
 
-// Once it exists: the desktop font size, the plug-in folder and the data folder. False, with problem set,
-// when the data folder cannot be entered.
+// How the editor presents itself to the desktop, the plug-in folder and the data folder. False, with
+// problem set, when the data folder cannot be entered.
 bool afterApplication(QString* problem);
 
 } // namespace EditorStart

@@ -3,6 +3,7 @@
 #include "editorlog.h"
 #include "formloader.h"
 #include "formlookup.h"
+#include "panelfonts.h"
 #include "uxbutton.h"
 #include "uxlabel.h"
 #include "uxmenu.h"
@@ -87,9 +88,10 @@ void IncDecMenu::loadForm(QUiLoader* loader)
     buffer.open(QIODevice::ReadOnly);
     if (loader) {
         form = loader->load(&buffer, this);
-        return;
+    } else {
+        form = makeFormLoader()->load(&buffer, this);
     }
-    form = makeFormLoader()->load(&buffer, this);
+    PanelFonts::usePanelPixels(form);
 }
 
 void IncDecMenu::openWindow()

@@ -1,9 +1,12 @@
 #include "mainwindow.h"
 
+#include "desktopidentity.h"
 #include "editorlog.h"
 #include "formloader.h"
+#include "panelfonts.h"
 #include "panelpalette.h"
 #include "standaloneimage.h"
+#include "windowfit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -13,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUiLoader>
@@ -21,6 +25,7 @@
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
+    setWindowTitle(QString::fromLatin1(DesktopIdentity::kTitle));
     setStatusBar(nullptr);
     setupMenus();
     showFonts();
@@ -136,23 +141,33 @@ void MainWindow::setupFrontPanelFromForm()
     // colour holds where a palette would give way to the one the sheet took from the desktop.
     frontPanel->setStyleSheet(QStringLiteral("QWidget { background-color: white; color: black; }"));
     PanelPalette::keep(frontPanel);
-    const QSize panelSize = frontPanel->size();
-    setCentralWidget(frontPanel);
-    fitToCentralWidget(panelSize);
+    PanelFonts::usePanelPixels(frontPanel);
+    // The panel sits in a scroll area, which shows all of it where the screen has room and scrolls where
+    // it has not.
+    auto* scrollArea = new QScrollArea(this);
+    scrollArea->setObjectName(QStringLiteral("frontPanelScrollArea"));
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setWidget(frontPanel);
+    setCentralWidget(scrollArea);
+    auto* fit = new WindowFit(this, [this] { return sizeForWholePanel(); });
+    fit->apply();
     presetManager.setFrontPanel(frontPanel);
 }
 
-// The window takes the size at which its central widget gets exactly `panelSize`. A menu bar that lies
-// inside the window (as on Linux desktops) takes its height from the window's; sizing the window to the panel
-// alone would cut off the panel's bottom strip.
-void MainWindow::fitToCentralWidget(const QSize& panelSize)
+// The window size at which the central widget shows the whole panel. A menu bar that lies inside the
+// window (as on Linux desktops) takes its height from the window's; sizing the window to the panel alone
+// would cut off the panel's bottom strip.
+QSize MainWindow::sizeForWholePanel() const
 {
+    if (!frontPanel)
+        return {};
+    const QSize panelSize = frontPanel->size();
     int menuHeight = 0;
     auto* bar = qobject_cast<QMenuBar*>(menuWidget());
     if (bar && !bar->isNativeMenuBar())
         menuHeight =
             bar->hasHeightForWidth() ? bar->heightForWidth(panelSize.width()) : bar->sizeHint().height();
-    resize(panelSize.width(), panelSize.height() + menuHeight);
+    return QSize(panelSize.width(), panelSize.height() + menuHeight);
 }
 
 // The "MIDI PARAMETERS" heading is drawn larger and bolder than the form's own font.
@@ -160,8 +175,13 @@ void MainWindow::fontDebug()
 {
     if (!frontPanel)
         return;
-    if (auto* label = frontPanel->findChild<QLabel*>(QStringLiteral("labelMidiParams")))
-        label->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+    if (auto* label = frontPanel->findChild<QLabel*>(QStringLiteral("labelMidiParams"))) {
+        // In the panel's pixels, as the forms' own fonts.
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(14);
+        font.setWeight(QFont::Bold);
+        label->setFont(font);
+    }
 }
 
 // Compiles the used setlist positions and the input settings into the standalone image and uploads it.

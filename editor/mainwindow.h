@@ -63,7 +63,7 @@ private:
     void setupMenus();
     void showFonts();
     void setupFrontPanelFromForm();
-    void fitToCentralWidget(const QSize& panelSize);
+    QSize sizeForWholePanel() const;
     void fontDebug();
     // Whether the window may close: asks first when the selected scene has unsaved changes.
     bool mayQuit();

@@ -1,17 +1,22 @@
 #include "setlistwindow.h"
 
+#include "desktopidentity.h"
 #include "editorlog.h"
 #include "formloader.h"
 #include "formlookup.h"
 #include "incdecmenu.h"
+#include "panelfonts.h"
 #include "panelpalette.h"
 #include "presetmanager.h"
 #include "uxmenu.h"
+#include "windowfit.h"
 
 #include <QFile>
 #include <QGridLayout>
+#include <QScrollArea>
 #include <QTimer>
 #include <QUiLoader>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -28,6 +33,7 @@ SetlistWindow::SetlistWindow(QWidget* parent) : QWidget(parent)
         setList.append(kOff);
     // A secondary window: closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(QString::fromLatin1(DesktopIdentity::kTitle));
     PanelPalette::keep(this);
 }
 
@@ -52,9 +58,18 @@ void SetlistWindow::setupSetlistWindowForm()
     else
         qCritical("unable to find setlistWindow!");
 
+    // Everything lies on a page of the window's size in a scroll area, which scrolls where the screen has
+    // less room than that.
+    page.setObjectName(QStringLiteral("setlistPage"));
+    page.setFixedSize(kWidth, kHeight);
+    auto* scrollArea = new QScrollArea(this);
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setWidget(&page);
+    auto* windowLayout = new QVBoxLayout(this);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+    windowLayout->addWidget(scrollArea);
     resize(kWidth, kHeight);
-    setMinimumSize(kWidth, kHeight);
-    setMaximumSize(kWidth, kHeight);
+    (new WindowFit(this, [] { return QSize(kWidth, kHeight); }))->apply();
 
     for (int p = 0; p < kPositions; ++p) {
         auto& slot = rows[size_t(p)];
@@ -67,11 +82,11 @@ void SetlistWindow::setupSetlistWindowForm()
     clearAllArt.numRowsWrite(1);
     clearAllArt.numColsWrite(2);
     clearAllArt.sliceIndexWrite(0);
-    clearAllArt.setParent(this);
+    clearAllArt.setParent(&page);
     clearAllArt.setGeometry(283, 726, 192, 18);
     clearAllArt.show();
 
-    clearAll.setParent(this);
+    clearAll.setParent(&page);
     clearAll.setGeometry(283, 726, 192, 18);
     clearAll.sizeWrite(QSize(100, 20));
     clearAll.show();
@@ -107,7 +122,8 @@ bool SetlistWindow::buildStep()
         rowLoader = makeFormLoader();
         QFile file(QString::fromLatin1(kFormPath));
         if (formFound && file.open(QFile::ReadOnly)) {
-            form = rowLoader->load(&file, this);
+            form = rowLoader->load(&file, &page);
+            PanelFonts::usePanelPixels(form);
             if (form)
                 form->lower();
         }
@@ -146,8 +162,8 @@ void SetlistWindow::layOutRows()
 
     outer->setRowMinimumHeight(1, 15);
     outer->addLayout(inner, 0, 0, 1, 32);
-    setLayout(outer);
-    // Installing the layout made the rows' forms children of the window, on top of the clear-all parts.
+    page.setLayout(outer);
+    // Installing the layout made the rows' forms children of the page, on top of the clear-all parts.
     for (const auto& slot : rows) {
         if (QWidget* rowForm = slot->formWidget())
             rowForm->stackUnder(&clearAllArt);

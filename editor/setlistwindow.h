@@ -94,6 +94,9 @@ private:
     void loadPositions(const QList<QString>& list);
 
     QWidget* form = nullptr;
+    // Holds everything the window shows, the rows' forms once laid out; declared before the members that
+    // become its children, which must go first.
+    QWidget page;
     std::array<std::unique_ptr<IncDecMenu>, kPositions> rows;
     QPointer<UxMenu> frontPanelSetlistMenu;
     QList<QString> setList;

@@ -54,8 +54,9 @@ int toByte(float value)
 
 } // namespace
 
-ArtCanvas::ArtCanvas(int width, int height, const QColor& background)
-    : w(width), h(height), pixels(size_t(width) * size_t(height) * 4, 0.0f)
+ArtCanvas::ArtCanvas(int width, int height, const QColor& background, int scale)
+    : w(width), h(height), unit(scale), pw(width * scale), ph(height * scale),
+      pixels(size_t(pw) * size_t(ph) * 4, 0.0f)
 {
     fillRect(QRectF(0, 0, width, height), ArtPaint::solid(background));
 }
@@ -64,13 +65,14 @@ void ArtCanvas::blend(int x, int y, const ArtPaint& paint, float coverage)
 {
     float t = 0;
     if (paint.y1 > paint.y0)
-        t = std::clamp((float(y) + 0.5f - float(paint.y0)) / float(paint.y1 - paint.y0), 0.0f, 1.0f);
+        t = std::clamp(((float(y) + 0.5f) / float(unit) - float(paint.y0)) / float(paint.y1 - paint.y0), 0.0f,
+                       1.0f);
     auto mix = [t](int a, int b) { return channel(a) + (channel(b) - channel(a)) * t; };
     const float alpha = mix(paint.top.alpha(), paint.bottom.alpha()) * coverage;
     const float red = mix(paint.top.red(), paint.bottom.red());
     const float green = mix(paint.top.green(), paint.bottom.green());
     const float blue = mix(paint.top.blue(), paint.bottom.blue());
-    float* p = &pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
+    float* p = &pixels[(size_t(y) * size_t(pw) + size_t(x)) * 4];
     const float keep = 1.0f - alpha;
     p[0] = red * alpha + p[0] * keep;
     p[1] = green * alpha + p[1] * keep;
@@ -81,13 +83,17 @@ void ArtCanvas::blend(int x, int y, const ArtPaint& paint, float coverage)
 template <typename Distance>
 void ArtCanvas::fillShape(const QRectF& bounds, const ArtPaint& paint, Distance distance)
 {
-    const int x0 = std::max(0, int(std::floor(bounds.left())) - 1);
-    const int y0 = std::max(0, int(std::floor(bounds.top())) - 1);
-    const int x1 = std::min(w, int(std::ceil(bounds.right())) + 1);
-    const int y1 = std::min(h, int(std::ceil(bounds.bottom())) + 1);
+    // Pixels are sampled at their centres, taken back to units; the distance in units times the scale is
+    // the distance in pixels, which gives the coverage.
+    const float s = float(unit);
+    const int x0 = std::max(0, int(std::floor(bounds.left() * unit)) - 1);
+    const int y0 = std::max(0, int(std::floor(bounds.top() * unit)) - 1);
+    const int x1 = std::min(pw, int(std::ceil(bounds.right() * unit)) + 1);
+    const int y1 = std::min(ph, int(std::ceil(bounds.bottom() * unit)) + 1);
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            const float coverage = std::clamp(0.5f - distance(float(x) + 0.5f, float(y) + 0.5f), 0.0f, 1.0f);
+            const float d = distance((float(x) + 0.5f) / s, (float(y) + 0.5f) / s) * s;
+            const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
             if (coverage > 0)
                 blend(x, y, paint, coverage);
         }
@@ -205,11 +211,11 @@ void ArtCanvas::drawStrokes(const std::vector<std::vector<QPointF>>& polylines, 
 
 QImage ArtCanvas::toImage(Channels channels) const
 {
-    QImage image(w, h, channels == Rgb ? QImage::Format_RGB888 : QImage::Format_ARGB32);
-    for (int y = 0; y < h; ++y) {
+    QImage image(pw, ph, channels == Rgb ? QImage::Format_RGB888 : QImage::Format_ARGB32);
+    for (int y = 0; y < ph; ++y) {
         uchar* line = image.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const float* p = &pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        for (int x = 0; x < pw; ++x) {
+            const float* p = &pixels[(size_t(y) * size_t(pw) + size_t(x)) * 4];
             if (channels == Rgb) {
                 line[3 * x] = uchar(toByte(p[0]));
                 line[3 * x + 1] = uchar(toByte(p[1]));

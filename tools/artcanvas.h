@@ -39,11 +39,14 @@ public:
         Rgba
     };
 
-    // A canvas filled with `background` (transparent by default).
-    ArtCanvas(int width, int height, const QColor& background = Qt::transparent);
+    // A canvas of `width` × `height` units filled with `background` (transparent by default). Shapes are
+    // given in units; each unit is `scale` × `scale` pixels, so a canvas of scale 2 draws the same picture
+    // twice as sharp, for screens of twice the pixel density.
+    ArtCanvas(int width, int height, const QColor& background = Qt::transparent, int scale = 1);
 
     int width() const { return w; }
     int height() const { return h; }
+    int scale() const { return unit; }
 
     void fillRect(const QRectF& rect, const ArtPaint& paint) { fillRoundedRect(rect, 0, paint); }
     void fillRoundedRect(const QRectF& rect, qreal radius, const ArtPaint& paint);
@@ -59,7 +62,8 @@ public:
     void drawStrokes(const std::vector<std::vector<QPointF>>& polylines, qreal lineWidth,
                      const ArtPaint& paint);
 
-    // The picture as 8-bit RGB (alpha dropped) or as straight, not premultiplied RGBA.
+    // The picture in pixels (width × scale by height × scale) as 8-bit RGB (alpha dropped) or as
+    // straight, not premultiplied RGBA.
     QImage toImage(Channels channels) const;
 
 private:
@@ -69,5 +73,8 @@ private:
 
     int w;
     int h;
+    int unit;
+    int pw;                    // pixels across
+    int ph;                    // pixels down
     std::vector<float> pixels; // premultiplied r, g, b, a per pixel, 0..1
 };

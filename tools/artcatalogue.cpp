@@ -24,22 +24,23 @@ ArtCatalogue::Entry button(const char* file, int width, int height, Channels cha
                            const QColor& surface = ArtPalette::kFace)
 {
     const QString text = QString::fromLatin1(caption);
-    return {QString::fromLatin1(file), width, height, channels, 2, [=] {
+    return {QString::fromLatin1(file), width, height, channels, 2, [=](int scale) {
                 return ButtonArt::sheet(width, height, channels, surfaceBehind(channels, surface),
-                                        ButtonArt::Text, text);
+                                        ButtonArt::Text, text, scale);
             }};
 }
 
 ArtCatalogue::Entry arrow(const char* file, int width, int height, Channels channels, ButtonArt::Caption kind,
                           const QColor& surface)
 {
-    return {QString::fromLatin1(file), width, height, channels, 2, [=] {
-                return ButtonArt::sheet(width, height, channels, surfaceBehind(channels, surface), kind);
+    return {QString::fromLatin1(file), width, height, channels, 2, [=](int scale) {
+                return ButtonArt::sheet(width, height, channels, surfaceBehind(channels, surface), kind,
+                                        QString(), scale);
             }};
 }
 
 ArtCatalogue::Entry whole(const char* file, int width, int height, Channels channels,
-                          std::function<QImage()> draw)
+                          std::function<QImage(int scale)> draw)
 {
     return {QString::fromLatin1(file), width, height, channels, 1, std::move(draw)};
 }
@@ -53,10 +54,11 @@ const std::vector<ArtCatalogue::Entry>& ArtCatalogue::formImages()
     const QColor dialog = PanelArt::kDialogBar;
     const QColor plate = PanelArt::kPlate;
     static const std::vector<Entry> entries = {
-        whole("back_Tarsin.png", 684, 792, Rgb, [] { return PanelArt::frontPanel(); }),
-        whole("tarsin_logo.png", 384, 200, Rgba, [] { return LogoArt::logo(); }),
-        whole("back_tarsin_setlist.png", 1200, 827, Rgb, [] { return SetlistArt::background(); }),
-        whole("back_save_dialog.png", 288, 198, Rgba, [] { return PanelArt::dialog(); }),
+        whole("back_Tarsin.png", 684, 792, Rgb, [](int scale) { return PanelArt::frontPanel(scale); }),
+        whole("tarsin_logo.png", 384, 200, Rgba, [](int scale) { return LogoArt::logo(scale); }),
+        whole("back_tarsin_setlist.png", 1200, 827, Rgb,
+              [](int scale) { return SetlistArt::background(scale); }),
+        whole("back_save_dialog.png", 288, 198, Rgba, [](int scale) { return PanelArt::dialog(scale); }),
         button("button_easy_update.png", 174, 25, Rgba, "update"),
         button("button_revert.png", 74, 18, Rgba, "revert"),
         button("button_autofill.png", 74, 18, Rgba, "autofill"),
@@ -79,21 +81,27 @@ const std::vector<ArtCatalogue::Entry>& ArtCatalogue::formImages()
         button("button_settings.png", 242, 18, Rgb, "open settings"),
         button("copy_settings.png", 192, 18, Rgba, "copy settings"),
         whole("WHITE_back_number.png", 39, 21, Rgb,
-              [] { return ButtonArt::numberBox(39, 21, false, ArtPalette::kFace); }),
+              [](int scale) { return ButtonArt::numberBox(39, 21, false, ArtPalette::kFace, scale); }),
         whole("back_number_drk.png", 39, 21, Rgb,
-              [] { return ButtonArt::numberBox(39, 21, true, ArtPalette::kFace); }),
+              [](int scale) { return ButtonArt::numberBox(39, 21, true, ArtPalette::kFace, scale); }),
     };
     return entries;
 }
 
 const ArtCatalogue::Entry& ArtCatalogue::icon()
 {
-    static const Entry entry =
-        whole("tarsin-editor.png", 256, 256, ArtCanvas::Rgba, [] { return LogoArt::icon(256); });
+    static const Entry entry = whole("tarsin-editor.png", 256, 256, ArtCanvas::Rgba,
+                                     [](int scale) { return LogoArt::icon(256 * scale); });
     return entry;
 }
 
-bool ArtCatalogue::writeImage(const Entry& entry, const QString& path, QString* error)
+QString ArtCatalogue::Entry::twiceFileName() const
+{
+    QString name = fileName;
+    return name.insert(name.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+}
+
+bool ArtCatalogue::writeImage(const Entry& entry, const QString& path, QString* error, int scale)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -101,7 +109,7 @@ bool ArtCatalogue::writeImage(const Entry& entry, const QString& path, QString* 
         return false;
     }
     QImageWriter writer(&file, "png");
-    if (!writer.write(entry.draw()) || !file.commit()) {
+    if (!writer.write(entry.draw(scale)) || !file.commit()) {
         *error = QStringLiteral("cannot write %1: %2").arg(path, writer.errorString());
         return false;
     }
@@ -115,7 +123,8 @@ bool ArtCatalogue::writeFormImages(const QString& folder, QString* error)
         return false;
     }
     for (const Entry& entry : formImages()) {
-        if (!writeImage(entry, QDir(folder).filePath(entry.fileName), error))
+        if (!writeImage(entry, QDir(folder).filePath(entry.fileName), error) ||
+            !writeImage(entry, QDir(folder).filePath(entry.twiceFileName()), error, 2))
             return false;
     }
     return true;

@@ -47,9 +47,9 @@ void ButtonArt::drawTriangle(ArtCanvas& canvas, const QRectF& slice, bool up, co
 }
 
 QImage ButtonArt::sheet(int width, int height, ArtCanvas::Channels channels, const QColor& background,
-                        Caption kind, const QString& text)
+                        Caption kind, const QString& text, int scale)
 {
-    ArtCanvas canvas(width, height, background);
+    ArtCanvas canvas(width, height, background, scale);
     const int sliceWidth = width / 2;
     for (int index = 0; index < 2; ++index) {
         const bool pressed = index == 1;
@@ -66,9 +66,9 @@ QImage ButtonArt::sheet(int width, int height, ArtCanvas::Channels channels, con
     return canvas.toImage(channels);
 }
 
-QImage ButtonArt::numberBox(int width, int height, bool dark, const QColor& background)
+QImage ButtonArt::numberBox(int width, int height, bool dark, const QColor& background, int scale)
 {
-    ArtCanvas canvas(width, height, background);
+    ArtCanvas canvas(width, height, background, scale);
     drawBody(canvas, QRectF(0, 0, width, height), dark);
     return canvas.toImage(ArtCanvas::Rgb);
 }

@@ -20,9 +20,9 @@ public:
     // `background` fills the sheet first: transparent for sheets with alpha, else the colour the button
     // sits on.
     static QImage sheet(int width, int height, ArtCanvas::Channels channels, const QColor& background,
-                        Caption kind, const QString& text = QString());
+                        Caption kind, const QString& text = QString(), int scale = 1);
     // A rounded number box, light or dark, as a whole picture.
-    static QImage numberBox(int width, int height, bool dark, const QColor& background);
+    static QImage numberBox(int width, int height, bool dark, const QColor& background, int scale = 1);
 
 private:
     static void drawBody(ArtCanvas& canvas, const QRectF& slice, bool pressed);

@@ -23,9 +23,9 @@ void drawKeyBars(ArtCanvas& canvas, const QRectF& area, const QColor& colour)
 
 } // namespace
 
-QImage LogoArt::logo()
+QImage LogoArt::logo(int scale)
 {
-    ArtCanvas canvas(384, 200);
+    ArtCanvas canvas(384, 200, Qt::transparent, scale);
     const QRectF plate(2, 53, 172, 69);
     canvas.fillRoundedRect(plate.adjusted(-1, -1, 1, 2), 9, ArtPaint::solid(QColor(255, 255, 255, 160)));
     canvas.fillRoundedRect(plate, 8, ArtPaint::solid(kWellEdge));

@@ -101,9 +101,9 @@ std::vector<PanelArt::Legend> PanelArt::legends()
     return {{QStringLiteral("semi"), QRectF(516, 300, 30, 9)}};
 }
 
-QImage PanelArt::frontPanel()
+QImage PanelArt::frontPanel(int scale)
 {
-    ArtCanvas canvas(684, 792, kFace);
+    ArtCanvas canvas(684, 792, kFace, scale);
     // A thin bevel along the panel's visible edges.
     canvas.strokeRoundedRect(QRectF(0, kTop, kRight, kBottom - kTop), 0, 1, ArtPaint::solid(kGroove));
 
@@ -126,9 +126,9 @@ QImage PanelArt::frontPanel()
     return canvas.toImage(ArtCanvas::Rgb);
 }
 
-QImage PanelArt::dialog()
+QImage PanelArt::dialog(int scale)
 {
-    ArtCanvas canvas(288, 198);
+    ArtCanvas canvas(288, 198, Qt::transparent, scale);
     // Only the top left 287×149 is ever seen; the frame follows that.
     const QRectF shown(0, 0, 287, 149);
     canvas.fillRect(shown, ArtPaint::solid(kDialogFace));

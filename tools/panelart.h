@@ -30,8 +30,9 @@ public:
     };
     static std::vector<Legend> legends();
 
-    static QImage frontPanel();
-    static QImage dialog();
+    // At `scale` pixels a unit (ArtCanvas).
+    static QImage frontPanel(int scale = 1);
+    static QImage dialog(int scale = 1);
 
 private:
     static void drawSection(ArtCanvas& canvas, const QRectF& frame, qreal titleLeft, qreal titleWidth);

@@ -6,9 +6,9 @@
 
 using namespace ArtPalette;
 
-QImage SetlistArt::background()
+QImage SetlistArt::background(int scale)
 {
-    ArtCanvas canvas(1200, 827, kFace);
+    ArtCanvas canvas(1200, 827, kFace, scale);
     const QPoint shift = -kOffset;
     const int numberScale = 2;
     const int numberGap = 3;

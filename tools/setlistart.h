@@ -27,5 +27,5 @@ public:
 
     static QPoint rowTopLeft(int position) { return {kColumnX[position / 32], kRowY[position % 32]}; }
 
-    static QImage background();
+    static QImage background(int scale = 1);
 };

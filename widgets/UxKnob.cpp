@@ -58,8 +58,18 @@ void UxKnob::setBorderWidth(int w)
 
 void UxKnob::setRegion()
 {
+    renderKnob();
+    resize(QSize(std::max(m_diameter, 0), std::max(m_diameter, 0)));
+    update();
+}
+
+// As many pixels as the screen gives the widget, drawn in the widget's own units: sharp at every density.
+void UxKnob::renderKnob()
+{
     const int d = std::max(m_diameter, 0);
-    m_knobPixmap = QPixmap(d, d);
+    const qreal ratio = devicePixelRatioF();
+    m_knobPixmap = QPixmap((QSizeF(d, d) * ratio).toSize());
+    m_knobPixmap.setDevicePixelRatio(ratio);
     m_knobPixmap.fill(Qt::transparent);
     if (d > 0) {
         const QRectF disc(m_borderWidth, m_borderWidth, m_diameter - m_borderWidth - 1,
@@ -76,8 +86,6 @@ void UxKnob::setRegion()
         }
         drawDot(p);
     }
-    resize(m_knobPixmap.size());
-    update();
 }
 
 QPoint UxKnob::dotPosition() const
@@ -108,6 +116,8 @@ void UxKnob::drawDot(QPainter& p)
 
 void UxKnob::paintEvent(QPaintEvent*)
 {
+    if (m_knobPixmap.devicePixelRatio() != devicePixelRatioF())
+        renderKnob();
     QPainter p(this);
     p.drawPixmap(rect(), m_knobPixmap);
 }

@@ -59,6 +59,7 @@ protected:
 
 private:
     void setRegion();
+    void renderKnob();
     void drawDot(QPainter& p);
     double rangeLimit(double x) const;
     void sigIntCheck();

@@ -1,5 +1,7 @@
 #include "uxpix.h"
 
+#include "sharpart.h"
+
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -11,6 +13,8 @@ UxPix::UxPix(QWidget* parent) : UxToolsCommon(parent)
 void UxPix::setPixmap(const QPixmap& pixmap)
 {
     sheet = pixmap;
+    sharpSheet = QPixmap();
+    sharpSheetLooked = false;
     setClip();
 }
 
@@ -73,8 +77,40 @@ void UxPix::setClip()
         source = inside.isEmpty() ? QPixmap() : sheet.copy(inside);
     }
     slicePixmap = split(source, slice, rows, cols);
+    cutSharpSlice();
     resize(slicePixmap.size());
     update();
+}
+
+// The same cut as setClip's, as a rectangle of the sheet: the clip, then the cell within it.
+QRect UxPix::sliceRectInSheet() const
+{
+    if (slicePixmap.isNull())
+        return QRect();
+    QRect source = sheet.rect();
+    if (clipEnabled && !clip.isEmpty())
+        source = clip & sheet.rect();
+    const double cellWidth = source.width() / static_cast<double>(cols);
+    const double cellHeight = source.height() / static_cast<double>(rows);
+    const int width = truncToInt(cellWidth);
+    const int height = truncToInt(cellHeight);
+    if (width <= 0 || height <= 0)
+        return source;
+    const QRect cell(truncToInt((slice % cols) * cellWidth), truncToInt((slice / cols) * cellHeight), width,
+                     height);
+    return cell.translated(source.topLeft()) & source;
+}
+
+// The cell of the twin covers the cell of the sheet exactly, at twice the pixels: the twin's own grid
+// would differ by a pixel where a sheet's width does not divide by its columns.
+void UxPix::cutSharpSlice()
+{
+    sharpSlice = QPixmap();
+    const QRect cell = sliceRectInSheet();
+    if (sharpSheet.isNull() || cell.isEmpty())
+        return;
+    sharpSlice = sharpSheet.copy(QRect(cell.topLeft() * 2, cell.size() * 2));
+    sharpSlice.setDevicePixelRatio(2);
 }
 
 QPixmap UxPix::split(const QPixmap& sheet, int index, int rows, int cols)
@@ -116,9 +152,19 @@ void UxPix::resizeEvent(QResizeEvent* event)
 
 void UxPix::paintEvent(QPaintEvent*)
 {
+    const qreal ratio = devicePixelRatioF();
+    if (ratio > 1 && !sharpSheetLooked) {
+        sharpSheetLooked = true;
+        sharpSheet = SharpArt::twin(sheet);
+        cutSharpSlice();
+    }
     if (!transparent && !slicePixmap.isNull()) {
+        const QPixmap& shown = ratio > 1 && !sharpSlice.isNull() ? sharpSlice : slicePixmap;
         QPainter painter(this);
-        painter.drawPixmap(rect(), slicePixmap);
+        // A picture that the screen shows at another density than its own is smoothed, not cut into
+        // uneven pixels.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, shown.devicePixelRatio() != ratio);
+        painter.drawPixmap(rect(), shown);
     }
     // A stored picture drives the scaling chain by its own width; without a stored width there is no
     // ratio to pass on.

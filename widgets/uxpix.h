@@ -6,7 +6,9 @@
 #include <QRect>
 
 // Shows one cell of a sprite sheet (a picture holding a grid of equal cells), optionally cut from a clip
-// rectangle first. Two stacked pictures under a button make the button's released and pressed looks.
+// rectangle first. Two stacked pictures under a button make the button's released and pressed looks. On a
+// screen of more than one device pixel a unit it paints the same cell of the sheet's sharper twin
+// (SharpArt), where the sheet has one.
 class TARSIN_WIDGETS_EXPORT UxPix : public UxToolsCommon
 {
     Q_OBJECT
@@ -37,6 +39,9 @@ public:
     void setResetClip(bool flag);
 
     QPixmap slicePixmapRead() const { return slicePixmap; }
+    // The cell of the sheet's sharper twin that paints on screens of more than one device pixel a unit;
+    // null until the widget first paints on one, or when the sheet has no twin.
+    QPixmap sharpSlicePixmap() const { return sharpSlice; }
     bool isTransparent() const { return transparent; }
 
     void setClip();
@@ -53,7 +58,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Where the cell shown lies in the sheet; empty when no cell shows.
+    QRect sliceRectInSheet() const;
+    void cutSharpSlice();
+
     QPixmap slicePixmap;
+    QPixmap sharpSheet;
+    QPixmap sharpSlice;
+    bool sharpSheetLooked = false;
     QPixmap sheet;
     QRect clip;
     int slice = 0;

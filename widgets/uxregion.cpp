@@ -61,7 +61,18 @@ void UxRegion::setRegion()
         update();
         return;
     }
-    regionPixmap = QPixmap(regionSize);
+    renderRegion();
+    resize(regionSize);
+    update();
+}
+
+// The picture has as many pixels as the screen gives the widget, so that its edges are sharp on screens of
+// more than one device pixel a unit; it is drawn in the widget's own units.
+void UxRegion::renderRegion()
+{
+    const qreal ratio = devicePixelRatioF();
+    regionPixmap = QPixmap((QSizeF(regionSize) * ratio).toSize());
+    regionPixmap.setDevicePixelRatio(ratio);
     regionPixmap.fill(Qt::transparent);
     // The shape's right and bottom edges lie on the picture's last column and row.
     const QRect shape(lineWidth, lineWidth, regionSize.width() - lineWidth - 1,
@@ -79,8 +90,6 @@ void UxRegion::setRegion()
             painter.drawRoundedRect(shape, radiusX, radiusY, Qt::AbsoluteSize);
         }
     }
-    resize(regionPixmap.size());
-    update();
 }
 
 void UxRegion::slotSetTransparent(bool flag)
@@ -99,6 +108,9 @@ void UxRegion::paintEvent(QPaintEvent*)
 {
     if (transparent || regionPixmap.isNull())
         return;
+    // The widget may have reached a screen of another density since the picture was drawn.
+    if (regionPixmap.devicePixelRatio() != devicePixelRatioF())
+        renderRegion();
     QPainter painter(this);
     painter.drawPixmap(rect(), regionPixmap);
 }

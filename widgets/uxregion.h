@@ -51,6 +51,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void renderRegion();
+
     QPixmap regionPixmap;
     bool shapeEnabled = false;
     QSize regionSize{100, 20};

@@ -3,7 +3,7 @@
 // watching the receiver act.
 
 #include "UxKeyboard.h"
-#include "formresolutionmain.h"
+#include "editortestmain.h"
 #include "logrecorder.h"
 #include "mainwindow.h"
 #include "menus.h"
@@ -264,5 +264,5 @@ void TestFrontPanel::chordKeysEditWithTheKeyboard()
         QVERIFY(window->grab().save(QDir(shots).filePath(QStringLiteral("frontpanel-chordkey.png"))));
 }
 
-TARSIN_FORM_RESOLUTION_TEST_MAIN(TestFrontPanel)
+TARSIN_EDITOR_TEST_MAIN(TestFrontPanel)
 #include "tst_frontpanel.moc"

@@ -1,6 +1,6 @@
 // The main window as a user sees it, in a real X window, rendered as the editor renders it: the whole front
 // panel shows below the menu bar, its bottom strip (the device menu and the two knobs) included.
-#include "formresolutionmain.h"
+#include "editortestmain.h"
 #include "mainwindow.h"
 
 #include <QDir>
@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,14 +52,21 @@ void TestFrontPanelWindow::wholePanelIsShown()
     MainWindow window;
     QWidget* panel = window.frontPanelWidget();
     QVERIFY(panel);
-    QCOMPARE(window.centralWidget(), panel);
+    // The panel lies in a scroll area, which has nothing to scroll where the screen has room.
+    auto* scrollArea = qobject_cast<QScrollArea*>(window.centralWidget());
+    QVERIFY(scrollArea);
+    QCOMPARE(scrollArea->widget(), panel);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     // The menu bar lies inside the window, above the panel, and takes none of the panel's room.
     QCOMPARE(panel->size(), QSize(618, 720));
-    QVERIFY(!window.menuBar()->geometry().intersects(panel->geometry()));
-    QVERIFY(window.rect().contains(panel->geometry()));
+    QCOMPARE(scrollArea->viewport()->size(), panel->size());
+    QVERIFY(!scrollArea->verticalScrollBar()->isVisible());
+    QVERIFY(!scrollArea->horizontalScrollBar()->isVisible());
+    const QRect panelInWindow(panel->mapTo(&window, QPoint(0, 0)), panel->size());
+    QVERIFY(!window.menuBar()->geometry().intersects(panelInWindow));
+    QCOMPARE(window.rect().bottomRight(), panelInWindow.bottomRight());
 
     // The device menu sits in the panel's bottom strip; what the screen shows there is its yellow face.
     auto* deviceRegion = panel->findChild<QWidget*>(QStringLiteral("fpDeviceMenuRegion"));
@@ -91,10 +100,11 @@ void TestFrontPanelWindow::headingTakesItsOwnFont()
     auto* heading = window.frontPanelWidget()->findChild<QLabel*>(QStringLiteral("labelMidiParams"));
     QVERIFY(heading);
     QCOMPARE(heading->font().family(), QStringLiteral("Arial"));
-    QCOMPARE(heading->font().pointSize(), 14);
+    // In the panel's pixels, as every font of the forms.
+    QCOMPARE(heading->font().pixelSize(), 14);
     QCOMPARE(heading->font().weight(), QFont::Bold);
     QVERIFY(!heading->font().italic());
 }
 
-TARSIN_FORM_RESOLUTION_TEST_MAIN(TestFrontPanelWindow)
+TARSIN_EDITOR_TEST_MAIN(TestFrontPanelWindow)
 #include "tst_frontpanelwindow.moc"

@@ -3,7 +3,7 @@
 #include "auditionpitches.h"
 #include "copypitches.h"
 #include "editorfixture.h"
-#include "formresolutionmain.h"
+#include "editortestmain.h"
 #include "mainwindow.h"
 #include "presetmanager.h"
 #include "sampleeditor.h"
@@ -275,5 +275,5 @@ void TestPitchTools::toggleRegionFlipsItsColour()
     QCOMPARE(region->colorRead(), QColor(77, 77, 77));
 }
 
-TARSIN_FORM_RESOLUTION_TEST_MAIN(TestPitchTools)
+TARSIN_EDITOR_TEST_MAIN(TestPitchTools)
 #include "tst_pitchtools.moc"

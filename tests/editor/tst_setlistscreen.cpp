@@ -2,7 +2,7 @@
 // the position numbers of its background, and picking in a row and stepping the front panel's setlist
 // selector show what they did.
 #include "editorfixture.h"
-#include "formresolutionmain.h"
+#include "editortestmain.h"
 #include "incdecmenu.h"
 #include "mainwindow.h"
 #include "pluginpath.h"
@@ -137,5 +137,5 @@ void TstSetlistScreen::frontPanelStepsThroughThePlacedScenes()
     saveScreenshot(&main, QStringLiteral("setlist-front-panel"));
 }
 
-TARSIN_FORM_RESOLUTION_TEST_MAIN(TstSetlistScreen)
+TARSIN_EDITOR_TEST_MAIN(TstSetlistScreen)
 #include "tst_setlistscreen.moc"

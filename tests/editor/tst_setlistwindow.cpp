@@ -119,8 +119,9 @@ void TstSetlistWindow::rowsAreBuiltFromTheirForm()
         IncDecMenu* row = f.window.row(p);
         QVERIFY(row && row->formWidget() && row->menuWidget() && row->labelWidget());
         QCOMPARE(row->setlistSlotNumber(), p);
-        // The window lays out the row's form; the row object itself is never shown.
-        QCOMPARE(row->formWidget()->parentWidget(), &f.window);
+        // The window lays out the row's form on its page; the row object itself is never shown.
+        QCOMPARE(row->formWidget()->window(), &f.window);
+        QCOMPARE(row->formWidget()->parentWidget()->objectName(), QStringLiteral("setlistPage"));
         QVERIFY(!row->isVisible());
     }
     // Each row shows its menu only: the number boxes and the arrows stay hidden.

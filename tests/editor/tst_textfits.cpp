@@ -1,8 +1,8 @@
 // Every text of the editor's windows fits the box its form draws for it, rendered as the editor renders the
 // forms: the static titles, the menu labels with every choice their menus offer, the number fields with the
 // ends of their ranges, the chord keys with every note name, and the dialogs in each of their states.
+#include "editortestmain.h"
 #include "firmwareupdatedialog.h"
-#include "formresolutionmain.h"
 #include "octavekey.h"
 #include "sampleeditor.h"
 #include "savedialog.h"
@@ -530,30 +530,28 @@ void TestTextFits::saveDialogStates()
 void TestTextFits::desktopFontKeepsItsSize_data()
 {
     QTest::addColumn<QFont>("desktopFont");
-    QTest::addColumn<int>("pixels");
     QFont points(QStringLiteral("DejaVu Sans"));
     points.setPointSizeF(9);
-    QTest::newRow("9 points") << points << 12;
+    QTest::newRow("9 points") << points;
     points.setPointSizeF(10.5);
-    QTest::newRow("10.5 points") << points << 14;
+    QTest::newRow("10.5 points") << points;
     QFont pixels(QStringLiteral("DejaVu Sans"));
     pixels.setPixelSize(13);
-    QTest::newRow("13 pixels") << pixels << 13;
+    QTest::newRow("13 pixels") << pixels;
 }
 
-// The desktop gives its font in points for its own resolution; the texts no form lays out (the menu bar,
-// message boxes) keep that size on the screen.
+// The texts no form lays out (the menu bar, message boxes) take the desktop's font as the desktop gives it,
+// at the desktop's resolution.
 void TestTextFits::desktopFontKeepsItsSize()
 {
     QFETCH(QFont, desktopFont);
-    QFETCH(int, pixels);
     const QFont previous = QApplication::font();
     const auto restore = qScopeGuard([&previous] { QApplication::setFont(previous); });
     QApplication::setFont(desktopFont);
-    FormResolution::keepDesktopFontSize();
-    QCOMPARE(QApplication::font().pixelSize(), pixels);
-    QCOMPARE(QApplication::font().family(), desktopFont.family());
-    QTRY_COMPARE(QFontInfo(editor.window->menuBar()->font()).pixelSize(), pixels);
+    // The application hands its font on to the widgets through posted events.
+    const QMenuBar* bar = editor.window->menuBar();
+    QTRY_VERIFY(bar->font().family() == desktopFont.family() &&
+                QFontInfo(bar->font()).pixelSize() == QFontInfo(desktopFont).pixelSize());
 }
 
 void TestTextFits::panelKeepsItsColours_data()
@@ -653,5 +651,5 @@ void TestTextFits::panelKeepsItsColours()
              qPrintable(QStringLiteral("the dark desktop changes %1").arg(describe(changed))));
 }
 
-TARSIN_FORM_RESOLUTION_TEST_MAIN(TestTextFits)
+TARSIN_EDITOR_TEST_MAIN(TestTextFits)
 #include "tst_textfits.moc"

@@ -1,6 +1,6 @@
-// The committed pictures are exactly what the art generator draws, with the sizes, channels and slices
-// the forms rely on; the setlist background's numbers stand where the setlist window puts its rows (the
-// window's own test checks its rows against the same places).
+// The committed pictures, at both sizes, are exactly what the art generator draws, with the sizes, channels
+// and slices the forms rely on; the setlist background's numbers stand where the setlist window puts its
+// rows (the window's own test checks its rows against the same places).
 #include "artcatalogue.h"
 #include "artmath.h"
 #include "setlistart.h"
@@ -88,6 +88,7 @@ private slots:
     void committedPicturesAreGenerated_data();
     void committedPicturesAreGenerated();
     void drawingIsRepeatable();
+    void twinsShowTheSameArt();
     void sheetSlicesDiffer();
     void captionInBothHalves();
     void setlistNumbersPrinted();
@@ -165,20 +166,31 @@ void TestArtGen::formImageFiles()
     QCOMPARE(entry->height, height);
     QCOMPARE(entry->channels, colourType == 6 ? ArtCanvas::Rgba : ArtCanvas::Rgb);
     QCOMPARE(entry->slices, slices);
-    if (!file.isEmpty())
-        QCOMPARE(int(ArtCatalogue::formImages().size()), 27);
+    if (file.isEmpty())
+        return;
+    QCOMPARE(int(ArtCatalogue::formImages().size()), 27);
+
+    // The twin for screens of twice the density: twice the size, the same channels.
+    const PngHeader twice = readPngHeader(kFolder + entry->twiceFileName());
+    QVERIFY2(twice.valid, qPrintable(entry->twiceFileName()));
+    QCOMPARE(twice.width, 2 * width);
+    QCOMPARE(twice.height, 2 * height);
+    QCOMPARE(twice.bitDepth, 8);
+    QCOMPARE(twice.colourType, colourType);
 }
 
 void TestArtGen::committedPicturesAreGenerated_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("index"); // into the form images, -1 for the icon
+    QTest::addColumn<int>("scale");
     int index = 0;
     for (const ArtCatalogue::Entry& entry : ArtCatalogue::formImages()) {
-        QTest::newRow(qPrintable(entry.fileName)) << kFolder + entry.fileName << index;
+        QTest::newRow(qPrintable(entry.fileName)) << kFolder + entry.fileName << index << 1;
+        QTest::newRow(qPrintable(entry.twiceFileName())) << kFolder + entry.twiceFileName() << index << 2;
         ++index;
     }
-    QTest::newRow("icon") << kIcon << -1;
+    QTest::newRow("icon") << kIcon << -1 << 1;
 }
 
 // The committed pictures and the generator stay in step: regenerate the pictures after changing the art.
@@ -186,13 +198,14 @@ void TestArtGen::committedPicturesAreGenerated()
 {
     QFETCH(QString, path);
     QFETCH(int, index);
+    QFETCH(int, scale);
     const ArtCatalogue::Entry& entry =
         index < 0 ? ArtCatalogue::icon() : ArtCatalogue::formImages()[size_t(index)];
     const QImage committed(path);
     QVERIFY2(!committed.isNull(), qPrintable(path));
-    const QImage drawn = entry.draw();
-    QCOMPARE(drawn.width(), entry.width);
-    QCOMPARE(drawn.height(), entry.height);
+    const QImage drawn = entry.draw(scale);
+    QCOMPARE(drawn.width(), entry.width * scale);
+    QCOMPARE(drawn.height(), entry.height * scale);
     QCOMPARE(drawn.hasAlphaChannel(), entry.channels == ArtCanvas::Rgba);
     const QString difference = firstDifference(committed, drawn);
     QVERIFY2(difference.isEmpty(), qPrintable(entry.fileName + QStringLiteral(": ") + difference));
@@ -202,6 +215,31 @@ void TestArtGen::drawingIsRepeatable()
 {
     for (const ArtCatalogue::Entry& entry : ArtCatalogue::formImages())
         QVERIFY2(entry.draw() == entry.draw(), qPrintable(entry.fileName));
+}
+
+// A twin is its picture at twice the density, not another picture: each square of four of its pixels
+// averages to about the pixel it stands for (they differ only where an edge crosses a pixel).
+void TestArtGen::twinsShowTheSameArt()
+{
+    for (const ArtCatalogue::Entry& entry : ArtCatalogue::formImages()) {
+        const QImage once = entry.draw().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage twice = entry.draw(2).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        qint64 difference = 0;
+        for (int y = 0; y < once.height(); ++y) {
+            for (int x = 0; x < once.width(); ++x) {
+                const QRgb a = twice.pixel(2 * x, 2 * y), b = twice.pixel(2 * x + 1, 2 * y);
+                const QRgb c = twice.pixel(2 * x, 2 * y + 1), d = twice.pixel(2 * x + 1, 2 * y + 1);
+                const QRgb p = once.pixel(x, y);
+                difference += qAbs((qRed(a) + qRed(b) + qRed(c) + qRed(d)) / 4 - qRed(p)) +
+                              qAbs((qGreen(a) + qGreen(b) + qGreen(c) + qGreen(d)) / 4 - qGreen(p)) +
+                              qAbs((qBlue(a) + qBlue(b) + qBlue(c) + qBlue(d)) / 4 - qBlue(p)) +
+                              qAbs((qAlpha(a) + qAlpha(b) + qAlpha(c) + qAlpha(d)) / 4 - qAlpha(p));
+            }
+        }
+        const double perChannel = double(difference) / (4.0 * once.width() * once.height());
+        QVERIFY2(perChannel < 4,
+                 qPrintable(entry.fileName + QStringLiteral(": ") + QString::number(perChannel)));
+    }
 }
 
 // A button must look different when it is held: the dark right half differs from the light left one.
@@ -294,6 +332,8 @@ void TestArtGen::writesIntoFolder()
         QVERIFY2(header.valid, qPrintable(entry.fileName));
         QCOMPARE(header.colourType, entry.channels == ArtCanvas::Rgba ? 6 : 2);
         QCOMPARE(firstDifference(QImage(dir.filePath("images/" + entry.fileName)), entry.draw()), QString());
+        QCOMPARE(firstDifference(QImage(dir.filePath("images/" + entry.twiceFileName())), entry.draw(2)),
+                 QString());
     }
     // A second run writes the same bytes.
     QVERIFY2(ArtCatalogue::writeFormImages(dir.filePath("again"), &error), qPrintable(error));
