@@ -613,6 +613,10 @@ void TestTextFits::panelKeepsItsColours()
 {
     QFETCH(QString, name);
     QFETCH(QString, screenshot);
+    // The runs at other desktop scales keep their screenshots apart.
+    const QString scale = qEnvironmentVariable("TARSIN_SCALE_NAME");
+    if (!scale.isEmpty() && scale != QLatin1String("scale1"))
+        screenshot += QLatin1Char('-') + scale;
     const QString folder = qEnvironmentVariable("TARSIN_SCREENSHOT_DIR");
     const int flashTime = QApplication::cursorFlashTime();
     const QPalette previous = QApplication::palette();
