@@ -229,11 +229,8 @@ bool MainWindow::mayQuit()
     question.setEscapeButton(QMessageBox::Cancel);
     switch (question.exec()) {
     case QMessageBox::Save:
-        if (presetManager.saveSceneIntoItsSlot())
-            return true;
-        QMessageBox::warning(this, tr("Not Saved"),
-                             tr("The scene could not be saved, so the editor stays open."));
-        return false;
+        // A refused save has told the user why (the file-problem box); the editor stays open with the edits.
+        return presetManager.saveSceneIntoItsSlot();
     case QMessageBox::Discard:
         return true;
     default:
