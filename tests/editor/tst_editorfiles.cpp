@@ -212,7 +212,7 @@ void TestEditorFiles::refusedSaveIsSaidAndKeepsTheFile()
     const int from = editor.lineCount();
     QVERIFY(pickSecondSceneAt20(editor, setlist));
 
-    const WId box = editor.waitForWindow(kBoxTitle);
+    const WId box = editor.waitForWindow(kBoxTitle, 20000, {window, setlist});
     QVERIFY2(box, qPrintable(log(editor)));
     QVERIFY(!editor.screenshot(box, QStringLiteral("save-refused-message")).isEmpty());
     QVERIFY2(
@@ -232,7 +232,7 @@ void TestEditorFiles::refusedSaveIsSaidAndKeepsTheFile()
     // The quit writes the document: refused too, said before the editor ends.
     const int quitFrom = editor.lineCount();
     QVERIFY(editor.close(window));
-    const WId quitBox = editor.waitForWindow(kBoxTitle);
+    const WId quitBox = editor.waitForWindow(kBoxTitle, 20000, {window, setlist});
     QVERIFY2(quitBox, qPrintable(log(editor)));
     QVERIFY(editor.waitForLine(QRegularExpression(QStringLiteral("tarsin\\.json: not saved, the old file is "
                                                                  "kept: ")),
@@ -312,14 +312,15 @@ void TestEditorFiles::unreadableFileIsSaidAndKept()
     const QString setlistState = fileState(editor.setlistFile());
 
     QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
-    const WId box = editor.waitForWindow(kBoxTitle);
+    // The box waits for the main window to be shown.
+    const WId window = editor.mainWindow();
+    QVERIFY(window);
+    const WId box = editor.waitForWindow(kBoxTitle, 20000, {window});
     QVERIFY2(box, qPrintable(log(editor)));
     if (!screenshot.isEmpty())
         QVERIFY(!editor.screenshot(box, screenshot).isEmpty());
     QVERIFY2(editor.waitForLine(QRegularExpression(QRegularExpression::escape(said)), 5000) >= 0,
              qPrintable(log(editor)));
-    const WId window = editor.mainWindow();
-    QVERIFY(window);
     QVERIFY(editor.close(box));
     QVERIFY(editor.waitUntilGone(box));
     quit(editor, window);

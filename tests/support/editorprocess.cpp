@@ -216,13 +216,13 @@ WId EditorProcess::mainWindow(int timeoutMs)
     return main;
 }
 
-WId EditorProcess::waitForWindow(const QString& title, int timeoutMs)
+WId EditorProcess::waitForWindow(const QString& title, int timeoutMs, const QList<WId>& except)
 {
     WId found = 0;
     (void)QTest::qWaitFor(
         [&] {
             for (const Window& window : windows()) {
-                if (window.title.contains(title)) {
+                if (window.title.contains(title) && !except.contains(window.id)) {
                     found = window.id;
                     return true;
                 }

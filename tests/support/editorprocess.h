@@ -69,8 +69,10 @@ public:
     // The editor's visible top-level windows, and its main window once shown (0 after the timeout).
     QList<Window> windows();
     WId mainWindow(int timeoutMs = 30000);
-    // The first visible window of the editor whose title contains `title` (0 after the timeout).
-    WId waitForWindow(const QString& title, int timeoutMs = 20000);
+    // The first visible window of the editor whose title contains `title`, other than those in `except`
+    // (0 after the timeout). Every window's title ends in the application's name, so a message box titled
+    // only by it is told from the editor's own windows by leaving those out.
+    WId waitForWindow(const QString& title, int timeoutMs = 20000, const QList<WId>& except = {});
     // The first visible window of the editor of exactly this size, once it has drawn its first frame (0
     // after the timeout): the dialogs and the setlist window have fixed sizes (see EditorWindows).
     WId waitForWindowOfSize(QSize size, int timeoutMs = 20000);
