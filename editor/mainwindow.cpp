@@ -106,7 +106,9 @@ void MainWindow::setupFrontPanelFromForm()
         qCritical("unable to find frontPanel!");
         return;
     }
-    frontPanel->setStyleSheet(QStringLiteral("QWidget { background-color: white; }"));
+    // The panel's texts are black on its light art, whatever the desktop's text colour: a style sheet's
+    // colour holds where a palette would give way to the one the sheet took from the desktop.
+    frontPanel->setStyleSheet(QStringLiteral("QWidget { background-color: white; color: black; }"));
     PanelPalette::keep(frontPanel);
     const QSize panelSize = frontPanel->size();
     setCentralWidget(frontPanel);

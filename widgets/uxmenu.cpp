@@ -104,7 +104,12 @@ void UxMenu::passColoursToPopup()
         if (w->testAttribute(Qt::WA_SetPalette)) {
             QPalette colours = palette();
             colours.setResolveMask(~QPalette::ResolveMask(0));
+            // The style sheet keeps the colours the pop-up had when it was applied: off, and on again over
+            // these.
+            const QString sheet = popupMenu->styleSheet();
+            popupMenu->setStyleSheet(QString());
             popupMenu->setPalette(colours);
+            popupMenu->setStyleSheet(sheet);
             return;
         }
     }

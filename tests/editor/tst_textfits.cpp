@@ -291,6 +291,7 @@ private slots:
 
 private:
     QWidget* window(const QString& name) const;
+    bool openFresh(const QString& name, QWidget*& shown, QWidget*& compared);
     // One row for each distinct widget of class T in the named windows.
     template <typename T> void addWidgetRows(std::initializer_list<const char*> windowNames) const;
 
@@ -567,76 +568,87 @@ void TestTextFits::panelKeepsItsColours_data()
 
 // A desktop with a dark theme and light text: the panel, its windows and its pop-ups keep the colours of
 // their forms and art, pixel for pixel; the menu bar takes the desktop's.
+// One of the editor's windows, freshly started and opened as a user opens it; the picture that is compared
+// (the panel without the menu bar) and the one kept as a screenshot.
+bool TestTextFits::openFresh(const QString& name, QWidget*& shown, QWidget*& compared)
+{
+    if (!editor.start())
+        return false;
+    editor.window->show();
+    if (!QTest::qWaitForWindowExposed(editor.window.get()))
+        return false;
+    QWidget* panel = editor.window->frontPanelWidget();
+    if (name == QLatin1String("front panel")) {
+        shown = editor.window.get();
+        compared = panel;
+    } else if (name == QLatin1String("scene menu")) {
+        auto* menu = panel->findChild<UxMenu*>(QStringLiteral("fpSceneMenu"));
+        QMenu* popup = menu ? menu->findChild<QToolButton*>()->menu() : nullptr;
+        if (!popup)
+            return false;
+        popup->popup(menu->mapToGlobal(QPoint(0, menu->height())));
+        if (!QTest::qWaitForWindowExposed(popup))
+            return false;
+        shown = compared = popup;
+    } else {
+        const char* button = name == QLatin1String("save dialog") ? "saveButton" : "openButton";
+        auto* target = panel->findChild<QWidget*>(QLatin1String(button))->findChild<QToolButton*>();
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        shown = compared = window(name);
+    }
+    if (!shown->isVisible())
+        return false;
+    // Each picture of an active window: a window that turns active between them changes its focus frames.
+    if (shown->isWindow() && !qobject_cast<QMenu*>(shown)) {
+        shown->activateWindow();
+        if (!QTest::qWaitForWindowActive(shown))
+            return false;
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// A desktop with a dark theme and light text: the editor started there shows its panel, its windows and
+// its pop-ups in the colours of their forms and art, pixel for pixel as on a light desktop; the menu bar
+// takes the desktop's colours.
 void TestTextFits::panelKeepsItsColours()
 {
     QFETCH(QString, name);
     QFETCH(QString, screenshot);
+    const QString folder = qEnvironmentVariable("TARSIN_SCREENSHOT_DIR");
+    const int flashTime = QApplication::cursorFlashTime();
+    const QPalette previous = QApplication::palette();
+    // Afterwards the other tests find the editor as they left it: started on the light desktop.
+    const auto restore = qScopeGuard([&] {
+        QApplication::setCursorFlashTime(flashTime);
+        QApplication::setPalette(previous);
+        if (editor.start())
+            editor.window->show();
+    });
+    // A text cursor that does not blink between the pictures.
+    QApplication::setCursorFlashTime(0);
+
     QWidget* shown = nullptr;
     QWidget* compared = nullptr;
-    auto* saveDialog = topLevel<SaveDialog>();
-    QMenu* popup = nullptr;
-    if (name == QLatin1String("front panel")) {
-        shown = editor.window.get();
-        compared = editor.window->frontPanelWidget();
-    } else if (name == QLatin1String("scene menu")) {
-        auto* menu = editor.window->frontPanelWidget()->findChild<UxMenu*>(QStringLiteral("fpSceneMenu"));
-        QVERIFY(menu);
-        popup = menu->findChild<QToolButton*>()->menu();
-        QVERIFY(popup);
-        popup->popup(menu->mapToGlobal(QPoint(0, menu->height())));
-        QVERIFY(QTest::qWaitForWindowExposed(popup));
-        shown = compared = popup;
-    } else {
-        if (name == QLatin1String("save dialog"))
-            click(editor.window->frontPanelWidget()->findChild<QWidget*>(QStringLiteral("saveButton")));
-        shown = compared = window(name);
-    }
-    QVERIFY(shown && compared && shown->isVisible());
-    // A scene without unsaved edits, so that the save light does not blink between the pictures, and a text
-    // cursor that does not blink either.
-    auto* sceneMenu = editor.window->frontPanelWidget()->findChild<UxMenu*>(QStringLiteral("fpSceneMenu"));
-    QVERIFY(sceneMenu);
-    if (!popup)
-        choices(sceneMenu).at(0)->trigger();
-    const int flashTime = QApplication::cursorFlashTime();
-    QApplication::setCursorFlashTime(0);
-    const auto closeAgain = qScopeGuard([&] {
-        QApplication::setCursorFlashTime(flashTime);
-        if (popup)
-            popup->hide();
-        if (name == QLatin1String("save dialog"))
-            saveDialog->hide();
-    });
-
-    // Each picture of an active window: a window that turns active between them changes its focus frames.
-    if (!popup) {
-        shown->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(shown));
-    }
-    QCoreApplication::processEvents();
-    const QString folder = qEnvironmentVariable("TARSIN_SCREENSHOT_DIR");
+    QVERIFY(openFresh(name, shown, compared));
     QVERIFY(folder.isEmpty() || shown->grab().save(folder + QLatin1Char('/') + screenshot + "-light.png"));
     const QImage light = grabbed(compared);
+    shown->hide();
 
-    const QPalette previous = QApplication::palette();
-    const auto restore = qScopeGuard([&previous] { QApplication::setPalette(previous); });
     QPalette dark(QColor(53, 53, 53), QColor(42, 42, 42));
     const QColor lightText(232, 232, 232);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
         dark.setColor(role, lightText);
     dark.setColor(QPalette::Base, QColor(30, 30, 30));
     QApplication::setPalette(dark);
-    QCoreApplication::processEvents();
-
+    QVERIFY(openFresh(name, shown, compared));
     const QImage darkImage = grabbed(compared);
     QVERIFY(folder.isEmpty() || shown->grab().save(folder + QLatin1Char('/') + screenshot + "-dark.png"));
+    shown->hide();
+
     if (name == QLatin1String("front panel"))
         QCOMPARE(editor.window->menuBar()->palette().color(QPalette::ButtonText), lightText);
     const QRect changed = differing(light, darkImage);
-    if (!changed.isEmpty() && !folder.isEmpty()) {
-        light.save(folder + QLatin1Char('/') + screenshot + "-changed-light.png");
-        darkImage.save(folder + QLatin1Char('/') + screenshot + "-changed-dark.png");
-    }
     QVERIFY2(changed.isEmpty(),
              qPrintable(QStringLiteral("the dark desktop changes %1").arg(describe(changed))));
 }
