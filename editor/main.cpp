@@ -1,4 +1,6 @@
+#include "datafolder.h"
 #include "desktopidentity.h"
+#include "editorlock.h"
 #include "editorstart.h"
 #include "mainwindow.h"
 
@@ -12,6 +14,12 @@ int main(int argc, char** argv)
     if (!EditorStart::afterApplication(&problem)) {
         qCritical("%s", qPrintable(problem));
         QMessageBox::critical(nullptr, QString::fromLatin1(DesktopIdentity::kTitle), problem);
+        return 1;
+    }
+    EditorLock lock(DataFolder::userFolder());
+    if (!lock.acquire(&problem)) {
+        qCritical("%s", qPrintable(problem));
+        QMessageBox::critical(nullptr, QObject::tr("Tarsin Editor"), problem);
         return 1;
     }
 
