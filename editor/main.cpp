@@ -1,3 +1,5 @@
+#include "datafolder.h"
+#include "editorlock.h"
 #include "editorstart.h"
 #include "mainwindow.h"
 
@@ -10,6 +12,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QString problem;
     if (!EditorStart::afterApplication(&problem)) {
+        qCritical("%s", qPrintable(problem));
+        QMessageBox::critical(nullptr, QObject::tr("Tarsin Editor"), problem);
+        return 1;
+    }
+    EditorLock lock(DataFolder::userFolder());
+    if (!lock.acquire(&problem)) {
         qCritical("%s", qPrintable(problem));
         QMessageBox::critical(nullptr, QObject::tr("Tarsin Editor"), problem);
         return 1;

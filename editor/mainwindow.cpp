@@ -11,8 +11,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUiLoader>
+
+#include <utility>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
@@ -39,6 +42,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     connector.connectClearKey();
     toggleRegions[2].setup(frontPanel, QStringLiteral("onExtMidi"));
 
+    connect(&presetManager, SIGNAL(sigFileProblem(QString)), this, SLOT(slotFileProblem(QString)));
     presetManager.start(frontPanel);
     portManager.start();
 
@@ -46,6 +50,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     firmwareManager.setDeviceOutput(&deviceOut);
     firmwareDialog.setupWindowForm(this);
     firmwareDialog.setupWindowConnections(&firmwareManager);
+
+    QTimer::singleShot(0, this, [this] {
+        fileProblemsShown = true;
+        const QStringList pending = std::exchange(pendingFileProblems, {});
+        for (const QString& message : pending)
+            slotFileProblem(message);
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -58,6 +69,17 @@ void MainWindow::setupMenus()
 
     helpMenu = menuBar()->addMenu(tr("&Help"));
     helpMenu->addAction(aboutAction);
+}
+
+// Said in a box of its own, over the window, and waited for: a save refused at quit is said before the
+// editor ends.
+void MainWindow::slotFileProblem(QString message)
+{
+    if (!fileProblemsShown) {
+        pendingFileProblems.append(message);
+        return;
+    }
+    QMessageBox::warning(this, tr("Tarsin Editor"), message);
 }
 
 void MainWindow::slotAbout()

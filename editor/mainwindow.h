@@ -48,6 +48,7 @@ public:
 
 private slots:
     void slotAbout();
+    void slotFileProblem(QString message);
 
 public slots:
     void slotUpdateStandalone();
@@ -101,4 +102,7 @@ private:
     MidiAPout midiOut;
     QMenu* helpMenu = nullptr;
     QAction* aboutAction = nullptr;
+    // What goes wrong with the files while the window is being built is said once it shows.
+    bool fileProblemsShown = false;
+    QStringList pendingFileProblems;
 };

@@ -223,7 +223,7 @@ void SetlistWindow::slotUpdateSetlist(int position, QString entry)
     emit sigUpdateSetlistJSON(setList);
 }
 
-SetlistWindow::OneChange::OneChange(SetlistWindow& window) : window(window)
+SetlistWindow::OneChange::OneChange(SetlistWindow& window, Save save) : window(window), save(save)
 {
     if (window.changeDepth++ == 0)
         window.setListBeforeChange = window.setList;
@@ -234,7 +234,7 @@ SetlistWindow::OneChange::~OneChange()
     if (--window.changeDepth > 0)
         return;
     emit window.sigUpdateSetlistMenu(window.setListCompact);
-    if (window.setList != window.setListBeforeChange)
+    if (save == Save::IfChanged && window.setList != window.setListBeforeChange)
         emit window.sigUpdateSetlistJSON(window.setList);
 }
 
@@ -252,7 +252,7 @@ void SetlistWindow::loadPositions(const QList<QString>& list)
 
 void SetlistWindow::slotLoadSetlist(QList<QString> list)
 {
-    OneChange change(*this);
+    OneChange change(*this, OneChange::Save::Never);
     loadPositions(list);
 }
 

@@ -66,17 +66,24 @@ private:
     // A load, a clear-all and an auto-fill change many positions as one change: while one runs, the
     // positions only change; at its end the front panel hears once, and the setlist file is written once
     // when the setlist differs from what it was before. Writing it for every position would leave a
-    // partial setlist on disk whenever the program stops in between.
+    // partial setlist on disk whenever the program stops in between. A load comes from the setlist file,
+    // which holds it already: it is not written back.
     class OneChange
     {
     public:
-        explicit OneChange(SetlistWindow& window);
+        enum class Save
+        {
+            IfChanged,
+            Never
+        };
+        explicit OneChange(SetlistWindow& window, Save save = Save::IfChanged);
         ~OneChange();
         OneChange(const OneChange&) = delete;
         OneChange& operator=(const OneChange&) = delete;
 
     private:
         SetlistWindow& window;
+        Save save;
     };
 
     void buildContents();

@@ -1,8 +1,7 @@
 #include "jsonreader.h"
 
+#include "datafile.h"
 #include "jsonscanner.h"
-
-#include <QFile>
 
 #include <nlohmann/json.hpp>
 
@@ -244,11 +243,9 @@ JsonReader::Result JsonReader::parse(const QByteArray& text)
 
 JsonReader::Result JsonReader::parseFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Result r;
-        r.errorText = file.errorString();
+    QByteArray text;
+    Result r;
+    if (!DataFile::read(fileName, text, r.errorText))
         return r;
-    }
-    return parse(file.readAll());
+    return parse(text);
 }

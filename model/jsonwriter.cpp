@@ -289,27 +289,27 @@ bool finish(bool ok, TextOut& text, QByteArray& out, const QString& why, QString
     return true;
 }
 
-// Replaces fileName with text, or says why not and keeps the old file.
-bool saveText(const QString& fileName, bool written, const QByteArray& text, const QString& error)
+// Replaces fileName with text through a temporary file beside it, or says why not and keeps the old file.
+// There is no writing in place: a folder that takes no new file refuses the save, since a file written in
+// place is cut short when the editor stops in the middle.
+bool saveText(const QString& fileName, bool written, const QByteArray& text, const QString& error,
+              QString* why)
 {
-    if (!written) {
-        qWarning("%s: not saved, the old file is kept: %s", qPrintable(fileName), qPrintable(error));
+    auto refuse = [&](const QString& reason) {
+        qWarning("%s: not saved, the old file is kept: %s", qPrintable(fileName), qPrintable(reason));
+        if (why)
+            *why = reason;
         return false;
-    }
+    };
+    if (!written)
+        return refuse(error);
     QSaveFile file(fileName);
-    // A folder that takes no new file may still hold a file that can be written: rather than losing the
-    // save, the file is then written in place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning("%s: not saved, the old file is kept: %s", qPrintable(fileName),
-                 qPrintable(file.errorString()));
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return refuse(file.errorString());
     if (file.write(text) != text.size() || !file.commit()) {
-        qWarning("%s: not saved, the old file is kept: %s", qPrintable(fileName),
-                 qPrintable(file.errorString()));
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return refuse(reason);
     }
     return true;
 }
@@ -332,18 +332,18 @@ bool JsonWriter::write(const QVariant& value, QByteArray& out, QString* error)
     return finish(ok, text, out, why, error);
 }
 
-bool JsonWriter::writeFile(const QString& fileName, const QVariant& value)
+bool JsonWriter::writeFile(const QString& fileName, const QVariant& value, QString* why)
 {
     QByteArray text;
     QString error;
     const bool written = write(value, text, &error);
-    return saveText(fileName, written, text, error);
+    return saveText(fileName, written, text, error, why);
 }
 
-bool JsonWriter::writeFile(const QString& fileName, const TreeItem& root, const QString& indent)
+bool JsonWriter::writeFile(const QString& fileName, const TreeItem& root, const QString& indent, QString* why)
 {
     QByteArray text;
     QString error;
     const bool written = write(root, indent, text, &error);
-    return saveText(fileName, written, text, error);
+    return saveText(fileName, written, text, error, why);
 }

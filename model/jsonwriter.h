@@ -20,10 +20,12 @@ public:
     static bool write(const TreeItem& root, const QString& indent, QByteArray& out, QString* error = nullptr);
 
     // Writes the text of value to fileName through a temporary file that replaces the old one only when
-    // everything succeeded; a failure is logged and leaves the old file as it was. Where the folder takes
-    // no new file but the file itself may be written, the text is written into the file in place.
-    static bool writeFile(const QString& fileName, const QVariant& value);
-    static bool writeFile(const QString& fileName, const TreeItem& root, const QString& indent);
+    // everything succeeded, so the file is always either the old one or the new one, whole. A failure (a
+    // folder that takes no new file among them) is logged, leaves the old file as it was and puts the
+    // reason in why.
+    static bool writeFile(const QString& fileName, const QVariant& value, QString* why = nullptr);
+    static bool writeFile(const QString& fileName, const TreeItem& root, const QString& indent,
+                          QString* why = nullptr);
 };
 
 #endif // JSONWRITER_H

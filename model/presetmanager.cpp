@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -69,6 +70,10 @@ void PresetManager::start(QWidget*)
         if (!model) {
             qCritical("%s:%i - Error: %s", qPrintable(presetFile), error.errorLine,
                       qPrintable(error.errorText));
+            setlistKept = QFile::exists(setlistFile);
+            reportUnreadable(presetFile, error.errorLine, error.errorText,
+                             tr("The editor shows no scenes and will not write over the file. Repair or "
+                                "remove it, then start the editor again."));
             return;
         }
         // A document in the nested form throughout, as the editor writes it, has nothing to split.
@@ -178,10 +183,24 @@ bool PresetManager::slotSave()
         return false;
     qDebug("slotSave");
     // The text is made first and replaces the file only when complete: a failed save keeps the document.
-    if (!JsonWriter::writeFile(saveFile, *model->root(), QStringLiteral("      ")))
+    QString why;
+    if (!JsonWriter::writeFile(saveFile, *model->root(), QStringLiteral("      "), &why)) {
+        emit sigFileProblem(tr("The presets could not be saved to %1: %2.\n\nThe file keeps its earlier "
+                               "contents.")
+                                .arg(QFileInfo(saveFile).absoluteFilePath(), why));
         return false;
+    }
     qDebug("slotSaveEnd");
     return true;
+}
+
+void PresetManager::reportUnreadable(const QString& fileName, int line, const QString& why,
+                                     const QString& consequence)
+{
+    const QString where = QFileInfo(fileName).absoluteFilePath();
+    const QString what = line > 0 ? tr("%1 is broken at line %2: %3.").arg(where).arg(line).arg(why)
+                                  : tr("%1 cannot be read: %2.").arg(where, why);
+    emit sigFileProblem(what + QStringLiteral("\n\n") + consequence);
 }
 
 void PresetManager::slotPadDirty(int padNum, int state)
@@ -359,32 +378,51 @@ void PresetManager::connectKnob(QString key, QString widgetName)
 
 void PresetManager::slotSaveSetlist(QList<QString> setlist)
 {
+    if (setlistKept) {
+        qWarning("%s: not saved, the file was not loaded and is kept as it is", qPrintable(setlistFile));
+        return;
+    }
     QVariantList entries;
     entries.reserve(setlist.size());
     for (const QString& entry : std::as_const(setlist))
         entries.append(entry);
-    JsonWriter::writeFile(setlistFile, QVariantMap{{QStringLiteral("SetListRoot"), entries}});
+    QString why;
+    if (!JsonWriter::writeFile(setlistFile, QVariantMap{{QStringLiteral("SetListRoot"), entries}}, &why))
+        emit sigFileProblem(tr("The setlist could not be saved to %1: %2.\n\nThe file keeps its earlier "
+                               "contents.")
+                                .arg(QFileInfo(setlistFile).absoluteFilePath(), why));
 }
 
 void PresetManager::demoSetlistLoad()
 {
     if (!QFile::exists(setlistFile))
         return;
+    const QString consequence = tr("The setlist starts empty, and the editor will not write over the file. "
+                                   "Repair or remove it, then start the editor again.");
     const JsonReader::Result parsed = JsonReader::parseFile(setlistFile);
     if (!parsed.ok) {
         qCritical("%s:%i - Error: %s", qPrintable(setlistFile), parsed.errorLine,
                   qPrintable(parsed.errorText));
+        setlistKept = true;
+        reportUnreadable(setlistFile, parsed.errorLine, parsed.errorText, consequence);
         return;
     }
-    if (parsed.value.typeId() != QMetaType::QVariantMap)
+    const QVariant root = parsed.value.typeId() == QMetaType::QVariantMap
+                              ? parsed.value.toMap().value(QStringLiteral("SetListRoot"))
+                              : QVariant();
+    if (root.typeId() != QMetaType::QVariantList) {
+        qCritical("%s: not a setlist: no \"SetListRoot\" list at its top", qPrintable(setlistFile));
+        setlistKept = true;
+        emit sigFileProblem(tr("%1 is broken: it holds no \"SetListRoot\" list at its top.")
+                                .arg(QFileInfo(setlistFile).absoluteFilePath()) +
+                            QStringLiteral("\n\n") + consequence);
         return;
-    const QVariant root = parsed.value.toMap().value(QStringLiteral("SetListRoot"));
-    if (root.typeId() != QMetaType::QVariantList)
-        return;
+    }
+    // The entries keep their text; only the device image, which holds bytes, converts names.
     QList<QString> setlist;
     const QVariantList elements = root.toList();
     for (const QVariant& element : elements)
-        setlist.append(QString::fromLatin1(element.toString().toLatin1()));
+        setlist.append(element.toString());
     emit sigLoadSetlist(setlist);
 }
 

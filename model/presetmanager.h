@@ -86,6 +86,8 @@ signals:
     void sigDeselectScene(TreeItem*);
     void sigSelectScene(TreeItem*);
     void sigLoadSetlist(QList<QString>);
+    // A file that could not be read or saved, said for the user: which file, where and why.
+    void sigFileProblem(QString message);
 
 public slots:
     void slotPadDirty(int padNum, int state);
@@ -114,6 +116,7 @@ private:
     void tagAndBackup(TreeItem* node);
     void selectScene(const QString& name);
     void finishOperation();
+    void reportUnreadable(const QString& fileName, int line, const QString& why, const QString& consequence);
     // Puts a backed-up copy of the working copy under `key` in place of `replaced` (appended when null),
     // renamed when `newName` is given, then rewrites the document; returns whether it was written.
     bool storeWorkingCopy(TreeItem* replaced, const QString& key, const QString* newName);
@@ -128,6 +131,9 @@ private:
     int padDirtyPending = 0;
     bool padBlink = false;
     QPointer<QWidget> frontPanel;
+    // A setlist file that is there but was not loaded (broken, or never read because the document was) is
+    // the user's to repair: no setlist change is written over it.
+    bool setlistKept = false;
 
     // Receivers of this object's signals may ask for another scene while a selection, a revert or a save
     // is still working on the current copy. Such a request waits until the outermost operation is done,

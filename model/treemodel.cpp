@@ -1,10 +1,10 @@
 #include "treemodel.h"
 
+#include "datafile.h"
 #include "treebuilder.h"
 #include "treeitem.h"
 
 #include <QDebug>
-#include <QFile>
 
 TreeModel::TreeModel(const QVariant& data, QObject* parent) : TreeModel(parent)
 {
@@ -35,12 +35,10 @@ TreeModel* TreeModel::fromText(const QByteArray& text, JsonReader::Result& error
 
 TreeModel* TreeModel::fromFile(const QString& fileName, JsonReader::Result& error, QObject* parent)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error.errorText = file.errorString();
+    QByteArray text;
+    if (!DataFile::read(fileName, text, error.errorText))
         return nullptr;
-    }
-    return fromText(file.readAll(), error, parent);
+    return fromText(text, error, parent);
 }
 
 TreeModel::~TreeModel()

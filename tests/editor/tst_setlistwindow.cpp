@@ -154,8 +154,9 @@ void TstSetlistWindow::eachBulkChangeWritesTheFileOnce_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("writes");
     QTest::addColumn<QList<QString>>("result");
+    // A load comes from the file: it is never written back.
     QTest::newRow("load of the same setlist") << "load" << 0 << setlistWith(kSample);
-    QTest::newRow("load of a changed file") << "load changed" << 1 << setlistWith({{5, "2 Scene 2"}});
+    QTest::newRow("load of a changed file") << "load changed" << 0 << setlistWith({{5, "2 Scene 2"}});
     QTest::newRow("clear-all") << "clear" << 1 << allOff();
     QTest::newRow("auto-fill") << "fill" << 1
                                << setlistWith({{0, "1 Scene 1"}, {1, "2 Scene 2"}, {2, "3 Scene 3"}});

@@ -1,4 +1,5 @@
 // Reading, normalising and writing the preset document's text.
+#include "datafile.h"
 #include "jsonreader.h"
 #include "jsonwriter.h"
 #include "logrecorder.h"
@@ -13,6 +14,8 @@
 #include <QTest>
 
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -83,6 +86,8 @@ private slots:
     void treeReadTellsWhenNothingToSplit();
     void writeFileKeepsOldFile();
     void writeFileWithDirectoryInTheWay();
+    void readFileTakesOnlyBoundedRegularFiles_data();
+    void readFileTakesOnlyBoundedRegularFiles();
 };
 
 void TstDocument::readTypes_data()
@@ -502,6 +507,56 @@ void TstDocument::writeFileWithDirectoryInTheWay()
     QVERIFY(!JsonWriter::writeFile(path, QVariantMap{{"a", QVariantList{1}}}));
     QCOMPARE(log.lines.size(), 1);
     QVERIFY(QFileInfo(path + "/keep").isDir());
+}
+
+void TstDocument::readFileTakesOnlyBoundedRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("64 MiB") << "limit" << true << QString();
+    QTest::newRow("one byte beyond 64 MiB") << "beyond" << false << "it is larger than 64 MiB";
+    QTest::newRow("link to /dev/zero") << "zero" << false << "it is not a regular file";
+    QTest::newRow("pipe") << "pipe" << false << "it is not a regular file";
+    QTest::newRow("folder") << "folder" << false << "it is not a regular file";
+    QTest::newRow("link to a file") << "link" << true << QString();
+}
+
+// Only what DataFile takes is parsed: a regular file, after links, of at most 64 MiB. A pipe does not hold
+// the reader up.
+void TstDocument::readFileTakesOnlyBoundedRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, read);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tarsin.json"));
+    if (kind == QLatin1String("limit") || kind == QLatin1String("beyond")) {
+        // A file of that size in which the document comes first and blanks fill the rest.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const qint64 size = DataFile::maxBytes + (kind == QLatin1String("beyond") ? 1 : 0);
+        QVERIFY(file.write(QByteArray("[ 1 ]") + QByteArray(size - 5, ' ')) == size);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("tarsin.json")));
+    } else {
+        const QString target = dir.filePath(QStringLiteral("elsewhere.json"));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("[ 1 ]") == 5);
+        QVERIFY(QFile::link(target, path));
+    }
+    const JsonReader::Result result = JsonReader::parseFile(path);
+    QCOMPARE(result.ok, read);
+    if (read) {
+        QCOMPARE(result.value, QVariant(QVariantList{qulonglong(1)}));
+    } else {
+        QCOMPARE(result.errorLine, 0);
+        QCOMPARE(result.errorText, why);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstDocument)

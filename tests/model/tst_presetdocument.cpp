@@ -71,8 +71,8 @@ private slots:
     void saveTwiceWritesSameText();
     void failedSaveKeepsDocument();
     void directoryInTheWay();
-    void saveIntoAFolderThatTakesNoNewFiles_data();
-    void saveIntoAFolderThatTakesNoNewFiles();
+    void saveIntoAFolderThatTakesNoNewFilesIsRefused_data();
+    void saveIntoAFolderThatTakesNoNewFilesIsRefused();
     void treeModelInterface();
     void plantaroTreeView();
     void startNormalisesAsTheStepsDo_data();
@@ -264,14 +264,25 @@ void TstPresetDocument::unparsableDocument()
     f.writeDocument("{ \"slots\" :\n  [ 1, }");
     f.writeFile(QStringLiteral("presets/setlist.json"), R"({ "SetListRoot" : [ "Off" ] })");
     QSignalSpy setlist(f.manager.get(), SIGNAL(sigLoadSetlist(QList<QString>)));
+    QSignalSpy problems(f.manager.get(), SIGNAL(sigFileProblem(QString)));
     LogRecorder log;
     f.manager->start(&f.panel);
     QCOMPARE(setlist.count(), 0);
     QCOMPARE(f.manager->presetRoot(), nullptr);
     QVERIFY2(log.lines.filter(QStringLiteral("presets/tarsin.json:2 - Error: ")).size() == 1,
              qPrintable(log.lines.join('|')));
+    // Said for the user: the whole path, the line and the parser's reason.
+    QCOMPARE(problems.count(), 1);
+    const QString said = problems.first().first().toString();
+    QVERIFY2(said.startsWith(f.dir.filePath(QStringLiteral("presets/tarsin.json")) +
+                             QStringLiteral(" is broken at line 2: ")),
+             qPrintable(said));
     f.manager->slotSave();
     QCOMPARE(f.savedDocument(), QByteArray("{ \"slots\" :\n  [ 1, }"));
+    // The setlist that was never loaded is not written over either.
+    f.manager->slotSaveSetlist(QList<QString>(128, QStringLiteral("Off")));
+    QCOMPARE(PresetFixture::readFile(QStringLiteral("presets/setlist.json")),
+             QByteArray(R"({ "SetListRoot" : [ "Off" ] })"));
 }
 
 void TstPresetDocument::scalarDocument()
@@ -332,24 +343,29 @@ void TstPresetDocument::directoryInTheWay()
     QVERIFY(!log.lines.filter(QStringLiteral("not saved")).isEmpty());
 }
 
-void TstPresetDocument::saveIntoAFolderThatTakesNoNewFiles_data()
+void TstPresetDocument::saveIntoAFolderThatTakesNoNewFilesIsRefused_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QByteArray>("saved");
-    QTest::newRow("document") << "presets/tarsin.json" << kSmallDocumentSaved;
-    QTest::newRow("setlist") << "presets/setlist.json"
-                             << QByteArray(R"({ "SetListRoot" : [ "1 Intro", "Off" ] })");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("document") << "presets/tarsin.json" << kSmallDocument
+                              << "The presets could not be saved to ";
+    QTest::newRow("setlist") << "presets/setlist.json" << QByteArray(R"({ "SetListRoot" : [ "Off" ] })")
+                             << "The setlist could not be saved to ";
 }
 
-// The file itself may be written where its folder takes no new file: the save writes it in place.
-void TstPresetDocument::saveIntoAFolderThatTakesNoNewFiles()
+// A save is atomic or does not happen: where the folder takes no new file, the file is not written in place
+// (a write in place is cut short when the editor stops in the middle). The user is told, the file stays.
+void TstPresetDocument::saveIntoAFolderThatTakesNoNewFilesIsRefused()
 {
     QFETCH(QString, file);
-    QFETCH(QByteArray, saved);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, said);
     PresetFixture f;
     f.writeDocument(kSmallDocument);
     f.writeFile(QStringLiteral("presets/setlist.json"), R"({ "SetListRoot" : [ "Off" ] })");
     f.manager->start(&f.panel);
+    QSignalSpy problems(f.manager.get(), SIGNAL(sigFileProblem(QString)));
     ReadOnlyFolder folder(f.dir.filePath(QStringLiteral("presets")));
     if (!folder.ok())
         QSKIP(qPrintable(folder.why()));
@@ -358,8 +374,14 @@ void TstPresetDocument::saveIntoAFolderThatTakesNoNewFiles()
         f.manager->slotSave();
     else
         f.manager->slotSaveSetlist({QStringLiteral("1 Intro"), QStringLiteral("Off")});
-    QCOMPARE(PresetFixture::readFile(file), saved);
-    QVERIFY2(log.lines.filter(QStringLiteral("not saved")).isEmpty(), qPrintable(log.lines.join('|')));
+    QCOMPARE(PresetFixture::readFile(file), before);
+    QCOMPARE(log.lines.filter(QStringLiteral("not saved, the old file is kept")).size(), 1);
+    QVERIFY(!log.contains(QStringLiteral("slotSaveEnd")));
+    QCOMPARE(problems.count(), 1);
+    const QString message = problems.first().first().toString();
+    QVERIFY2(message.startsWith(said + f.dir.filePath(file) + QStringLiteral(": ")), qPrintable(message));
+    QCOMPARE(QDir(QStringLiteral("presets")).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("setlist.json"), QStringLiteral("tarsin.json")}));
 }
 
 void TstPresetDocument::treeModelInterface()

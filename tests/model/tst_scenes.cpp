@@ -397,32 +397,50 @@ void TstScenes::setlistLoad_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("said"); // what the user is told, after the file's path
     QTest::newRow("numbers as text") << QByteArray(R"({ "SetListRoot" : [ 1, "Off" ] })")
-                                     << QStringList{"setlist:1,Off"} << QString();
+                                     << QStringList{"setlist:1,Off"} << QString() << QString();
     QTest::newRow("outside Latin-1") << QByteArray(R"({ "SetListRoot" : [ "3 Caf\u00e9 \u20ac" ] })")
-                                     << QStringList{QString::fromUtf8("setlist:3 Caf\u00e9 ?")} << QString();
-    QTest::newRow("object instead of array")
-        << QByteArray(R"({ "SetListRoot" : { "a" : 1 } })") << QStringList{} << QString();
-    QTest::newRow("array at top level") << QByteArray(R"([ "Off" ])") << QStringList{} << QString();
+                                     << QStringList{QString::fromUtf8("setlist:3 Caf\u00e9 \u20ac")}
+                                     << QString() << QString();
+    QTest::newRow("object instead of array") << QByteArray(R"({ "SetListRoot" : { "a" : 1 } })")
+                                             << QStringList{} << "presets/setlist.json: not a setlist"
+                                             << " is broken: it holds no \"SetListRoot\" list at its top.";
+    QTest::newRow("array at top level")
+        << QByteArray(R"([ "Off" ])") << QStringList{} << "presets/setlist.json: not a setlist"
+        << " is broken: it holds no \"SetListRoot\" list at its top.";
     QTest::newRow("unparsable") << QByteArray("{ \"SetListRoot\" :\n [ ") << QStringList{}
-                                << "presets/setlist.json:2 - Error: ";
+                                << "presets/setlist.json:2 - Error: "
+                                << " is broken at line 2: ";
 }
 
+// A setlist that loads is the user's list as it stands; one that does not is said, with where and why,
+// and never written over.
 void TstScenes::setlistLoad()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, log);
+    QFETCH(QString, said);
     PresetFixture f;
     f.writeDocument(kDocument);
     f.writeFile(QStringLiteral("presets/setlist.json"), file);
     Recorder recorder;
     connect(f.manager.get(), SIGNAL(sigLoadSetlist(QList<QString>)), &recorder,
             SLOT(onLoadSetlist(QList<QString>)));
+    QSignalSpy problems(f.manager.get(), SIGNAL(sigFileProblem(QString)));
     LogRecorder capture;
     f.manager->start(&f.panel);
     QTEST(recorder.events, "events");
     if (!log.isEmpty())
         QCOMPARE(capture.lines.filter(log).size(), 1);
+    QCOMPARE(problems.count(), said.isEmpty() ? 0 : 1);
+    if (said.isEmpty())
+        return;
+    const QString message = problems.first().first().toString();
+    QVERIFY2(message.startsWith(f.dir.filePath(QStringLiteral("presets/setlist.json")) + said),
+             qPrintable(message));
+    f.manager->slotSaveSetlist(QList<QString>(128, QStringLiteral("Off")));
+    QCOMPARE(PresetFixture::readFile(QStringLiteral("presets/setlist.json")), file);
 }
 
 void TstScenes::setlistSave()

@@ -7,6 +7,7 @@
 #include <QUiLoader>
 #include <QtTest>
 
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <xcb/xcb.h>
@@ -89,6 +90,13 @@ bool EditorProcess::start(const QStringList& environment)
     m_process.setProcessEnvironment(env);
     // Anywhere but the data folder: the editor finds that itself.
     m_process.setWorkingDirectory(m_workingFolder.isEmpty() ? m_root.path() : m_workingFolder);
+    if (m_boundByPermissions) {
+        // Out of the bounding set, the right is not regained when the editor's program is executed.
+        m_process.setChildProcessModifier([] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+        });
+    }
     m_process.start(m_program, {});
     if (!m_process.waitForStarted(10000)) {
         m_error = QStringLiteral("%1 did not start: %2").arg(m_program, m_process.errorString());

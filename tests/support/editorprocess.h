@@ -45,6 +45,9 @@ public:
     bool start(const QStringList& environment = {});
     // Off: the editor finds its data folder empty and seeds it itself.
     void setSeeding(bool on) { m_seeding = on; }
+    // On: the editor is held to file permissions even when the test runs as root, whose right to override
+    // them it then starts without; a folder of mode 0555 (ReadOnlyFolder) refuses it new files.
+    void setBoundByPermissions(bool on) { m_boundByPermissions = on; }
     // The folder the editor is started from; by default the scratch folder above its data folder.
     void setWorkingFolder(const QString& folder) { m_workingFolder = folder; }
     // Copies the checkout's sample presets, or the given files, into the data folder's "presets".
@@ -112,6 +115,7 @@ private:
     QString m_error;
     bool m_seeded = false;
     bool m_seeding = true;
+    bool m_boundByPermissions = false;
     QString m_workingFolder;
 };
 

@@ -1,0 +1,20 @@
+#ifndef DATAFILE_H
+#define DATAFILE_H
+
+#include <QByteArray>
+#include <QString>
+
+// Reads one of the editor's files whole into memory. Only a regular file (after following links) of at
+// most maxBytes is read: a link to a device such as /dev/zero, a pipe or a file far beyond any document
+// would otherwise exhaust memory or block the editor.
+class DataFile
+{
+public:
+    // Far beyond any preset document or setlist.
+    static constexpr qint64 maxBytes = qint64(64) * 1024 * 1024;
+
+    // The file's text; false when it cannot be read, with why saying so for the user.
+    static bool read(const QString& fileName, QByteArray& text, QString& why);
+};
+
+#endif // DATAFILE_H

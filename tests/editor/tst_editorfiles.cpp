@@ -1,0 +1,383 @@
+// The editor's files as a user meets them, with the real editor in a real X window: a start and a quit
+// leave the files as they are, the setlist keeps every character through an edit, a save the folder
+// refuses and a file that cannot be read are said in a box and leave the file whole, and one data folder
+// takes one editor at a time.
+#include "editorprocess.h"
+#include "presetfiles.h"
+#include "readonlyfolder.h"
+#include "setlistart.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QString kBoxTitle = QStringLiteral("Tarsin Editor");
+
+// A setlist as the editor writes it, from its entries.
+QByteArray setlistText(const QStringList& entries)
+{
+    QByteArray text = "{ \"SetListRoot\" : [ ";
+    for (int i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            text += ", ";
+        text += '"';
+        for (const QChar c : entries.at(i)) {
+            if (c.unicode() < 128)
+                text += char(c.unicode());
+            else
+                text += "\\u" + QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+        }
+        text += '"';
+    }
+    return text + " ] }";
+}
+
+// Names beyond Latin-1, and more entries than the 128 positions.
+QStringList unicodeSetlist()
+{
+    QStringList entries{QStringLiteral("1 Ωmega"), QStringLiteral("2 Пэд дрон"), QStringLiteral("3 Βάση ♯"),
+                        QStringLiteral("4 Légato ✓")};
+    while (entries.size() < 130)
+        entries << QStringLiteral("Off");
+    entries[129] = QStringLiteral("5 Ünter ∞");
+    return entries;
+}
+
+bool writeFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+// An hour ago: a file written by the editor would carry the time of the test.
+bool makeOld(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+}
+
+QDateTime modified(const QString& path)
+{
+    return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+}
+
+// What a user can tell of a file without reading it: its kind, its link target, size, time.
+QString fileState(const QString& path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("missing");
+    const QFileInfo file(path);
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("link to ") + file.symLinkTarget();
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("pipe");
+    return QStringLiteral("file of %1 bytes, modified %2")
+        .arg(info.st_size)
+        .arg(modified(path).toString(Qt::ISODateWithMs));
+}
+
+} // namespace
+
+class TestEditorFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startAndQuitLeaveTheSetlist_data();
+    void startAndQuitLeaveTheSetlist();
+    void setlistEditKeepsEveryCharacter();
+    void refusedSaveIsSaidAndKeepsTheFile();
+    void unreadableFileIsSaidAndKept_data();
+    void unreadableFileIsSaidAndKept();
+    void secondEditorOnTheFolderEnds();
+    void killedEditorDoesNotBlockTheNext();
+
+private:
+    static QString log(EditorProcess& editor) { return editor.lines().join(QLatin1Char('\n')); }
+    // Closes the main window as a user does; the editor ends normally.
+    static void quit(EditorProcess& editor, WId window);
+    // Opens the setlist window from the front panel.
+    static WId openSetlist(EditorProcess& editor, WId window);
+    // Picks the second scene in position 20's menu.
+    static bool pickSecondSceneAt20(EditorProcess& editor, WId setlist);
+};
+
+void TestEditorFiles::quit(EditorProcess& editor, WId window)
+{
+    QVERIFY(editor.close(window));
+    QVERIFY2(editor.waitForFinished(), qPrintable(log(editor)));
+    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.exitCode(), 0);
+}
+
+WId TestEditorFiles::openSetlist(EditorProcess& editor, WId window)
+{
+    FrontPanelMap panel;
+    if (!panel.isValid() ||
+        !editor.click(window, editor.frontPanelOrigin(window) + panel.center(QStringLiteral("open1"))))
+        return 0;
+    return editor.waitForWindowOfSize(EditorWindows::kSetlist);
+}
+
+bool TestEditorFiles::pickSecondSceneAt20(EditorProcess& editor, WId setlist)
+{
+    const QPoint row20 = SetlistArt::rowTopLeft(20) + QPoint(SetlistArt::kRegionWidth / 2, 10);
+    return editor.openMenu(setlist, row20) && editor.key({QStringLiteral("Down"), QStringLiteral("Down"),
+                                                          QStringLiteral("Down"), QStringLiteral("Return")});
+}
+
+void TestEditorFiles::startAndQuitLeaveTheSetlist_data()
+{
+    QTest::addColumn<QByteArray>("setlist");
+    QTest::newRow("sample presets") << QByteArray();
+    QTest::newRow("names beyond Latin-1, 130 entries") << setlistText(unicodeSetlist());
+}
+
+void TestEditorFiles::startAndQuitLeaveTheSetlist()
+{
+    QFETCH(QByteArray, setlist);
+    EditorProcess editor;
+    QVERIFY2(editor.seed(), qPrintable(editor.error()));
+    if (!setlist.isEmpty())
+        QVERIFY(writeFile(editor.setlistFile(), setlist));
+    QVERIFY(makeOld(editor.setlistFile()));
+    const QByteArray before = PresetFiles::read(editor.setlistFile());
+    const QDateTime time = modified(editor.setlistFile());
+
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    const WId window = editor.mainWindow();
+    QVERIFY2(window, qPrintable(log(editor)));
+    quit(editor, window);
+
+    QCOMPARE(PresetFiles::read(editor.setlistFile()), before);
+    QCOMPARE(modified(editor.setlistFile()), time);
+}
+
+void TestEditorFiles::setlistEditKeepsEveryCharacter()
+{
+    EditorProcess editor;
+    QVERIFY2(editor.seed(), qPrintable(editor.error()));
+    const QStringList entries = unicodeSetlist();
+    QVERIFY(writeFile(editor.setlistFile(), setlistText(entries)));
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    const WId window = editor.mainWindow();
+    QVERIFY2(window, qPrintable(log(editor)));
+    const WId setlist = openSetlist(editor, window);
+    QVERIFY(setlist);
+
+    QVERIFY(pickSecondSceneAt20(editor, setlist));
+    QList<QString> saved;
+    QVERIFY(QTest::qWaitFor([&] {
+        saved = PresetFiles::setlist(editor.setlistFile());
+        return saved.value(20) != QLatin1String("Off");
+    }));
+    // The popup has closed: only the two windows are left.
+    QVERIFY(QTest::qWaitFor([&] { return editor.windows().size() == 2; }));
+    QVERIFY(!editor.screenshot(setlist, QStringLiteral("setlist-beyond-latin1")).isEmpty());
+    quit(editor, window);
+
+    // The setlist holds its 128 positions: the names as they were, the new choice at 20.
+    saved = PresetFiles::setlist(editor.setlistFile());
+    QCOMPARE(saved.size(), 128);
+    QList<QString> expected = entries.mid(0, 128);
+    expected[20] = saved.value(20);
+    QCOMPARE(saved, expected);
+    QVERIFY(saved.value(20).startsWith(QLatin1String("2 ")));
+}
+
+void TestEditorFiles::refusedSaveIsSaidAndKeepsTheFile()
+{
+    EditorProcess editor;
+    editor.setBoundByPermissions(true);
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    const WId window = editor.mainWindow();
+    QVERIFY2(window, qPrintable(log(editor)));
+    const WId setlist = openSetlist(editor, window);
+    QVERIFY(setlist);
+
+    ReadOnlyFolder folder(editor.dataFolder() + QStringLiteral("/presets"));
+    if (!folder.ok())
+        QSKIP(qPrintable(folder.why()));
+    const QByteArray before = PresetFiles::read(editor.setlistFile());
+    const QString state = fileState(editor.setlistFile());
+    const QByteArray document = PresetFiles::read(editor.presetFile());
+    const QString documentState = fileState(editor.presetFile());
+    const int from = editor.lineCount();
+    QVERIFY(pickSecondSceneAt20(editor, setlist));
+
+    const WId box = editor.waitForWindow(kBoxTitle);
+    QVERIFY2(box, qPrintable(log(editor)));
+    QVERIFY(!editor.screenshot(box, QStringLiteral("save-refused-message")).isEmpty());
+    QVERIFY2(
+        editor.waitForLine(QRegularExpression(QStringLiteral("setlist\\.json: not saved, the old file is "
+                                                             "kept: ")),
+                           5000, from) >= 0,
+        qPrintable(log(editor)));
+    QCOMPARE(PresetFiles::read(editor.setlistFile()), before);
+    QCOMPARE(fileState(editor.setlistFile()), state);
+    // No file of the refused save is left behind.
+    QCOMPARE(QDir(editor.dataFolder() + QStringLiteral("/presets")).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("setlist.json"), QStringLiteral("tarsin.json")}));
+
+    QVERIFY(editor.close(box));
+    QVERIFY(editor.waitUntilGone(box));
+
+    // The quit writes the document: refused too, said before the editor ends.
+    const int quitFrom = editor.lineCount();
+    QVERIFY(editor.close(window));
+    const WId quitBox = editor.waitForWindow(kBoxTitle);
+    QVERIFY2(quitBox, qPrintable(log(editor)));
+    QVERIFY(editor.waitForLine(QRegularExpression(QStringLiteral("tarsin\\.json: not saved, the old file is "
+                                                                 "kept: ")),
+                               5000, quitFrom) >= 0);
+    QVERIFY(editor.isRunning());
+    QVERIFY(editor.close(quitBox));
+    QVERIFY2(editor.waitForFinished(), qPrintable(log(editor)));
+    QCOMPARE(editor.exitCode(), 0);
+    QCOMPARE(PresetFiles::read(editor.setlistFile()), before);
+    QCOMPARE(fileState(editor.setlistFile()), state);
+    QCOMPARE(PresetFiles::read(editor.presetFile()), document);
+    QCOMPARE(fileState(editor.presetFile()), documentState);
+}
+
+void TestEditorFiles::unreadableFileIsSaidAndKept_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind"); // "text", "link", "pipe" or "large"
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("said"); // the line on standard error
+    QTest::addColumn<QString>("screenshot");
+
+    QTest::newRow("document that does not parse")
+        << "tarsin.json"
+        << "text" << QByteArray("{ \"pattrstorage\" :\n  { \"slots\" : [ 1, } }")
+        << "presets/tarsin.json:2 - Error: "
+        << "broken-document-message";
+    QTest::newRow("setlist of another shape")
+        << "setlist.json"
+        << "text" << QByteArray("{ \"SetList\" : [ \"Off\" ] }") << "presets/setlist.json: not a setlist"
+        << "broken-setlist-message";
+    QTest::newRow("document linked to /dev/zero")
+        << "tarsin.json"
+        << "link" << QByteArray("/dev/zero") << "presets/tarsin.json:0 - Error: it is not a " << QString();
+    QTest::newRow("setlist linked to /dev/urandom")
+        << "setlist.json"
+        << "link" << QByteArray("/dev/urandom") << "presets/setlist.json:0 - Error: it is not a "
+        << QString();
+    QTest::newRow("setlist that is a pipe")
+        << "setlist.json"
+        << "pipe" << QByteArray() << "presets/setlist.json:0 - Error: it is not a " << QString();
+    QTest::newRow("document beyond 64 MiB")
+        << "tarsin.json"
+        << "large" << QByteArray() << "presets/tarsin.json:0 - Error: it is larger than 64 MiB"
+        << "document-too-large-message";
+}
+
+// The editor says which file, where and why, in a box over its window and on standard error, and never
+// writes over the file, also not when it quits.
+void TestEditorFiles::unreadableFileIsSaidAndKept()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, said);
+    QFETCH(QString, screenshot);
+
+    EditorProcess editor;
+    QVERIFY2(editor.seed(), qPrintable(editor.error()));
+    const QString path = editor.dataFolder() + QStringLiteral("/presets/") + file;
+    QVERIFY(QFile::remove(path));
+    if (kind == QLatin1String("text")) {
+        QVERIFY(writeFile(path, content));
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(QString::fromLatin1(content), path));
+    } else if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(qint64(64) * 1024 * 1024 + 1));
+    }
+    for (const QString& each : {editor.presetFile(), editor.setlistFile()}) {
+        if (QFileInfo(each).isFile() && !QFileInfo(each).isSymLink())
+            QVERIFY(makeOld(each));
+    }
+    const QString presetState = fileState(editor.presetFile());
+    const QString setlistState = fileState(editor.setlistFile());
+
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    const WId box = editor.waitForWindow(kBoxTitle);
+    QVERIFY2(box, qPrintable(log(editor)));
+    if (!screenshot.isEmpty())
+        QVERIFY(!editor.screenshot(box, screenshot).isEmpty());
+    QVERIFY2(editor.waitForLine(QRegularExpression(QRegularExpression::escape(said)), 5000) >= 0,
+             qPrintable(log(editor)));
+    const WId window = editor.mainWindow();
+    QVERIFY(window);
+    QVERIFY(editor.close(box));
+    QVERIFY(editor.waitUntilGone(box));
+    quit(editor, window);
+
+    // The setlist, never loaded when the document is broken, is kept as well; a document that loaded is
+    // written at quit, as always.
+    if (file == QLatin1String("tarsin.json"))
+        QCOMPARE(fileState(editor.presetFile()), presetState);
+    QCOMPARE(fileState(editor.setlistFile()), setlistState);
+    if (kind == QLatin1String("text"))
+        QCOMPARE(PresetFiles::read(path), content);
+}
+
+void TestEditorFiles::secondEditorOnTheFolderEnds()
+{
+    EditorProcess first;
+    QVERIFY2(first.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(first.error()));
+    const WId window = first.mainWindow();
+    QVERIFY2(window, qPrintable(log(first)));
+
+    EditorProcess second;
+    second.setSeeding(false);
+    QVERIFY(second.start({QStringLiteral("TARSIN_MIDI=none"),
+                          QStringLiteral("XDG_DATA_HOME=") + QFileInfo(first.dataFolder()).path()}));
+    const WId box = second.waitForWindow(kBoxTitle);
+    QVERIFY2(box, qPrintable(log(second)));
+    QVERIFY(!second.screenshot(box, QStringLiteral("second-editor-message")).isEmpty());
+    QVERIFY2(second.waitForLine(QRegularExpression(QStringLiteral("^The Tarsin editor is already running \\("
+                                                                  "process %1\\)")
+                                                       .arg(first.processId())),
+                                5000) >= 0,
+             qPrintable(log(second)));
+    QVERIFY(second.close(box));
+    QVERIFY(second.waitForFinished());
+    QCOMPARE(second.exitCode(), 1);
+
+    QVERIFY(first.isRunning());
+    quit(first, window);
+}
+
+void TestEditorFiles::killedEditorDoesNotBlockTheNext()
+{
+    EditorProcess killed;
+    QVERIFY2(killed.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(killed.error()));
+    QVERIFY2(killed.mainWindow(), qPrintable(log(killed)));
+    QCOMPARE(::kill(pid_t(killed.processId()), SIGKILL), 0);
+    QVERIFY(killed.waitForFinished());
+    QVERIFY(QFileInfo::exists(killed.dataFolder() + QStringLiteral("/tarsin-editor.lock")));
+
+    EditorProcess next;
+    next.setSeeding(false);
+    QVERIFY(next.start({QStringLiteral("TARSIN_MIDI=none"),
+                        QStringLiteral("XDG_DATA_HOME=") + QFileInfo(killed.dataFolder()).path()}));
+    const WId window = next.mainWindow();
+    QVERIFY2(window, qPrintable(log(next)));
+    QVERIFY(next.lines().filter(QStringLiteral("already running")).isEmpty());
+    quit(next, window);
+}
+
+QTEST_MAIN(TestEditorFiles)
+#include "tst_editorfiles.moc"
