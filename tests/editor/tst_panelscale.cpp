@@ -5,11 +5,11 @@
 #include "UxKnob.h"
 #include "editortestmain.h"
 #include "mainwindow.h"
+#include "sampleeditor.h"
 #include "setlistwindow.h"
 #include "uxbutton.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProcess>
@@ -17,7 +17,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -86,42 +85,27 @@ class TestPanelScale : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void windowFollowsTheScale();
     void windowCannotBeResized();
     void everyControlIsReachable();
     void setlistWindowFits();
 
 private:
-    QTemporaryDir workDir;
-    QString previousDir;
     qreal expectedScale = 1;
 };
 
 void TestPanelScale::initTestCase()
 {
-    QCoreApplication::addLibraryPath(QDir::cleanPath(QStringLiteral(TARSIN_BIN_DIR "/../Plugins")));
     expectedScale = qEnvironmentVariable("TARSIN_EXPECTED_SCALE", QStringLiteral("1")).toDouble();
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir(workDir.path()).mkpath(QStringLiteral("presets")));
-    for (const char* name : {"tarsin.json", "setlist.json"}) {
-        const QString file = QStringLiteral("presets/") + QLatin1String(name);
-        QVERIFY(QFile::copy(QStringLiteral(TARSIN_SOURCE_DIR "/") + file, workDir.filePath(file)));
-    }
-    previousDir = QDir::currentPath();
-    QDir::setCurrent(workDir.path());
-}
-
-void TestPanelScale::cleanupTestCase()
-{
-    QDir::setCurrent(previousDir);
 }
 
 // The window, the art and the texts grow with the desktop's scale; in the panel's own pixels nothing moves,
 // and a form's point is a pixel of the panel at every scale.
 void TestPanelScale::windowFollowsTheScale()
 {
-    MainWindow window;
+    SampleEditor editor;
+    QVERIFY(editor.start());
+    MainWindow& window = *editor.window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QWidget* panel = window.frontPanelWidget();
@@ -148,7 +132,9 @@ void TestPanelScale::windowFollowsTheScale()
 // one cut the panel off.
 void TestPanelScale::windowCannotBeResized()
 {
-    MainWindow window;
+    SampleEditor editor;
+    QVERIFY(editor.start());
+    MainWindow& window = *editor.window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.minimumSize(), window.size());
@@ -164,7 +150,9 @@ void TestPanelScale::windowCannotBeResized()
 // scrolls, and the bottom-right control can be scrolled to and used with the mouse.
 void TestPanelScale::everyControlIsReachable()
 {
-    MainWindow window;
+    SampleEditor editor;
+    QVERIFY(editor.start());
+    MainWindow& window = *editor.window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QWidget* panel = window.frontPanelWidget();
@@ -203,7 +191,9 @@ void TestPanelScale::everyControlIsReachable()
 // The setlist window, opened with the panel's open button, fits the screen too and reaches its last button.
 void TestPanelScale::setlistWindowFits()
 {
-    MainWindow window;
+    SampleEditor editor;
+    QVERIFY(editor.start());
+    MainWindow& window = *editor.window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* area = qobject_cast<QScrollArea*>(window.centralWidget());
