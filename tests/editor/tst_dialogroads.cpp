@@ -128,7 +128,9 @@ void TestDialogRoads::quit(EditorProcess& editor, WId mainWindow)
 {
     QVERIFY(editor.close(mainWindow));
     QVERIFY2(editor.waitForFinished(), qPrintable(log(editor)));
-    QCOMPARE(editor.exitCode(), 0);
+    // An abort at quit (a sanitizer's report among them) is only readable in the editor's own output.
+    QVERIFY2(editor.exitCode() == 0,
+             qPrintable(QStringLiteral("exit code %1\n").arg(editor.exitCode()) + log(editor)));
 }
 
 // A device with an older build: the dialog offers the update, Update sends the whole image, the device
