@@ -123,9 +123,7 @@ private:
 void TestEditorFiles::quit(EditorProcess& editor, WId window)
 {
     QVERIFY(editor.close(window));
-    QVERIFY2(editor.waitForFinished(), qPrintable(log(editor)));
-    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(editor.exitCode(), 0);
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
 }
 
 WId TestEditorFiles::openSetlist(EditorProcess& editor, WId window)
@@ -250,8 +248,7 @@ void TestEditorFiles::refusedSaveIsSaidAndKeepsTheFile()
                                5000, quitFrom) >= 0);
     QVERIFY(editor.isRunning());
     QVERIFY(editor.close(quitBox));
-    QVERIFY2(editor.waitForFinished(), qPrintable(log(editor)));
-    QCOMPARE(editor.exitCode(), 0);
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
     QCOMPARE(PresetFiles::read(editor.setlistFile()), before);
     QCOMPARE(fileState(editor.setlistFile()), state);
     QCOMPARE(PresetFiles::read(editor.presetFile()), document);
@@ -365,8 +362,7 @@ void TestEditorFiles::secondEditorOnTheFolderEnds()
                                 5000) >= 0,
              qPrintable(log(second)));
     QVERIFY(second.close(box));
-    QVERIFY(second.waitForFinished());
-    QCOMPARE(second.exitCode(), 1);
+    QVERIFY2(second.waitForExit(1), qPrintable(second.error()));
 
     QVERIFY(first.isRunning());
     quit(first, window);
