@@ -467,8 +467,7 @@ void TestEditorFiles::lockFileIsJudged()
     // The box is all the editor shows; closing it ends the editor, and the lock is as it was.
     QCOMPARE(editor.windows().size(), 1);
     QVERIFY(editor.close(box));
-    QVERIFY(editor.waitForFinished());
-    QCOMPARE(editor.exitCode(), 1);
+    QVERIFY2(editor.waitForExit(1), qPrintable(editor.error()));
     QCOMPARE(PresetFiles::read(lockFile), content);
 }
 
@@ -506,8 +505,7 @@ void TestEditorFiles::twoEditorsStartedTogether()
     const WId box = loser->waitForWindow(kBoxTitle);
     QVERIFY2(box, qPrintable(log(*loser)));
     QVERIFY(loser->close(box));
-    QVERIFY(loser->waitForFinished());
-    QCOMPARE(loser->exitCode(), 1);
+    QVERIFY2(loser->waitForExit(1), qPrintable(loser->error()));
     QVERIFY(winner.isRunning());
     quit(winner, window);
 }
