@@ -3,7 +3,7 @@
 #include "editorlog.h"
 #include "formlookup.h"
 #include "presetmanager.h"
-#include "sceneentry.h"
+#include "slotkey.h"
 #include "setlistwindow.h"
 #include "uxbutton.h"
 #include "uxlabel.h"
@@ -104,7 +104,7 @@ void SetlistIncDec::selectPosition(int position)
     const QString entry = usedSetlist.at(position);
     emit sigSetMenu(entry);
     int slotNumber = 0;
-    if (SceneEntry::slotNumber(entry, &slotNumber))
+    if (SlotKey::number(entry, &slotNumber))
         emit sigSetPresetNumBox(slotNumber);
 }
 
