@@ -567,7 +567,8 @@ public:
     // The number the running editor's box shows, among 0 to 127; -1 for none of them.
     int shown(EditorProcess& editor, WId mainWindow)
     {
-        const QImage seen = rgb(editor.grab(mainWindow).copy(area.translated(editor.frontPanelOrigin(mainWindow))));
+        const QImage seen =
+            rgb(editor.grab(mainWindow).copy(area.translated(editor.frontPanelOrigin(mainWindow))));
         for (int number = 0; number <= 127; ++number) {
             box->slotSetInt(number);
             if (rgb(panel->grab(area).toImage()) == seen)
@@ -594,11 +595,31 @@ void TestDialogRoads::replacesNamesTheTypedSlot_data()
     QTest::addColumn<QString>("screenshot");
 
     // The sample presets have the slots 1, 2, 3, 4, 5, 7, 10 and 12; slot 1 is selected at start.
-    QTest::newRow("a used slot") << "5" << "7" << "7 Hold Swell" << "7" << "save-dialog-typing-7";
-    QTest::newRow("a free slot") << "5" << "6" << "<unnamed>" << "6" << "save-dialog-typing-6";
-    QTest::newRow("05 for slot 5") << "5" << "05" << "5 Toggle Stabs" << "5" << "save-dialog-typing-05";
-    QTest::newRow("5 for the key 05") << "05" << "5" << "05 Toggle Stabs" << "5" << "save-dialog-typing-5-key-05";
-    QTest::newRow("a text that is no slot") << "5" << "200" << "" << "" << "save-dialog-typing-200";
+    QTest::newRow("a used slot") << "5"
+                                 << "7"
+                                 << "7 Hold Swell"
+                                 << "7"
+                                 << "save-dialog-typing-7";
+    QTest::newRow("a free slot") << "5"
+                                 << "6"
+                                 << "<unnamed>"
+                                 << "6"
+                                 << "save-dialog-typing-6";
+    QTest::newRow("05 for slot 5") << "5"
+                                   << "05"
+                                   << "5 Toggle Stabs"
+                                   << "5"
+                                   << "save-dialog-typing-05";
+    QTest::newRow("5 for the key 05") << "05"
+                                      << "5"
+                                      << "05 Toggle Stabs"
+                                      << "5"
+                                      << "save-dialog-typing-5-key-05";
+    QTest::newRow("a text that is no slot") << "5"
+                                            << "200"
+                                            << ""
+                                            << ""
+                                            << "save-dialog-typing-200";
 }
 
 // The REPLACES line names, as the user types, the scene that Save will replace: the scene of the typed slot,
@@ -614,8 +635,9 @@ void TestDialogRoads::replacesNamesTheTypedSlot()
 
     ReplacesLine line;
     QVERIFY(line.isValid());
-    QStringList texts{"1 Open Chords", "2 Pad Drone", "3 Bass Pedals", "4 Legato Lead", key5 + " Toggle Stabs",
-                      "7 Hold Swell", "10 Tilt Filter", "12 Single Key", "<unnamed>", ""};
+    QStringList texts{
+        "1 Open Chords", "2 Pad Drone",    "3 Bass Pedals", "4 Legato Lead", key5 + " Toggle Stabs",
+        "7 Hold Swell",  "10 Tilt Filter", "12 Single Key", "<unnamed>",     ""};
 
     EditorProcess editor;
     QTemporaryDir folder;

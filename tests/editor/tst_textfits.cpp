@@ -712,7 +712,8 @@ void TestTextFits::saveDialogNameTakesTheDialogFont()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     // The line of text, as tall as the font, lies within the field.
     QVERIFY2(nameField->rect().contains(line),
-             qPrintable(QStringLiteral("line %1 in the field %2").arg(describe(line), describe(nameField->rect()))));
+             qPrintable(
+                 QStringLiteral("line %1 in the field %2").arg(describe(line), describe(nameField->rect()))));
 }
 
 TARSIN_EDITOR_TEST_MAIN(TestTextFits)
