@@ -100,8 +100,9 @@ MidiJackBackend::~MidiJackBackend()
     if (!flushSysex(10000))
         qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", pendingSysex_.load());
     waitForCycles(2); // what the last cycles wrote reaches the receivers before our ports go
-    // A callback that is past its check of stopping_ may still be inside the slots, and deactivating
-    // cancels the process thread wherever it is. Every cycle after the next one to end returns at once.
+    // A callback already past its check of stopping_ may still be inside the slots, and deactivating
+    // cancels the process thread wherever it stands: once one more cycle has ended (those that return at
+    // once count too), none is inside them any more.
     stopping_.store(true);
     if (!dead_.load() && !waitForCycles(1))
         qCDebug(lcMidi, "JACK: the process callback did not end its cycle before the end");
@@ -153,8 +154,10 @@ int MidiJackBackend::processCallback(quint32 frames, void* arg)
 
 int MidiJackBackend::process(quint32 frames)
 {
-    // Sequentially consistent, as are the counter and the slots' port pointers: the main thread's "cleared,
-    // then counted" and this callback's "counted, then looked" must not pass each other.
+    // Sequentially consistent, as are the counter and the slots' port pointers: the main thread clears a
+    // pointer (or sets stopping_) and then reads the counter, a callback counts its cycle and the next one
+    // then reads the pointer; were either pair reordered, a release could count a cycle that still used
+    // the old pointer.
     if (stopping_.load()) {
         cycles_.fetch_add(1);
         return 0;
@@ -631,7 +634,7 @@ void MidiJackBackend::releaseInput(int index)
         ++slot.generation;
     }
     if (port != nullptr && !clientGone_ && !waitForCycles(kLeaveCycles, since)) {
-        qCDebug(lcMidi, "JACK: the process callback did not leave an input port in time; it goes later");
+        qCDebug(lcMidi, "JACK: an input port is kept until the process callback has left it");
         slot.parking = Parking{true, port, since};
         return;
     }
@@ -688,7 +691,7 @@ void MidiJackBackend::releaseOutput(int index)
     const quint64 since = cycles_.load();
     if (port != nullptr && !clientGone_ && !waitForCycles(kLeaveCycles, since)) {
         // Its ring and its sysex in hand stay the callback's until it has provably left.
-        qCDebug(lcMidi, "JACK: the process callback did not leave an output port in time; it goes later");
+        qCDebug(lcMidi, "JACK: an output port is kept until the process callback has left it");
         slot.parking = Parking{true, port, since};
         return;
     }
