@@ -201,16 +201,16 @@ int MidiJackBackend::process(quint32 frames)
 
 void MidiJackBackend::processOutput(OutputSlot& slot, jack_port_t* port, quint32 frames)
 {
+#ifdef TARSIN_JACK_STALL_POINT
+    if (stallPoint != nullptr)
+        stallPoint(slot.current);
+#endif
     void* buffer = jack_port_get_buffer(port, frames);
     jack_midi_clear_buffer(buffer);
     for (;;) {
         if (slot.current != nullptr) {
             MidiSysexRequest* request = slot.current;
             if (slot.offset < request->length) {
-#ifdef TARSIN_JACK_STALL_POINT
-                if (stallPoint != nullptr)
-                    stallPoint(request);
-#endif
                 // One piece per cycle, as large as the buffer takes: first with F0, last with F7.
                 const size_t room = jack_midi_max_event_size(buffer);
                 const size_t size = qMin(room, size_t(request->length - slot.offset));

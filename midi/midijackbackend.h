@@ -94,8 +94,8 @@ public:
     static constexpr size_t kReceiveRingBytes = 1 << 20;
 
 #ifdef TARSIN_JACK_STALL_POINT
-    // Test builds only: the process callback calls this inside an output slot, with the sysex request whose
-    // next piece it is about to copy; a test blocks in it to hold the callback there.
+    // Test builds only: the process callback calls this as it enters an output slot, with the sysex message
+    // the slot is in the middle of (null when none); a test blocks in it to hold the callback there.
     static inline void (*stallPoint)(const MidiSysexRequest* request) = nullptr;
 #endif
 

@@ -1,8 +1,9 @@
 // A JACK process callback that stalls past the wait of a release: the backend's stall point holds the
-// callback inside an output slot while the main thread lets go of outputs with sysex on its way and of
-// inputs. Nothing the callback may still hold is touched meanwhile; once it has moved on, every request is
-// completed exactly once (its completion frees it, as the editor's does, so a late touch is a use after
-// free) and every port goes. On a server of the test's own, with and without --sync.
+// callback as it enters an output slot, while the main thread lets go of outputs with sysex half sent and
+// of inputs. Nothing the callback may still hold is touched meanwhile, and the callback goes on with the
+// port it had; once it has moved on, every request is completed exactly once (its completion frees it, as
+// the editor's does, so a late touch is a use after free) and every port goes. On a server of the test's
+// own, with and without --sync.
 
 #include "jackserver.h"
 #include "midijackbackend.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-// Holds the process callback at the stall point when it is about to copy a piece of the armed request.
+// Holds the process callback at the stall point when it enters a slot in the middle of the armed request.
 class Stall
 {
 public:
@@ -92,6 +93,30 @@ MidiSysexRequest* newRequest(int length, std::atomic<int>* completions)
 
 void ignore(const MidiPacketList*, void*, void*) {}
 
+// What libjack reports of wrong calls (an unknown port, for one), from whatever thread made them.
+struct JackErrors
+{
+    static JackErrors& instance()
+    {
+        static JackErrors errors;
+        return errors;
+    }
+    static void report(const char* message)
+    {
+        std::lock_guard<std::mutex> lock(instance().mutex);
+        instance().messages.append(QString::fromUtf8(message));
+    }
+    QStringList take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        QStringList out;
+        out.swap(messages);
+        return out;
+    }
+    std::mutex mutex;
+    QStringList messages;
+};
+
 // The names of the JACK ports a client has.
 QStringList portsOf(const QString& clientName)
 {
@@ -139,6 +164,8 @@ private slots:
         std::unique_ptr<MidiJackBackend> editor =
             JackServer::retrying([] { return MidiJackBackend::open(QStringLiteral("stalling")); });
         QVERIFY(editor);
+        jack_set_error_function(JackErrors::report); // instead of the backend's log, from here on
+        JackErrors::instance().take();
         MidiClientRef client = 0;
         QCOMPARE(editor->createClient("stalling", nullptr, nullptr, &client), int(kMidiOk));
         MidiObjectRef first = 0;
@@ -150,17 +177,17 @@ private slots:
         QCOMPARE(editor->createDestination(client, "in", ignore, nullptr, &destination), int(kMidiOk));
         QCOMPARE(editor->createInputPort(client, "port in", ignore, nullptr, &input), int(kMidiOk));
 
-        // The first source gets a message that leaves one piece a cycle and one behind it; the second one a
-        // message of one piece, at which the callback stalls (after the first source's piece of the cycle).
+        // Messages that leave one piece a cycle, and one behind the first; the callback stalls as it comes
+        // back to the first source after its first piece.
         std::atomic<int> completions[3] = {0, 0, 0};
         MidiSysexRequest* inPieces = newRequest(73922, &completions[0]);
         MidiSysexRequest* behind = newRequest(300, &completions[1]);
-        MidiSysexRequest* stalled = newRequest(300, &completions[2]);
+        MidiSysexRequest* alsoInPieces = newRequest(73922, &completions[2]);
         const ReleaseAtEnd releaseAtEnd;
-        Stall::instance().arm(stalled);
+        Stall::instance().arm(inPieces);
         QCOMPARE(editor->sourceSendSysex(first, inPieces), int(kMidiOk));
         QCOMPARE(editor->sourceSendSysex(first, behind), int(kMidiOk));
-        QCOMPARE(editor->sourceSendSysex(second, stalled), int(kMidiOk));
+        QCOMPARE(editor->sourceSendSysex(second, alsoInPieces), int(kMidiOk));
         QVERIFY2(Stall::instance().waitUntilHolding(), "the callback never reached the stall point");
 
         // Every release waits for the callback in vain.
@@ -171,7 +198,7 @@ private slots:
         const int completedWhileStalled = completions[0] + completions[1] + completions[2];
         Stall::instance().release();
 
-        // The callback moves on; the parked slots are emptied by the next main-thread passes.
+        // The callback moves on; the parked slots are emptied by later main-thread passes.
         QVERIFY(editor->flushSysex(10000));
         QCOMPARE(completedWhileStalled, 0);
         QCOMPARE(completions[0].load(), 1);
@@ -184,6 +211,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(portsLeft(), QStringList(), 10000);
         editor.reset();
         QCOMPARE(completions[0].load() + completions[1].load() + completions[2].load(), 3);
+        // The callback went on with the ports it had found, which were still there.
+        const QStringList jackErrors = JackErrors::instance().take();
+        QVERIFY2(jackErrors.isEmpty(), qPrintable(jackErrors.join(QStringLiteral("; "))));
     }
 };
 
