@@ -199,6 +199,7 @@ private:
     void emptyOutput(OutputSlot& slot, jack_port_t* port);
     // Empties the parked slots that the callback has left since.
     void reclaimParked();
+    // Whether the callback has provably left a slot that was taken from it when the counter read `since`.
     bool callbackLeft(quint64 since) const;
     int queueShort(OutputSlot& slot, const quint8* data, int length);
     int queueSysex(OutputSlot& slot, MidiSysexRequest* request);
@@ -223,7 +224,7 @@ private:
     std::atomic<bool> stopping_{false};
     // Process cycles ended, those that returned at once on stopping_ included.
     std::atomic<quint64> cycles_{0};
-    bool clientGone_ = false; // main thread: closed, or its server went away; no callback runs any more
+    bool clientGone_ = false; // main thread, at the end: closed (or its server gone), no callback runs
     std::atomic<quint64> dropped_{0};
     std::atomic<quint64> droppedBytes_{0};
     quint64 reportedDropped_ = 0; // receive thread
