@@ -121,6 +121,7 @@ void SaveDialog::openWindow()
         nameField->setText(sceneName(entry));
         nameField->selectAll();
     }
+    standOver(this, mainWindow);
     placeDialog(this, mainWindow);
     show();
     raise();
