@@ -1,5 +1,6 @@
 #include "datafolder.h"
 
+#include "datafile.h"
 #include "editorlog.h"
 
 #include <QCoreApplication>
@@ -48,7 +49,8 @@ bool DataFolder::prepare(const QString& folder, const QString& samples, QString*
 
     for (const char* name : kSampleFiles) {
         const QString target = presets + QLatin1Char('/') + QLatin1String(name);
-        if (QFileInfo::exists(target))
+        // A link that leads to no file is the user's too: the editor reports it instead of reading it.
+        if (DataFile::present(target))
             continue;
         const QString source = samples + QLatin1Char('/') + QLatin1String(name);
         if (!QFileInfo::exists(source)) {

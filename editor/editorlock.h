@@ -5,8 +5,9 @@
 
 // One editor per data folder. A second editor on the same presets would lose the scenes saved in either:
 // each writes the document it holds when it quits. The lock is a file in the data folder that names the
-// editor's process, held while the editor runs; the lock of an editor that was killed is taken over,
-// since the process it names is gone.
+// editor's process and host, held while the editor runs. A lock that names no running process of this
+// machine, or that names none at all (a write cut short, text that is no lock), is stale and taken over; a
+// lock from another host is left alone, since that editor may still run, and reported.
 class EditorLock
 {
 public:
@@ -16,6 +17,15 @@ public:
     bool acquire(QString* message);
 
 private:
+    enum class Removal
+    {
+        Removed,
+        Held,
+        Stuck
+    };
+    Removal removeUnreadable();
+
     QString folder;
+    QString path;
     QLockFile lock;
 };

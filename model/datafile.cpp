@@ -1,6 +1,7 @@
 #include "datafile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +16,15 @@ bool DataFile::read(const QString& fileName, QByteArray& text, QString& why)
     // so a file swapped in between cannot slip past.
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        why = QString::fromLocal8Bit(std::strerror(errno));
+        const int error = errno;
+        const QFileInfo link(fileName);
+        if (error == ELOOP)
+            why = QStringLiteral("it is a link to %1, which leads round in a loop of links")
+                      .arg(link.symLinkTarget());
+        else if (error == ENOENT && link.isSymLink())
+            why = QStringLiteral("it is a link to %1, which leads to no file").arg(link.symLinkTarget());
+        else
+            why = QString::fromLocal8Bit(std::strerror(error));
         return false;
     }
     struct stat info = {};
@@ -56,4 +65,10 @@ bool DataFile::read(const QString& fileName, QByteArray& text, QString& why)
         }
     }
     return true;
+}
+
+bool DataFile::present(const QString& fileName)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(fileName).constData(), &info) == 0;
 }

@@ -15,6 +15,10 @@ public:
 
     // The file's text; false when it cannot be read, with why saying so for the user.
     static bool read(const QString& fileName, QByteArray& text, QString& why);
+
+    // Whether there is anything of that name, a link that leads to no file included: such a link is the
+    // user's, to be reported and never written over as if the file were missing.
+    static bool present(const QString& fileName);
 };
 
 #endif // DATAFILE_H

@@ -1,5 +1,6 @@
 #include "presetmanager.h"
 
+#include "datafile.h"
 #include "jsonreader.h"
 #include "jsonwriter.h"
 #include "modellog.h"
@@ -7,7 +8,6 @@
 #include "treeitem.h"
 #include "treemodel.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -64,13 +64,13 @@ void PresetManager::start(QWidget*)
 {
     emit sigSceneSelected(QStringLiteral("None"));
 
-    if (QFile::exists(presetFile)) {
+    if (DataFile::present(presetFile)) {
         JsonReader::Result error;
         model = TreeModel::fromFile(presetFile, error, this);
         if (!model) {
             qCritical("%s:%i - Error: %s", qPrintable(presetFile), error.errorLine,
                       qPrintable(error.errorText));
-            setlistKept = QFile::exists(setlistFile);
+            setlistKept = DataFile::present(setlistFile);
             reportUnreadable(presetFile, error.errorLine, error.errorText,
                              tr("The editor shows no scenes and will not write over the file. Repair or "
                                 "remove it, then start the editor again."));
@@ -395,7 +395,7 @@ void PresetManager::slotSaveSetlist(QList<QString> setlist)
 
 void PresetManager::demoSetlistLoad()
 {
-    if (!QFile::exists(setlistFile))
+    if (!DataFile::present(setlistFile))
         return;
     const QString consequence = tr("The setlist starts empty, and the editor will not write over the file. "
                                    "Repair or remove it, then start the editor again.");

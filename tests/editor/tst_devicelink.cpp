@@ -160,8 +160,7 @@ void TestDeviceLink::quitHandsTheDeviceBackBeforeTheDocumentIsWritten()
 
     const int before = editor.lineCount();
     QVERIFY(editor.close(window));
-    QVERIFY(editor.waitForFinished());
-    QCOMPARE(editor.exitCode(), 0);
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
 
     QStringList device;
     for (QString line = sim.nextLine(); !line.isEmpty(); line = sim.nextLine(1000))

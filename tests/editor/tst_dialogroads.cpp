@@ -1,6 +1,7 @@
 // The save dialog and the firmware dialog in the running editor: the real program in a real X window, over a
 // JACK server of the test's own with the simulated device, driven by mouse and keyboard. The firmware roads
-// run the test build of the editor that carries the stand-in firmware image.
+// run the test build of the editor that carries the stand-in firmware image. The roads that start the editor
+// without MIDI (TARSIN_MIDI=none) run without jackd too; the others skip there.
 #include "editorprocess.h"
 #include "jackserver.h"
 #include "presetfiles.h"
@@ -13,6 +14,8 @@ namespace {
 // Centres of the firmware dialog's buttons, in dialog coordinates.
 const QPoint kUpdateButton(184, 111);
 const QPoint kCloseButton(144, 111);
+
+const char kNoJack[] = "jackd is not installed (Debian package jackd2): this road needs the JACK server";
 
 const QString kFirmwareLine =
     QStringLiteral("firmware packets=176 bytes=73922 build=22 intact=1 version=1.0");
@@ -83,6 +86,7 @@ private:
         return editor.frontPanelOrigin(mainWindow) + m_panel.center(name);
     }
     QString log(EditorProcess& editor) { return editor.lines().join(QLatin1Char('\n')); }
+    bool hasJack() const { return m_server.isRunning(); }
 
     JackServer m_server;
     FrontPanelMap m_panel;
@@ -90,10 +94,10 @@ private:
 
 void TestDialogRoads::initTestCase()
 {
-    if (!JackServer::installed())
-        QSKIP("jackd is not installed (Debian package jackd2): the end-to-end roads cannot run here");
-    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
     QVERIFY(m_panel.isValid());
+    // Without jackd, only the roads that need the server skip; where it is installed, it must start.
+    if (JackServer::installed())
+        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
 }
 
 WId TestDialogRoads::openSaveDialog(EditorProcess& editor, WId mainWindow)
@@ -132,16 +136,15 @@ void TestDialogRoads::closeWithCloseAndQuit(EditorProcess& editor, WId mainWindo
 void TestDialogRoads::quit(EditorProcess& editor, WId mainWindow)
 {
     QVERIFY(editor.close(mainWindow));
-    QVERIFY2(editor.waitForFinished(), qPrintable(log(editor)));
-    // An abort at quit (a sanitizer's report among them) is only readable in the editor's own output.
-    QVERIFY2(editor.exitCode() == 0,
-             qPrintable(QStringLiteral("exit code %1\n").arg(editor.exitCode()) + log(editor)));
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
 }
 
 // A device with an older build: the dialog offers the update, Update sends the whole image, the device
 // restarts into it, and once it reports the new build the dialog says "Firmware Updated" with Close alone.
 void TestDialogRoads::firmwareUpdateReachesTheDevice()
 {
+    if (!hasJack())
+        QSKIP(kNoJack);
     SimProcess sim;
     EditorProcess editor(QStringLiteral(TARSIN_EDITOR_STANDIN_PATH));
     WId mainWindow = 0;
@@ -176,6 +179,8 @@ void TestDialogRoads::firmwareUpdateReachesTheDevice()
 // The device goes away while the dialog offers the update: Update sends nothing and the dialog says so.
 void TestDialogRoads::nothingIsSentWhenTheDeviceIsGone()
 {
+    if (!hasJack())
+        QSKIP(kNoJack);
     SimProcess sim;
     EditorProcess editor(QStringLiteral(TARSIN_EDITOR_STANDIN_PATH));
     WId mainWindow = 0;
@@ -200,6 +205,8 @@ void TestDialogRoads::nothingIsSentWhenTheDeviceIsGone()
 // name is refused; a new name is stored into that slot; Cancel saves nothing.
 void TestDialogRoads::saveStoresTheSceneIntoItsSlot()
 {
+    if (!hasJack())
+        QSKIP(kNoJack);
     EditorProcess editor;
     QVERIFY2(editor.start(), qPrintable(editor.error()));
     const WId mainWindow = editor.mainWindow();
@@ -411,8 +418,7 @@ void TestDialogRoads::quitWithUnsavedChangesAsks()
 
     const QStringList edit{"pattrstorage/slots/1/Voice_Settings_A::/Transpose: [0] -> [5]"};
     if (ends) {
-        QVERIFY2(editor.waitForFinished(), qPrintable(log(editor)));
-        QCOMPARE(editor.exitCode(), 0);
+        QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
         QCOMPARE(PresetFiles::changes(document, PresetFiles::read(editor.presetFile())),
                  saved ? edit : QStringList());
         return;
@@ -425,7 +431,7 @@ void TestDialogRoads::quitWithUnsavedChangesAsks()
     QVERIFY(editor.close(mainWindow));
     QVERIFY2(editor.waitForWindow(QStringLiteral("Unsaved Changes")), qPrintable(log(editor)));
     QVERIFY(editor.key({QStringLiteral("d")}));
-    QVERIFY2(editor.waitForFinished(), qPrintable(log(editor)));
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
     QCOMPARE(PresetFiles::changes(document, PresetFiles::read(editor.presetFile())), QStringList());
 }
 
@@ -433,6 +439,8 @@ void TestDialogRoads::quitWithUnsavedChangesAsks()
 // the device is there, the button sends the image and nothing of the first press.
 void TestDialogRoads::updateWithoutADeviceSaysNothingWasSent()
 {
+    if (!hasJack())
+        QSKIP(kNoJack);
     EditorProcess editor;
     QVERIFY2(editor.start(), qPrintable(editor.error()));
     const WId mainWindow = editor.mainWindow();

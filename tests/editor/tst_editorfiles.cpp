@@ -11,8 +11,14 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <QScopeGuard>
+#include <QSysInfo>
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +104,11 @@ private slots:
     void unreadableFileIsSaidAndKept();
     void secondEditorOnTheFolderEnds();
     void killedEditorDoesNotBlockTheNext();
+    void lockFileIsJudged_data();
+    void lockFileIsJudged();
+    void twoEditorsStartedTogether();
+    void linkToNothingIsSaidAndKept_data();
+    void linkToNothingIsSaidAndKept();
 
 private:
     static QString log(EditorProcess& editor) { return editor.lines().join(QLatin1Char('\n')); }
@@ -112,9 +123,7 @@ private:
 void TestEditorFiles::quit(EditorProcess& editor, WId window)
 {
     QVERIFY(editor.close(window));
-    QVERIFY2(editor.waitForFinished(), qPrintable(log(editor)));
-    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(editor.exitCode(), 0);
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
 }
 
 WId TestEditorFiles::openSetlist(EditorProcess& editor, WId window)
@@ -239,8 +248,7 @@ void TestEditorFiles::refusedSaveIsSaidAndKeepsTheFile()
                                5000, quitFrom) >= 0);
     QVERIFY(editor.isRunning());
     QVERIFY(editor.close(quitBox));
-    QVERIFY2(editor.waitForFinished(), qPrintable(log(editor)));
-    QCOMPARE(editor.exitCode(), 0);
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
     QCOMPARE(PresetFiles::read(editor.setlistFile()), before);
     QCOMPARE(fileState(editor.setlistFile()), state);
     QCOMPARE(PresetFiles::read(editor.presetFile()), document);
@@ -354,8 +362,7 @@ void TestEditorFiles::secondEditorOnTheFolderEnds()
                                 5000) >= 0,
              qPrintable(log(second)));
     QVERIFY(second.close(box));
-    QVERIFY(second.waitForFinished());
-    QCOMPARE(second.exitCode(), 1);
+    QVERIFY2(second.waitForExit(1), qPrintable(second.error()));
 
     QVERIFY(first.isRunning());
     quit(first, window);
@@ -378,6 +385,206 @@ void TestEditorFiles::killedEditorDoesNotBlockTheNext()
     QVERIFY2(window, qPrintable(log(next)));
     QVERIFY(next.lines().filter(QStringLiteral("already running")).isEmpty());
     quit(next, window);
+}
+
+void TestEditorFiles::lockFileIsJudged_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "<pid>" and "<host>" stand for a gone process and this host
+    QTest::addColumn<bool>("held");          // held open as its lock, by an editor that has just made it
+    QTest::addColumn<QStringList>("said");   // lines on standard error, in order; none when the editor starts
+    QTest::addColumn<QString>("screenshot");
+
+    const QString anotherHost =
+        QStringLiteral("^The presets in .*/tarsin-editor are in use by a Tarsin editor on "
+                       "the computer studio-laptop \\(process 4242\\)\\.");
+    const QString whatToDo = QStringLiteral("^If that editor no longer runs, remove the lock file "
+                                            ".*/tarsin-editor/tarsin-editor\\.lock, then start the editor "
+                                            "again\\.$");
+    QTest::newRow("empty, from a write cut short") << QByteArray() << false << QStringList() << QString();
+    QTest::newRow("text that is no lock")
+        << QByteArray("not a lock\n\x01\x02") << false << QStringList() << QString();
+    QTest::newRow("a gone process of this host")
+        << QByteArray("<pid>\ntarsin-editor\n<host>\n") << false << QStringList() << QString();
+    QTest::newRow("another host") << QByteArray("4242\ntarsin-editor\nstudio-laptop\n") << false
+                                  << QStringList{anotherHost, whatToDo}
+                                  << QStringLiteral("lock-other-host-message");
+    QTest::newRow("empty, held by an editor that is starting")
+        << QByteArray() << true
+        << QStringList{QStringLiteral("^The Tarsin editor is already running with the presets in ")}
+        << QString();
+}
+
+// A lock that names no running process of this machine gives way; one from another host, or one that an
+// editor holds, is said in a box, with what to do, and left as it is.
+void TestEditorFiles::lockFileIsJudged()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, held);
+    QFETCH(QStringList, said);
+    QFETCH(QString, screenshot);
+
+    EditorProcess editor;
+    QVERIFY2(editor.seed(), qPrintable(editor.error()));
+    if (content.contains("<pid>")) {
+        QProcess gone;
+        gone.start(QStringLiteral("true"), {});
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        content.replace("<pid>", QByteArray::number(pid));
+        content.replace("<host>", QSysInfo::machineHostName().toUtf8());
+    }
+    const QString lockFile = editor.dataFolder() + QStringLiteral("/tarsin-editor.lock");
+    QVERIFY(writeFile(lockFile, content));
+    const int holder = held ? ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC) : -1;
+    if (held)
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    auto release = qScopeGuard([holder] {
+        if (holder >= 0)
+            ::close(holder);
+    });
+
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    if (said.isEmpty()) {
+        const WId window = editor.mainWindow();
+        QVERIFY2(window, qPrintable(log(editor)));
+        // The lock is the editor's own now.
+        QCOMPARE(PresetFiles::read(lockFile).split('\n').value(0), QByteArray::number(editor.processId()));
+        QVERIFY2(editor.lines().filter(QStringLiteral("cannot lock")).isEmpty(), qPrintable(log(editor)));
+        quit(editor, window);
+        QVERIFY(!QFileInfo::exists(lockFile));
+        return;
+    }
+    const WId box = editor.waitForWindow(kBoxTitle);
+    QVERIFY2(box, qPrintable(log(editor)));
+    if (!screenshot.isEmpty())
+        QVERIFY(!editor.screenshot(box, screenshot).isEmpty());
+    int line = 0;
+    for (const QString& pattern : std::as_const(said)) {
+        line = editor.waitForLine(QRegularExpression(pattern), 5000, line);
+        QVERIFY2(line >= 0, qPrintable(pattern + QLatin1Char('\n') + log(editor)));
+    }
+    // The box is all the editor shows; closing it ends the editor, and the lock is as it was.
+    QCOMPARE(editor.windows().size(), 1);
+    QVERIFY(editor.close(box));
+    QVERIFY2(editor.waitForExit(1), qPrintable(editor.error()));
+    QCOMPARE(PresetFiles::read(lockFile), content);
+}
+
+// Of two editors started at the same moment on one folder, one opens its window and the other says that
+// the editor is already running.
+void TestEditorFiles::twoEditorsStartedTogether()
+{
+    EditorProcess one;
+    QVERIFY2(one.seed(), qPrintable(one.error()));
+    EditorProcess other;
+    other.setSeeding(false);
+    const QStringList environment{QStringLiteral("TARSIN_MIDI=none"),
+                                  QStringLiteral("XDG_DATA_HOME=") + QFileInfo(one.dataFolder()).path()};
+    QVERIFY(one.start(environment));
+    QVERIFY(other.start(environment));
+
+    const QRegularExpression refused(QStringLiteral("^The Tarsin editor is already running|cannot lock"));
+    EditorProcess* loser = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (!one.lines().filter(refused).isEmpty())
+                loser = &one;
+            else if (!other.lines().filter(refused).isEmpty())
+                loser = &other;
+            return loser != nullptr;
+        },
+        30000));
+    EditorProcess& winner = loser == &one ? other : one;
+    const WId window = winner.mainWindow();
+    QVERIFY2(window, qPrintable(log(winner)));
+    QVERIFY2(loser->waitForLine(QRegularExpression(QStringLiteral("^The Tarsin editor is already running "
+                                                                  "(\\(process %1\\) )?with the presets in ")
+                                                       .arg(winner.processId()))) >= 0,
+             qPrintable(log(*loser)));
+    const WId box = loser->waitForWindow(kBoxTitle);
+    QVERIFY2(box, qPrintable(log(*loser)));
+    QVERIFY(loser->close(box));
+    QVERIFY2(loser->waitForExit(1), qPrintable(loser->error()));
+    QVERIFY(winner.isRunning());
+    quit(winner, window);
+}
+
+void TestEditorFiles::linkToNothingIsSaidAndKept_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("target"); // where the link leads, from the presets folder
+    QTest::addColumn<QString>("said");   // the end of the line on standard error
+    QTest::addColumn<QString>("screenshot");
+
+    QTest::newRow("document linked to a file moved away")
+        << "tarsin.json"
+        << "moved-away.json"
+        << "/presets/moved-away.json, which leads to no file"
+        << "document-link-to-nothing-message";
+    QTest::newRow("document linked to itself")
+        << "tarsin.json"
+        << "tarsin.json"
+        << "/presets/tarsin.json, which leads round in a loop of links" << QString();
+    QTest::newRow("setlist linked to a file moved away")
+        << "setlist.json"
+        << "moved-away.json"
+        << "/presets/moved-away.json, which leads to no file" << QString();
+    QTest::newRow("setlist linked to itself") << "setlist.json"
+                                              << "setlist.json"
+                                              << "/presets/setlist.json, which leads round in a loop of links"
+                                              << "setlist-link-loop-message";
+}
+
+// A file that is a link to no file is named in a box with the reason, and neither the link nor a file
+// where it leads is written, also not when the setlist is edited or the editor quits.
+void TestEditorFiles::linkToNothingIsSaidAndKept()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, target);
+    QFETCH(QString, said);
+    QFETCH(QString, screenshot);
+
+    EditorProcess editor;
+    QVERIFY2(editor.seed(), qPrintable(editor.error()));
+    const QString presets = editor.dataFolder() + QStringLiteral("/presets/");
+    QVERIFY(QFile::remove(presets + file));
+    QVERIFY(QFile::link(target, presets + file));
+    const QString state = fileState(presets + file);
+    QVERIFY(state.startsWith(QLatin1String("link to ")));
+
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    const WId window = editor.mainWindow();
+    QVERIFY(window);
+    const WId box = editor.waitForWindow(kBoxTitle, 20000, {window});
+    QVERIFY2(box, qPrintable(log(editor)));
+    if (!screenshot.isEmpty())
+        QVERIFY(!editor.screenshot(box, screenshot).isEmpty());
+    const QString line = QRegularExpression::escape(QStringLiteral("presets/") + file) +
+                         QStringLiteral(":0 - Error: it is a link to .*") + QRegularExpression::escape(said) +
+                         QLatin1Char('$');
+    QVERIFY2(editor.waitForLine(QRegularExpression(line), 5000) >= 0, qPrintable(log(editor)));
+    QVERIFY(editor.close(box));
+    QVERIFY(editor.waitUntilGone(box));
+
+    if (file == QLatin1String("setlist.json")) {
+        // An edit of the setlist would save it: it is refused, the file being the user's.
+        const WId setlist = openSetlist(editor, window);
+        QVERIFY(setlist);
+        const int from = editor.lineCount();
+        QVERIFY(pickSecondSceneAt20(editor, setlist));
+        QVERIFY2(
+            editor.waitForLine(QRegularExpression(QStringLiteral("setlist\\.json: not saved, the file was "
+                                                                 "not loaded")),
+                               10000, from) >= 0,
+            qPrintable(log(editor)));
+    }
+    quit(editor, window);
+
+    QCOMPARE(fileState(presets + file), state);
+    QVERIFY(!QFileInfo::exists(presets + QStringLiteral("moved-away.json")));
+    QCOMPARE(QDir(presets).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({QStringLiteral("setlist.json"), QStringLiteral("tarsin.json")}));
 }
 
 QTEST_MAIN(TestEditorFiles)

@@ -41,8 +41,7 @@ void TestEditorInstall::quit(EditorProcess& editor)
     const WId window = editor.mainWindow();
     QVERIFY(window);
     QVERIFY(editor.close(window));
-    QVERIFY2(editor.waitForFinished(), qPrintable(editor.lines().join(QLatin1Char('\n'))));
-    QCOMPARE(editor.exitCode(), 0);
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
 }
 
 void TestEditorInstall::seedsItsDataFolderFromAnywhereAndKeepsTheUsersEdits()
@@ -111,8 +110,7 @@ void TestEditorInstall::reportsADataFolderItCannotMake()
     QVERIFY2(box, "no message box");
     QVERIFY(!editor.screenshot(box, QStringLiteral("data-folder-refused")).isEmpty());
     QVERIFY(editor.key({QStringLiteral("Return")}));
-    QVERIFY(editor.waitForFinished());
-    QCOMPARE(editor.exitCode(), 1);
+    QVERIFY2(editor.waitForExit(1), qPrintable(editor.error()));
     QCOMPARE(QFileInfo(blocker).isFile(), true);
     QCOMPARE(contents(blocker), QByteArray());
 }

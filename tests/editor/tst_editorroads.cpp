@@ -263,8 +263,7 @@ void TestEditorRoads::twoEditorsSideBySide()
     QVERIFY(!second.screenshot(secondMain, QStringLiteral("road-two-editors")).isEmpty());
 
     QVERIFY(second.close(secondMain));
-    QVERIFY2(second.waitForFinished(), qPrintable(second.lines().join('\n')));
-    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(second.waitForExit(), qPrintable(second.error()));
     QTRY_COMPARE_WITH_TIMEOUT(editorPorts(), first, 10000);
 }
 
@@ -439,9 +438,7 @@ void TestEditorRoads::quitHandsTheDeviceBackBeforeTheDocument()
 
     const int from = m_editor->lineCount();
     QVERIFY(m_editor->close(m_main));
-    QVERIFY2(m_editor->waitForFinished(), qPrintable(log()));
-    QCOMPARE(m_editor->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_editor->exitCode(), 0);
+    QVERIFY2(m_editor->waitForExit(), qPrintable(m_editor->error()));
 
     QVERIFY(m_sim->nextLineOf(QStringLiteral("standalone"))
                 .startsWith(QLatin1String("standalone state=1 save=0")));

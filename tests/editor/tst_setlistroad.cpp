@@ -137,7 +137,7 @@ void TestSetlistRoad::uploadFollowsTheSetlistWindow()
 
     // Quit as a user does, so that the editor leaves the JACK server as a client should.
     QVERIFY(editor.close(m_main));
-    QVERIFY(editor.waitForFinished());
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
 }
 
 // The setlist window does not keep the editor alive: closing the main window quits, and the quit sequence
@@ -150,8 +150,7 @@ void TestSetlistRoad::closingTheMainWindowQuitsWithTheSetlistWindowOpen()
     QVERIFY(m_editor->close(m_main));
     QVERIFY2(m_editor->waitForLine(QRegularExpression(QStringLiteral("^about to quit$"))) >= 0,
              qPrintable(m_editor->lines().join(QLatin1Char('\n'))));
-    QVERIFY(m_editor->waitForFinished());
-    QCOMPARE(m_editor->exitCode(), 0);
+    QVERIFY2(m_editor->waitForExit(), qPrintable(m_editor->error()));
     QVERIFY(m_sim->nextLineOf(QStringLiteral("standalone")).contains(QLatin1String("state=1")));
     QVERIFY(m_sim->nextLineOf(QStringLiteral("tether")).contains(QLatin1String("state=0")));
 }

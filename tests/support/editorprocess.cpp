@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUiLoader>
@@ -11,6 +12,8 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <xcb/xcb.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -111,10 +114,13 @@ EditorProcess::EditorProcess(const QString& program)
 
 EditorProcess::~EditorProcess()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.kill();
-    m_process.waitForFinished(5000);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    // Whatever step failed, the editor's own words may say why.
+    if (QTest::currentTestFailed())
+        printOutput(QStringLiteral("the test failed"));
 }
 
 QString EditorProcess::dataFolder() const
@@ -177,6 +183,7 @@ bool EditorProcess::start(const QStringList& environment)
         m_error = QStringLiteral("%1 did not start: %2").arg(m_program, m_process.errorString());
         return false;
     }
+    m_pid = m_process.processId();
     return true;
 }
 
@@ -493,6 +500,45 @@ bool EditorProcess::waitForFinished(int timeoutMs)
         QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
     readLines();
     return finished;
+}
+
+bool EditorProcess::waitForExit(int code, int timeoutMs)
+{
+    if (!waitForFinished(timeoutMs))
+        m_error = QStringLiteral("the editor did not end within %1 ms").arg(timeoutMs);
+    else if (m_process.exitStatus() != QProcess::NormalExit)
+        m_error = QStringLiteral("the editor was ended by signal %1").arg(m_process.exitCode());
+    else if (m_process.exitCode() != code)
+        m_error =
+            QStringLiteral("the editor ended with exit code %1, not %2").arg(m_process.exitCode()).arg(code);
+    else
+        return true;
+    printOutput(m_error);
+    m_error += QStringLiteral("; its whole output is printed above");
+    return false;
+}
+
+void EditorProcess::printOutput(const QString& why)
+{
+    if (m_outputPrinted || m_pid == 0)
+        return;
+    m_outputPrinted = true;
+    readLines();
+    const QByteArray heading = QStringLiteral("%1 (process %2), %3")
+                                   .arg(QFileInfo(m_program).fileName())
+                                   .arg(m_pid)
+                                   .arg(why)
+                                   .toLocal8Bit();
+    // QtTest writes its lines to standard output: what it said so far goes first.
+    std::fflush(stdout);
+    std::fprintf(stderr, "---- output of %s ----\n", heading.constData());
+    for (const QString& line : std::as_const(m_lines))
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    // A last line without its newline, as an abort leaves it.
+    if (!m_partial.isEmpty())
+        std::fprintf(stderr, "%s\n", m_partial.constData());
+    std::fprintf(stderr, "---- end of the output of %s ----\n", heading.constData());
+    std::fflush(stderr);
 }
 
 FrontPanelMap::FrontPanelMap()

@@ -112,6 +112,14 @@ public:
     // Asks the window to close as its close button would; the editor quits when its main window closes.
     bool close(WId window);
     bool waitForFinished(int timeoutMs = 30000);
+    // Waits until the editor has ended normally with `code`. When it has not, it prints the editor's whole
+    // output (printOutput) and error() says what went wrong: a report of an abort, a sanitizer's among them,
+    // can stand hundreds of lines deep in the output, past the 1 KB that QtTest keeps of a failure's message.
+    //   QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
+    bool waitForExit(int code = 0, int timeoutMs = 30000);
+    // Prints everything the editor said to standard error, line by line, between two lines that name the
+    // program and `why`; only once for one editor. The destructor does it for a test that failed.
+    void printOutput(const QString& why);
     int exitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
@@ -129,6 +137,8 @@ private:
     bool m_seeded = false;
     bool m_seeding = true;
     bool m_boundByPermissions = false;
+    bool m_outputPrinted = false;
+    qint64 m_pid = 0; // kept for the output's heading: the process forgets it when it ends
     QString m_workingFolder;
 };
 
