@@ -482,6 +482,8 @@ void TestDialogRoads::dialogsStandOverTheMainWindow_data()
 void TestDialogRoads::dialogsStandOverTheMainWindow()
 {
     QFETCH(bool, firmware);
+    if (firmware && !hasJack())
+        QSKIP(kNoJack);
 
     SimProcess sim;
     EditorProcess editor(firmware ? QStringLiteral(TARSIN_EDITOR_STANDIN_PATH) : QString());
@@ -526,8 +528,10 @@ void TestDialogRoads::panelButtonsComeBackUp_data()
 
     QTest::newRow("update, with no device: its box") << "updateButton"
                                                      << "Nothing Sent" << QSize() << "Return";
-    QTest::newRow("save: its dialog") << "saveButton" << "" << EditorWindows::kDialog << "Escape";
-    QTest::newRow("open: the setlist window") << "openButton" << "" << EditorWindows::kSetlist << "";
+    QTest::newRow("save: its dialog") << "saveButton"
+                                      << "" << EditorWindows::kDialog << "Escape";
+    QTest::newRow("open: the setlist window") << "openButton"
+                                              << "" << EditorWindows::kSetlist << "";
 }
 
 // A click on a panel button that opens a window or a box: once it is dismissed, the button looks as it did

@@ -43,10 +43,11 @@ public:
     QList<quint32> property(WId window, const char* name, xcb_atom_t type)
     {
         QList<quint32> values;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            m_connection,
-            xcb_get_property(m_connection, 0, xcb_window_t(window), internAtom(m_connection, name), type, 0, 64),
-            nullptr);
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection, 0, xcb_window_t(window),
+                                                    internAtom(m_connection, name), type, 0, 64),
+                                   nullptr);
         if (reply && reply->format == 32) {
             const auto* items = static_cast<const quint32*>(xcb_get_property_value(reply));
             for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
