@@ -133,6 +133,7 @@ void SaveDialog::openWindow()
         nameField->setText(sceneName(entry));
         nameField->selectAll();
     }
+    standOver(this, mainWindow);
     placeDialog(this, mainWindow);
     show();
     raise();

@@ -84,6 +84,10 @@ private slots:
     void replacesNamesTheTypedSlot_data();
     void replacesNamesTheTypedSlot();
     void sceneNumberShowsTheSelectedScene();
+    void dialogsStandOverTheMainWindow_data();
+    void dialogsStandOverTheMainWindow();
+    void panelButtonsComeBackUp_data();
+    void panelButtonsComeBackUp();
 
 private:
     void startUntilUpdateOffered(SimProcess& sim, EditorProcess& editor, WId& mainWindow, WId& dialog);
@@ -696,6 +700,106 @@ void TestDialogRoads::sceneNumberShowsTheSelectedScene()
                         QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
     QTRY_COMPARE(box.shown(editor, mainWindow), 5);
     QVERIFY(!editor.screenshot(mainWindow, QStringLiteral("panel-scene-number-05")).isEmpty());
+    quit(editor, mainWindow);
+}
+
+void TestDialogRoads::dialogsStandOverTheMainWindow_data()
+{
+    QTest::addColumn<bool>("firmware"); // the firmware dialog offering an update, else the save dialog
+    QTest::newRow("save dialog") << false;
+    QTest::newRow("firmware dialog") << true;
+}
+
+// Each dialog is a dialog of the main window to the desktop: transient for it, so that it cannot be hidden
+// from the window it blocks, and shown over it.
+void TestDialogRoads::dialogsStandOverTheMainWindow()
+{
+    QFETCH(bool, firmware);
+    if (firmware && !hasJack())
+        QSKIP(kNoJack);
+
+    SimProcess sim;
+    EditorProcess editor(firmware ? QStringLiteral(TARSIN_EDITOR_STANDIN_PATH) : QString());
+    WId mainWindow = 0;
+    WId dialog = 0;
+    if (firmware) {
+        startUntilUpdateOffered(sim, editor, mainWindow, dialog);
+        if (QTest::currentTestFailed())
+            return;
+    } else {
+        QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+        mainWindow = editor.mainWindow();
+        QVERIFY2(mainWindow, qPrintable(log(editor)));
+        dialog = openSaveDialog(editor, mainWindow);
+        QVERIFY2(dialog, qPrintable(log(editor)));
+    }
+
+    QCOMPARE(editor.transientFor(dialog), mainWindow);
+    QVERIFY2(editor.windowTypes(dialog).contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")),
+             qPrintable(editor.windowTypes(dialog).join(QLatin1Char(' '))));
+    const QRect main = editor.geometry(mainWindow);
+    QVERIFY2(main.contains(editor.geometry(dialog)),
+             qPrintable(QStringLiteral("dialog %1 outside the main window %2")
+                            .arg(QVariant(editor.geometry(dialog)).toString(), QVariant(main).toString())));
+    QVERIFY(editor.isStackedAbove(dialog, mainWindow));
+    QVERIFY(!editor
+                 .screenshotOfScreen(main, firmware ? QStringLiteral("firmware-dialog-over-main-window")
+                                                    : QStringLiteral("save-dialog-over-main-window"))
+                 .isEmpty());
+
+    QVERIFY(editor.close(dialog));
+    QVERIFY(editor.waitUntilGone(dialog));
+    quit(editor, mainWindow);
+}
+
+void TestDialogRoads::panelButtonsComeBackUp_data()
+{
+    QTest::addColumn<QString>("button");  // on the front panel
+    QTest::addColumn<QString>("title");   // of the window it opens, or empty: known by its size
+    QTest::addColumn<QSize>("size");      // of the window it opens
+    QTest::addColumn<QString>("dismiss"); // a key, or empty: the window's close button
+
+    QTest::newRow("update, with no device: its box") << "updateButton"
+                                                     << "Nothing Sent" << QSize() << "Return";
+    QTest::newRow("save: its dialog") << "saveButton"
+                                      << "" << EditorWindows::kDialog << "Escape";
+    QTest::newRow("open: the setlist window") << "openButton"
+                                              << "" << EditorWindows::kSetlist << "";
+}
+
+// A click on a panel button that opens a window or a box: once it is dismissed, the button looks as it did
+// before the click, released.
+void TestDialogRoads::panelButtonsComeBackUp()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, title);
+    QFETCH(QSize, size);
+    QFETCH(QString, dismiss);
+
+    EditorProcess editor;
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    const WId mainWindow = editor.mainWindow();
+    QVERIFY2(mainWindow, qPrintable(log(editor)));
+    const QRect area(editor.frontPanelOrigin(mainWindow) + m_panel.rect(button).topLeft(),
+                     m_panel.rect(button).size());
+    QVERIFY(!area.isEmpty());
+    const QImage released = editor.grab(mainWindow).copy(area);
+
+    QVERIFY(editor.click(mainWindow, area.center()));
+    const WId opened = title.isEmpty() ? editor.waitForWindowOfSize(size, 10000)
+                                       : editor.waitForWindow(title, 10000, {mainWindow});
+    QVERIFY2(opened, qPrintable(log(editor)));
+    QTest::qWait(300); // the first frame
+    if (dismiss.isEmpty())
+        QVERIFY(editor.close(opened));
+    else
+        QVERIFY(editor.key({dismiss}));
+    QVERIFY(editor.waitUntilGone(opened));
+
+    const bool up = QTest::qWaitFor([&] { return editor.grab(mainWindow).copy(area) == released; });
+    if (button == QLatin1String("updateButton"))
+        QVERIFY(!editor.screenshot(mainWindow, QStringLiteral("update-button-up-after-its-box")).isEmpty());
+    QVERIFY2(up, "the button still looks pressed");
     quit(editor, mainWindow);
 }
 
