@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QUiLoader>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -38,6 +39,8 @@ QWidget* loadDialogForm(QWidget* dialog, const char* formName)
 
 void makeDialogWindow(QWidget* dialog)
 {
+    // A dialog to the desktop: no minimise button of its own.
+    dialog->setWindowFlags(Qt::Dialog);
     dialog->setWindowTitle(QString::fromLatin1(DesktopIdentity::kTitle));
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setAttribute(Qt::WA_QuitOnClose, false);
@@ -47,4 +50,14 @@ void placeDialog(QWidget* dialog, const QWidget* mainWindow)
 {
     if (mainWindow)
         dialog->move(mainWindow->x() + kOffsetX, mainWindow->y() + kOffsetY);
+}
+
+void standOver(QWidget* dialog, const QWidget* mainWindow)
+{
+    QWindow* over = mainWindow ? mainWindow->windowHandle() : nullptr;
+    if (!over)
+        return;
+    // The window system reads the transient parent when the dialog is mapped.
+    dialog->winId();
+    dialog->windowHandle()->setTransientParent(over);
 }

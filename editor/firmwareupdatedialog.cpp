@@ -83,6 +83,7 @@ void FirmwareUpdateDialog::setupWindowConnections(FWupdateManager* fwUpdateManag
 void FirmwareUpdateDialog::slotFirmwareOld()
 {
     showState(UpdateNeeded);
+    standOver(this, mainWindow);
     show();
     raise();
     activateWindow();

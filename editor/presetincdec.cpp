@@ -3,10 +3,12 @@
 #include "editorlog.h"
 #include "formlookup.h"
 #include "presetmanager.h"
-#include "sceneentry.h"
+#include "slotkey.h"
 #include "uxbutton.h"
 #include "uxmenu.h"
 #include "uxnumedit.h"
+
+#include <QScopedValueRollback>
 
 PresetIncDec::PresetIncDec(QWidget* parent) : QWidget(parent) {}
 
@@ -33,6 +35,8 @@ void PresetIncDec::setupConnections(QWidget* frontPanel, PresetManager* presetMa
     connect(presetManager, SIGNAL(sigSceneList(QList<QString>)), this,
             SLOT(slotReceiveSceneList(QList<QString>)));
     connect(this, SIGNAL(sigSetMenu(QString)), presetManager, SLOT(slotSelectScene(QString)));
+    // The menu reports only the user's picks; the first scene, selected at start, reaches the box here.
+    connect(presetManager, SIGNAL(sigSceneSelected(QString)), this, SLOT(slotSceneSelected(QString)));
     lowLimit = 0;
 }
 
@@ -50,14 +54,15 @@ void PresetIncDec::slotDecButtonPressed()
     emit sigSetNumBox(current);
 }
 
-// Selects the scene whose slot key is this number, compared as text as the preset manager finds slots;
-// a number that no slot has selects nothing.
+// Selects the first scene whose slot key stands for this number; a number that no slot has selects nothing.
 void PresetIncDec::slotNumBoxChanged(int number)
 {
     current = number;
-    const QString key = SceneEntry::keyOf(number);
+    if (showingSelection)
+        return;
     for (const QString& entry : std::as_const(sceneList)) {
-        if (SceneEntry::key(entry) == key) {
+        int slot = 0;
+        if (SlotKey::number(entry, &slot) && slot == number) {
             emit sigSetMenu(entry);
             return;
         }
@@ -68,7 +73,7 @@ void PresetIncDec::slotNumBoxChanged(int number)
 void PresetIncDec::slotMenuChanged(QString entry)
 {
     int number = 0;
-    if (!SceneEntry::slotNumber(entry, &number))
+    if (!SlotKey::number(entry, &number))
         return;
     current = number;
     qCDebug(lcEditor, "count: %d", current);
@@ -83,4 +88,18 @@ void PresetIncDec::slotReceiveSceneList(QList<QString> list)
         numberBox->setRangeLow(0);
         numberBox->setRangeHigh(127);
     }
+}
+
+// The box shows the selected scene's slot number; the scene is selected already, so the change of the box
+// selects nothing more. An entry whose key is no slot number ("None" before the first selection) leaves
+// the number as it is.
+void PresetIncDec::slotSceneSelected(QString entry)
+{
+    int number = 0;
+    if (!SlotKey::number(entry, &number))
+        return;
+    QScopedValueRollback<bool> guard(showingSelection, true);
+    current = number;
+    if (numberBox)
+        numberBox->slotSetInt(number);
 }

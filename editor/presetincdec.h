@@ -11,8 +11,9 @@ class UxMenu;
 class UxNumEdit;
 
 // The scene selector at the top of the front panel: a display-only slot number beside the scene menu,
-// stepped by two arrow buttons. Stepping onto a number selects the scene of that slot; picking a scene in
-// the menu shows its slot number. An invisible controller: it is never shown.
+// stepped by two arrow buttons. Stepping onto a number selects the scene of that slot; the box shows the
+// slot number of the selected scene, however it was selected (at start, in the menu, by the setlist). An
+// invisible controller: it is never shown.
 class PresetIncDec : public QWidget
 {
     Q_OBJECT
@@ -33,6 +34,7 @@ public slots:
     void slotNumBoxChanged(int number);
     void slotMenuChanged(QString entry);
     void slotReceiveSceneList(QList<QString> list);
+    void slotSceneSelected(QString entry);
 
 private:
     QPointer<UxMenu> sceneMenu;
@@ -43,4 +45,6 @@ private:
     int current = 0;
     int lowLimit = 0;
     int highLimit = 0;
+    // Set while the box shows the number of a scene selected elsewhere, which it must not select again.
+    bool showingSelection = false;
 };

@@ -25,6 +25,14 @@ SaveDialog::SaveDialog(QWidget* parent) : QWidget(parent) {}
 void SaveDialog::setupWindowForm()
 {
     form = loadDialogForm(this, "saveDialog");
+    // The form gives the name field no font, so it would take the desktop's, whose size the field's box
+    // was not drawn for: it takes the dialog's own, that of the title beside it, in the panel's pixels.
+    if (form) {
+        auto* field = form->findChild<QLineEdit*>(QStringLiteral("sceneNameLineEdit"));
+        const auto* title = form->findChild<QLabel*>(QStringLiteral("sceneNameLabel"));
+        if (field && title)
+            field->setFont(title->font());
+    }
 
     // Below the buttons, over the form's background.
     problemLabel = new QLabel(this);
@@ -57,8 +65,12 @@ void SaveDialog::setupWindowConnections(QWidget* panel, PresetManager* presets, 
         connect(openingButton, SIGNAL(sigReleased(int)), this, SLOT(openWindow()));
     if (nameField)
         connect(nameField, SIGNAL(textEdited(QString)), this, SLOT(slotSetSlotName(QString)));
-    if (slotBox)
+    if (slotBox) {
         connect(slotBox, SIGNAL(sigInt(int)), this, SLOT(slotSetSlotNum(int)));
+        // The box reports a typed number only at Return or when it loses the focus, but the save takes the
+        // text it shows: the label follows each character.
+        connect(slotBox->lineEditObj(), &QLineEdit::textChanged, this, &SaveDialog::slotSlotTextChanged);
+    }
     if (saveButton)
         connect(saveButton, SIGNAL(sigReleased(int)), this, SLOT(slotSaveSlot()));
     if (presetManager) {
@@ -121,6 +133,7 @@ void SaveDialog::openWindow()
         nameField->setText(sceneName(entry));
         nameField->selectAll();
     }
+    standOver(this, mainWindow);
     placeDialog(this, mainWindow);
     show();
     raise();
@@ -144,11 +157,36 @@ void SaveDialog::slotSetSlotNum(int slotNum)
 {
     slotNumber = slotNum;
     showProblem(QString());
-    if (sceneList.isEmpty())
+    // The box emits the number before it shows it, as this text.
+    showReplaced(QString::number(slotNum));
+}
+
+void SaveDialog::slotSlotTextChanged(const QString& text)
+{
+    showProblem(QString());
+    showReplaced(text);
+}
+
+bool SaveDialog::slotOfText(const QString& text, int* slotNum)
+{
+    int slot = kNoSlot;
+    if (!SlotKey::number(text, &slot) || slot < kLowestSlot || slot > kHighestSlot)
+        return false;
+    *slotNum = slot;
+    return true;
+}
+
+void SaveDialog::showReplaced(const QString& slotText)
+{
+    if (!replacesLabel || sceneList.isEmpty())
         return;
-    const QString entry = entryOfSlot(slotNum);
-    if (replacesLabel)
-        replacesLabel->setText(entry.isEmpty() ? QStringLiteral("<unnamed>") : entry);
+    int slot = kNoSlot;
+    if (!slotOfText(slotText, &slot)) {
+        replacesLabel->clear();
+        return;
+    }
+    const QString entry = entryOfSlot(slot);
+    replacesLabel->setText(entry.isEmpty() ? QStringLiteral("<unnamed>") : entry);
 }
 
 void SaveDialog::slotSetSceneList(QList<QString> list)
@@ -172,9 +210,8 @@ bool SaveDialog::takeTypedSlot()
     // The box counts typed digits only at Return or when it loses the focus; the save goes by what it
     // shows. A text that is no slot number is refused rather than limited to the range, which would save
     // into a slot the user never typed.
-    bool ok = false;
-    const int typed = slotBox->lineEditObj()->text().toInt(&ok, 10);
-    if (!ok || typed < kLowestSlot || typed > kHighestSlot)
+    int typed = kNoSlot;
+    if (!slotOfText(slotBox->lineEditObj()->text(), &typed))
         return false;
     slotBox->slotSetInt(typed);
     slotSetSlotNum(typed); // also when the box held the number already and so emitted nothing

@@ -13,8 +13,9 @@ class UxMenu;
 class UxNumEdit;
 
 // Stores the working copy of the selected scene into a numbered slot under a name. It proposes the
-// selected scene's own slot and name, shows which scene the chosen slot would replace, and refuses a slot
-// outside 0..127 or a blank name, saying why, without saving anything. Return saves, Escape cancels.
+// selected scene's own slot and name, shows which scene the slot box's text would replace as it is typed,
+// and refuses a slot outside 0..127 or a blank name, saying why, without saving anything. Return saves,
+// Escape cancels.
 //
 // The selected scene is followed by its slot number, not by its text: a save under a new name changes the
 // scene's entry in the scene list, and the next opening must still find the scene (under its new name).
@@ -48,11 +49,20 @@ public slots:
     void slotSaveSlot();
     void slotSelectedScene(QString entry);
 
+private slots:
+    // Every text the slot box shows, typed or set: the replaced-scene label follows it.
+    void slotSlotTextChanged(const QString& text);
+
 private:
+    // The slot a text of the slot box stands for: a slot key (so "05" is slot 5) within 0..127.
+    static bool slotOfText(const QString& text, int* slotNum);
+    // The replaced-scene label for this text of the slot box: the scene of its slot, "<unnamed>" for a
+    // free slot, nothing for a text that is no slot.
+    void showReplaced(const QString& slotText);
     // Why a save with these values cannot go ahead; empty when it can.
     static QString refusal(int slotNum, const QString& name);
     // Takes the number the slot box shows, typed or not, as the slot of the save; false when its text is
-    // no slot number.
+    // no slot.
     bool takeTypedSlot();
     void showProblem(const QString& text);
     // The current scene list's entry of a slot; empty when the list holds none.

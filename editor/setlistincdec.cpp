@@ -3,8 +3,8 @@
 #include "editorlog.h"
 #include "formlookup.h"
 #include "presetmanager.h"
-#include "sceneentry.h"
 #include "setlistwindow.h"
+#include "slotkey.h"
 #include "uxbutton.h"
 #include "uxlabel.h"
 #include "uxmenu.h"
@@ -104,7 +104,7 @@ void SetlistIncDec::selectPosition(int position)
     const QString entry = usedSetlist.at(position);
     emit sigSetMenu(entry);
     int slotNumber = 0;
-    if (SceneEntry::slotNumber(entry, &slotNumber))
+    if (SlotKey::number(entry, &slotNumber))
         emit sigSetPresetNumBox(slotNumber);
 }
 

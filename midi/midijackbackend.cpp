@@ -22,6 +22,9 @@ constexpr MidiClientRef kClientRef = 1;
 constexpr size_t kOutputRingBytes = 1 << 18;
 constexpr size_t kCompletionRingBytes = 4096 * sizeof(void*);
 constexpr int kDisposeWaitMs = 500;
+// Cycles that end after a slot was taken from the process callback, before the slot counts as left: one is
+// the cycle that may have been running then, the other one to spare.
+constexpr int kLeaveCycles = 2;
 
 // One received event in the receive ring, followed by its bytes.
 struct ReceivedHeader
@@ -97,7 +100,12 @@ MidiJackBackend::~MidiJackBackend()
     if (!flushSysex(10000))
         qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", pendingSysex_.load());
     waitForCycles(2); // what the last cycles wrote reaches the receivers before our ports go
+    // A callback already past its check of stopping_ may still be inside the slots, and deactivating
+    // cancels the process thread wherever it stands: once one more cycle has ended (those that return at
+    // once count too), none is inside them any more.
     stopping_.store(true);
+    if (!dead_.load() && !waitForCycles(1))
+        qCDebug(lcMidi, "JACK: the process callback did not end its cycle before the end");
     if (!dead_.load())
         jack_deactivate(client_);
     sem_post(&wakeup_);
@@ -106,6 +114,7 @@ MidiJackBackend::~MidiJackBackend()
     // A client whose server went away cannot be closed safely (libjack crashes); it ends with the process.
     if (!dead_.load())
         jack_client_close(client_);
+    clientGone_ = true;
     completeLeftovers();
     for (OutputSlot& slot : outputs_) {
         if (slot.ring)
@@ -145,12 +154,18 @@ int MidiJackBackend::processCallback(quint32 frames, void* arg)
 
 int MidiJackBackend::process(quint32 frames)
 {
-    if (stopping_.load(std::memory_order_relaxed))
+    // Sequentially consistent, as are the counter and the slots' port pointers: the main thread clears a
+    // pointer (or sets stopping_) and then reads the counter, a callback counts its cycle and the next one
+    // then reads the pointer; were either pair reordered, a release could count a cycle that still used
+    // the old pointer.
+    if (stopping_.load()) {
+        cycles_.fetch_add(1);
         return 0;
+    }
     bool wake = false;
     for (quint32 i = 0; i < quint32(kMaxInputs); ++i) {
         InputSlot& slot = inputs_[i];
-        jack_port_t* port = slot.port.load(std::memory_order_acquire);
+        jack_port_t* port = slot.port.load();
         if (port == nullptr)
             continue;
         void* buffer = jack_port_get_buffer(port, frames);
@@ -175,18 +190,22 @@ int MidiJackBackend::process(quint32 frames)
     }
     const size_t completionsBefore = jack_ringbuffer_read_space(completionRing_);
     for (OutputSlot& slot : outputs_) {
-        if (slot.port.load(std::memory_order_acquire) != nullptr)
-            processOutput(slot, frames);
+        if (jack_port_t* port = slot.port.load())
+            processOutput(slot, port, frames);
     }
     if (wake || jack_ringbuffer_read_space(completionRing_) != completionsBefore)
         sem_post(&wakeup_);
-    cycles_.fetch_add(1, std::memory_order_release);
+    cycles_.fetch_add(1);
     return 0;
 }
 
-void MidiJackBackend::processOutput(OutputSlot& slot, quint32 frames)
+void MidiJackBackend::processOutput(OutputSlot& slot, jack_port_t* port, quint32 frames)
 {
-    void* buffer = jack_port_get_buffer(slot.port.load(std::memory_order_relaxed), frames);
+#ifdef TARSIN_JACK_STALL_POINT
+    if (stallPoint != nullptr)
+        stallPoint(slot.current);
+#endif
+    void* buffer = jack_port_get_buffer(port, frames);
     jack_midi_clear_buffer(buffer);
     for (;;) {
         if (slot.current != nullptr) {
@@ -434,6 +453,7 @@ void MidiJackBackend::applyAnnouncements(const QStringList& listed)
 
 void MidiJackBackend::refresh()
 {
+    reclaimParked();
     QStringList listed;
     if (!dead_.load()) {
         const char** names = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
@@ -571,6 +591,7 @@ int MidiJackBackend::registerInput(const QString& name, MidiReadProc read, void*
     *index = -1;
     if (dead_.load())
         return kMidiNoServer;
+    reclaimParked();
     int free = -1;
     {
         std::lock_guard<std::mutex> lock(slotMutex_);
@@ -601,19 +622,30 @@ int MidiJackBackend::registerInput(const QString& name, MidiReadProc read, void*
 
 void MidiJackBackend::releaseInput(int index)
 {
+    reclaimParked();
     InputSlot& slot = inputs_[index];
     jack_port_t* port = slot.port.exchange(nullptr);
+    const quint64 since = cycles_.load();
     {
-        // Waits for a callback that is running; later events of this port are dropped.
+        // Waits for a read callback that is running; later events of this port are dropped.
         std::lock_guard<std::mutex> lock(slotMutex_);
         slot.read = nullptr;
         slot.context = nullptr;
         ++slot.generation;
     }
-    if (port != nullptr && !dead_.load()) {
-        waitForCycles(2); // the process callback no longer touches the port's buffer
-        jack_port_unregister(client_, port);
+    if (port != nullptr && !clientGone_ && !waitForCycles(kLeaveCycles, since)) {
+        qCDebug(lcMidi, "JACK: an input port is kept until the process callback has left it");
+        slot.parking = Parking{true, port, since};
+        return;
     }
+    emptyInput(slot, port);
+}
+
+void MidiJackBackend::emptyInput(InputSlot& slot, jack_port_t* port)
+{
+    if (port != nullptr && !clientGone_ && !dead_.load())
+        jack_port_unregister(client_, port);
+    slot.parking = Parking{};
     std::lock_guard<std::mutex> lock(slotMutex_);
     slot.inUse = false;
 }
@@ -623,6 +655,7 @@ int MidiJackBackend::registerOutput(const QString& name, int* index)
     *index = -1;
     if (dead_.load())
         return kMidiNoServer;
+    reclaimParked();
     int free = -1;
     for (int i = 0; i < kMaxOutputs && free < 0; ++i) {
         if (!outputs_[i].inUse)
@@ -652,12 +685,23 @@ int MidiJackBackend::registerOutput(const QString& name, int* index)
 
 void MidiJackBackend::releaseOutput(int index)
 {
+    reclaimParked();
     OutputSlot& slot = outputs_[index];
     jack_port_t* port = slot.port.exchange(nullptr);
-    if (port != nullptr && !dead_.load()) {
-        waitForCycles(2);
-        jack_port_unregister(client_, port);
+    const quint64 since = cycles_.load();
+    if (port != nullptr && !clientGone_ && !waitForCycles(kLeaveCycles, since)) {
+        // Its ring and its sysex in hand stay the callback's until it has provably left.
+        qCDebug(lcMidi, "JACK: an output port is kept until the process callback has left it");
+        slot.parking = Parking{true, port, since};
+        return;
     }
+    emptyOutput(slot, port);
+}
+
+void MidiJackBackend::emptyOutput(OutputSlot& slot, jack_port_t* port)
+{
+    if (port != nullptr && !clientGone_ && !dead_.load())
+        jack_port_unregister(client_, port);
     // What had not left yet is given back to its owners.
     if (slot.current) {
         MidiSysexRequest* request = slot.current;
@@ -679,15 +723,37 @@ void MidiJackBackend::releaseOutput(int index)
             jack_ringbuffer_read_advance(slot.ring, header.size);
         }
     }
+    slot.parking = Parking{};
     slot.inUse = false;
+}
+
+bool MidiJackBackend::callbackLeft(quint64 since) const
+{
+    return clientGone_ || cycles_.load() - since >= quint64(kLeaveCycles);
+}
+
+void MidiJackBackend::reclaimParked()
+{
+    for (InputSlot& slot : inputs_) {
+        if (slot.parking.parked && callbackLeft(slot.parking.since))
+            emptyInput(slot, slot.parking.port);
+    }
+    for (OutputSlot& slot : outputs_) {
+        if (slot.parking.parked && callbackLeft(slot.parking.since))
+            emptyOutput(slot, slot.parking.port);
+    }
 }
 
 bool MidiJackBackend::waitForCycles(int count)
 {
-    const quint64 start = cycles_.load(std::memory_order_acquire);
+    return waitForCycles(count, cycles_.load());
+}
+
+bool MidiJackBackend::waitForCycles(int count, quint64 since)
+{
     QElapsedTimer timer;
     timer.start();
-    while (cycles_.load(std::memory_order_acquire) - start < quint64(count)) {
+    while (cycles_.load() - since < quint64(count)) {
         if (dead_.load() || timer.elapsed() > kDisposeWaitMs)
             return false;
         QThread::usleep(200);
@@ -942,6 +1008,7 @@ bool MidiJackBackend::flushSysex(int timeoutMs)
     while (pendingSysex_.load() > 0) {
         if (dead_.load() || stopping_.load() || timer.elapsed() >= timeoutMs)
             return false;
+        reclaimParked(); // the requests of a parked port come back once the callback has left it
         QThread::usleep(500);
     }
     return true;
@@ -970,13 +1037,11 @@ void MidiJackBackend::completeFinished()
 
 void MidiJackBackend::completeLeftovers()
 {
-    // Only after the process callback and the receive thread have stopped.
+    // Only once the client is gone and the receive thread has stopped: the parked slots go too.
     completeFinished();
+    reclaimParked();
     for (int i = 0; i < kMaxOutputs; ++i) {
-        if (outputs_[i].inUse) {
-            outputs_[i].port.store(nullptr);
-            dead_.store(true); // no more unregistering: the client is closed
+        if (outputs_[i].inUse)
             releaseOutput(i);
-        }
     }
 }

@@ -33,6 +33,11 @@
 // first starts with F0, the last ends with F7), and its completion runs after the last one left. Port and
 // client registrations reach the main thread as one coalesced setup-changed notification.
 //
+// A port of ours is let go of in two steps: its slot is taken from the process callback (the port pointer
+// cleared), and only once the cycle counter shows that the callback has left it is the slot emptied (its
+// unsent sysex handed back, its JACK port unregistered). When the callback does not leave in time, the slot
+// stays parked as it is, and a later main-thread pass, or the end, empties it.
+//
 // What JACK lists is not what can be used: a client's ports are listed from their registration on, but
 // they can be connected only while the client is active; a client announces its ports when it activates
 // and withdraws them when it deactivates, and the ports then stay listed until the client has closed,
@@ -88,9 +93,24 @@ public:
 
     static constexpr size_t kReceiveRingBytes = 1 << 20;
 
+#ifdef TARSIN_JACK_STALL_POINT
+    // Test builds only: the process callback calls this as it enters an output slot, with the sysex message
+    // the slot is in the middle of (null when none); a test blocks in it to hold the callback there.
+    static inline void (*stallPoint)(const MidiSysexRequest* request) = nullptr;
+#endif
+
 private:
     static constexpr int kMaxInputs = 64;
     static constexpr int kMaxOutputs = 64;
+
+    // A slot whose port the process callback may still be using: its release did not see the callback
+    // leave. Main-thread state.
+    struct Parking
+    {
+        bool parked = false;
+        jack_port_t* port = nullptr; // unregistered when the slot is emptied
+        quint64 since = 0;           // the cycle counter when the slot was taken from the callback
+    };
 
     // A JACK input port of ours: an input port of the interface, or one of our own destinations.
     struct InputSlot
@@ -103,6 +123,7 @@ private:
         void* context = nullptr;
         void* sourceContext = nullptr;
         bool inUse = false;
+        Parking parking;
     };
     // A JACK output port of ours, feeding one destination or acting as one of our own sources. The main
     // thread is the only writer of `ring`, the process callback its only reader.
@@ -119,6 +140,7 @@ private:
         MidiPortRef owner = 0; // the output port that sends through it; 0 when none does (any more)
         bool connected = false;
         bool inUse = false;
+        Parking parking;
     };
     // An announcement of JACK's notification thread, for the main thread's next refresh.
     struct Announcement
@@ -155,7 +177,8 @@ private:
     static void shutdownCallback(void* arg);
 
     int process(quint32 frames);
-    void processOutput(OutputSlot& slot, quint32 frames);
+    // `port` is the slot's port as the callback found it: a release may clear the slot's own meanwhile.
+    void processOutput(OutputSlot& slot, jack_port_t* port, quint32 frames);
     void receiveLoop();
     void setupChanged();
     void deliverSetupChanged();
@@ -166,14 +189,27 @@ private:
     const MidiEndpointTable::Object* endpoint(MidiObjectRef ref) const;
     int registerInput(const QString& name, MidiReadProc read, void* context, int* slot);
     int registerOutput(const QString& name, int* slot);
+    // Takes the slot from the process callback and empties it, or parks it when the callback may still be
+    // inside it.
     void releaseInput(int slot);
     void releaseOutput(int slot);
+    // Unregisters the port (while the client is open) and frees the slot; for outputs, hands back the sysex
+    // requests that did not leave. Only once the callback has left the slot.
+    void emptyInput(InputSlot& slot, jack_port_t* port);
+    void emptyOutput(OutputSlot& slot, jack_port_t* port);
+    // Empties the parked slots that the callback has left since.
+    void reclaimParked();
+    // Whether the callback has provably left a slot that was taken from it when the counter read `since`.
+    bool callbackLeft(quint64 since) const;
     int queueShort(OutputSlot& slot, const quint8* data, int length);
     int queueSysex(OutputSlot& slot, MidiSysexRequest* request);
     // The JACK port that feeds the destination, connected to it: the one there is, or one registered under
     // `name` for `owner`.
     int outputFor(MidiObjectRef destination, const QString& name, MidiPortRef owner, int* slot);
+    // Waits, at most kDisposeWaitMs, until `count` process cycles have ended since the cycle counter read
+    // `since` (by default: now); false when they did not, or the server went away.
     bool waitForCycles(int count);
+    bool waitForCycles(int count, quint64 since);
     // Runs the completions of the sysex sends whose last piece left (receive thread, or at the end).
     void completeFinished();
     void completeLeftovers();
@@ -186,7 +222,9 @@ private:
     QString clientName_;
     std::atomic<bool> dead_{false};
     std::atomic<bool> stopping_{false};
+    // Process cycles ended, those that returned at once on stopping_ included.
     std::atomic<quint64> cycles_{0};
+    bool clientGone_ = false; // main thread, at the end: closed (or its server gone), no callback runs
     std::atomic<quint64> dropped_{0};
     std::atomic<quint64> droppedBytes_{0};
     quint64 reportedDropped_ = 0; // receive thread

@@ -179,19 +179,30 @@ void PresetManager::tagNode(TreeItem* node)
 
 bool PresetManager::slotSave()
 {
+    QString why;
+    if (writeDocument(&why))
+        return true;
+    if (model)
+        emit sigFileProblem(documentNotSaved(why));
+    return false;
+}
+
+bool PresetManager::writeDocument(QString* why)
+{
     if (!model)
         return false;
     qCDebug(lcModel, "slotSave");
     // The text is made first and replaces the file only when complete: a failed save keeps the document.
-    QString why;
-    if (!JsonWriter::writeFile(saveFile, *model->root(), QStringLiteral("      "), &why)) {
-        emit sigFileProblem(tr("The presets could not be saved to %1: %2.\n\nThe file keeps its earlier "
-                               "contents.")
-                                .arg(QFileInfo(saveFile).absoluteFilePath(), why));
+    if (!JsonWriter::writeFile(saveFile, *model->root(), QStringLiteral("      "), why))
         return false;
-    }
     qCDebug(lcModel, "slotSaveEnd");
     return true;
+}
+
+QString PresetManager::documentNotSaved(const QString& why) const
+{
+    return tr("The presets could not be saved to %1: %2.\n\nThe file keeps its earlier contents.")
+        .arg(QFileInfo(saveFile).absoluteFilePath(), why);
 }
 
 void PresetManager::reportUnreadable(const QString& fileName, int line, const QString& why,
@@ -336,19 +347,32 @@ bool PresetManager::storeWorkingCopy(TreeItem* replaced, const QString& key, con
     }
     const bool intoSource = replaced && replaced == sceneSource;
 
-    // The tree is brought into its new shape before anything is emitted, so that whatever a receiver
-    // does finds it consistent.
+    // The document is written in its new shape before anything is emitted or given up: a scene counts as
+    // saved only once the file holds it. A refused write puts the replaced slot back, so the document in
+    // memory stays what the file holds, and the working copy keeps its edits and its modified state for
+    // the next save or the question at quit.
+    const qsizetype replacedRow = replaced ? slotsNode->childList.indexOf(replaced) : -1;
     if (replaced)
-        slotsNode->childList.removeOne(replaced);
+        slotsNode->childList.removeAt(replacedRow);
     slotsNode->appendChild(saved);
-    if (intoSource)
-        sceneSource = saved;
-    delete replaced;
-
-    if (intoSource)
-        sceneCopy->backup(); // the edits are now the stored state: the scene is no longer modified
-    slotsNode->ssEmitValue();
-    const bool written = slotSave();
+    QString why;
+    const bool written = writeDocument(&why);
+    if (written) {
+        if (intoSource) {
+            sceneSource = saved;
+            sceneCopy->backup(); // the edits are now the stored state: the scene is no longer modified
+        }
+        delete replaced;
+        slotsNode->ssEmitValue();
+    } else {
+        slotsNode->childList.removeLast();
+        if (replaced)
+            slotsNode->childList.insert(replacedRow, replaced);
+        delete saved;
+        emit sigFileProblem(
+            documentNotSaved(why) + QLatin1Char(' ') +
+            tr("The scene was not stored into slot %1; the editor keeps its edits.").arg(key));
+    }
     qCDebug(lcModel, "slotList count[%d]", slotsNode->childCount());
     --busy;
     finishOperation();

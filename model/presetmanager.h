@@ -117,8 +117,12 @@ private:
     void selectScene(const QString& name);
     void finishOperation();
     void reportUnreadable(const QString& fileName, int line, const QString& why, const QString& consequence);
+    // Writes the document as the tree holds it; false with the reason when the file could not be written.
+    bool writeDocument(QString* why);
+    QString documentNotSaved(const QString& why) const;
     // Puts a backed-up copy of the working copy under `key` in place of `replaced` (appended when null),
-    // renamed when `newName` is given, then rewrites the document; returns whether it was written.
+    // renamed when `newName` is given, then rewrites the document; returns whether it was written. When
+    // it was not, the document and the working copy are left as they were and the user is told.
     bool storeWorkingCopy(TreeItem* replaced, const QString& key, const QString* newName);
 
     QString presetFile;

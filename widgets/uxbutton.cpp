@@ -1,5 +1,9 @@
 #include "uxbutton.h"
 
+#include <QEvent>
+
+#include <utility>
+
 UxButton::UxButton(QWidget* parent) : UxToolsCommon(parent), toolButton(nullptr)
 {
     toolButton.setParent(this);
@@ -98,8 +102,12 @@ void UxButton::kb_pressed()
         emit sigInt(0);
         return;
     }
+    pressing = true;
     emitPressed();
     emit sigInt(1);
+    pressing = false;
+    if (std::exchange(releaseAfterPress, false))
+        kb_released();
 }
 
 void UxButton::kb_released()
@@ -120,3 +128,21 @@ void UxButton::slotSetInt(int val)
 }
 
 void UxButton::geometryChanged() {}
+
+// A modal window that opens while the mouse holds the button (often the one its press opened) blocks this
+// window, and the window system's release then goes to a window that takes no input: the release never
+// arrives. The press ends here instead, so the button comes back up and its listeners hear the release
+// that pairs their press; a window opened by the press itself is released once the press is through, or
+// the rest of the press would draw the button down again. A button held down by slotSetInt is not held by
+// the mouse and stays down.
+bool UxButton::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowBlocked && toolButton.isDown()) {
+        toolButton.setDown(false);
+        if (pressing)
+            releaseAfterPress = true;
+        else
+            kb_released();
+    }
+    return UxToolsCommon::event(e);
+}

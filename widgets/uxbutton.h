@@ -54,6 +54,8 @@ public slots:
     void geometryChanged() override;
 
 protected:
+    bool event(QEvent* e) override;
+
     QToolButton toolButton;
 
 private:
@@ -63,6 +65,8 @@ private:
     bool sizeToParentFlag = false;
     bool toggleFlag = false;
     bool down = false;
+    bool pressing = false;          // within the press sequence of the mouse
+    bool releaseAfterPress = false; // the window was blocked within it
     QSize buttonSize{50, 20};
     int releaseLayerNumber = 0;
     int pressLayerNumber = 0;

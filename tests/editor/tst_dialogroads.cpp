@@ -7,7 +7,17 @@
 #include "presetfiles.h"
 #include "simprocess.h"
 
+#include "formloader.h"
+#include "panelfonts.h"
+#include "panelpalette.h"
+#include "savedialog.h"
+#include "uxnumedit.h"
+
+#include <QLabel>
+#include <QUiLoader>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -70,6 +80,14 @@ private slots:
     void quitWithUnsavedChangesAsks_data();
     void quitWithUnsavedChangesAsks();
     void updateWithoutADeviceSaysNothingWasSent();
+
+    void replacesNamesTheTypedSlot_data();
+    void replacesNamesTheTypedSlot();
+    void sceneNumberShowsTheSelectedScene();
+    void dialogsStandOverTheMainWindow_data();
+    void dialogsStandOverTheMainWindow();
+    void panelButtonsComeBackUp_data();
+    void panelButtonsComeBackUp();
 
 private:
     void startUntilUpdateOffered(SimProcess& sim, EditorProcess& editor, WId& mainWindow, WId& dialog);
@@ -462,6 +480,326 @@ void TestDialogRoads::updateWithoutADeviceSaysNothingWasSent()
     QVERIFY2(!image.isEmpty(), qPrintable(log(editor)));
     QVERIFY(sim.nextLine().startsWith(QLatin1String("settings ")));
     QVERIFY(!editor.isShown(message));
+    quit(editor, mainWindow);
+}
+
+namespace {
+
+// The sample presets with slot 5's key written "05", as a hand-edited document may have it; empty when the
+// sample presets have no single slot 5.
+QByteArray sampleWithKey05()
+{
+    QByteArray text = PresetFiles::read(QStringLiteral(TARSIN_SOURCE_DIR "/presets/tarsin.json"));
+    if (text.count("\"5\" : {") != 1)
+        return {};
+    return text.replace("\"5\" : {", "\"05\" : {");
+}
+
+// Seeds the editor's data folder with that document.
+bool seedWithKey05(EditorProcess& editor, QTemporaryDir& folder)
+{
+    const QByteArray text = sampleWithKey05();
+    const QString fixture = folder.filePath(QStringLiteral("tarsin.json"));
+    QFile file(fixture);
+    if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return false;
+    file.close();
+    return editor.seed(fixture);
+}
+
+QImage rgb(const QImage& image)
+{
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// The save dialog's REPLACES line drawn by the editor's own dialog in the test's process, on the same
+// display and fonts: what the editor's dialog shows there when its line holds the same text.
+class ReplacesLine
+{
+public:
+    ReplacesLine()
+    {
+        dialog.setupWindowForm();
+        if ((label = dialog.findChild<QLabel*>(QStringLiteral("replacesLabelText"))))
+            area = QRect(label->mapTo(&dialog, QPoint(0, 0)), label->size());
+    }
+    bool isValid() const { return label != nullptr; }
+    QImage drawn(const QString& text)
+    {
+        label->setText(text);
+        return rgb(dialog.grab(area).toImage());
+    }
+    // Which of the texts the running editor's dialog shows on its line; "(none of them)" otherwise.
+    QString shown(EditorProcess& editor, WId window, const QStringList& texts)
+    {
+        const QImage seen = rgb(editor.grab(window).copy(area));
+        for (const QString& text : texts) {
+            if (drawn(text) == seen)
+                return text;
+        }
+        return QStringLiteral("(none of them)");
+    }
+
+private:
+    SaveDialog dialog;
+    QLabel* label = nullptr;
+    QRect area;
+};
+
+// The front panel's scene number box drawn here as the editor draws it: the panel's form with the main
+// window's colours and fonts, the box showing only.
+class SceneNumberBox
+{
+public:
+    SceneNumberBox()
+    {
+        QFile file(QStringLiteral(":/resources/uiforms/frontPanel.ui"));
+        if (!file.open(QFile::ReadOnly))
+            return;
+        panel = makeFormLoader()->load(&file);
+        form.reset(panel);
+        box = panel ? panel->findChild<UxNumEdit*>(QStringLiteral("sceneCountNumEdit")) : nullptr;
+        if (!box)
+            return;
+        panel->setStyleSheet(QStringLiteral("QWidget { background-color: white; color: black; }"));
+        PanelPalette::keep(panel);
+        PanelFonts::usePanelPixels(panel);
+        box->setEnabled(false);
+        area = QRect(box->mapTo(panel, QPoint(0, 0)), box->size());
+    }
+    bool isValid() const { return box != nullptr; }
+    // The number the running editor's box shows, among 0 to 127; -1 for none of them.
+    int shown(EditorProcess& editor, WId mainWindow)
+    {
+        const QImage seen =
+            rgb(editor.grab(mainWindow).copy(area.translated(editor.frontPanelOrigin(mainWindow))));
+        for (int number = 0; number <= 127; ++number) {
+            box->slotSetInt(number);
+            if (rgb(panel->grab(area).toImage()) == seen)
+                return number;
+        }
+        return -1;
+    }
+
+private:
+    std::unique_ptr<QWidget> form;
+    QWidget* panel = nullptr;
+    UxNumEdit* box = nullptr;
+    QRect area;
+};
+
+} // namespace
+
+void TestDialogRoads::replacesNamesTheTypedSlot_data()
+{
+    QTest::addColumn<QString>("key5");      // how the document writes slot 5's key
+    QTest::addColumn<QString>("typed");     // into the slot box, after a click on it, with no Return
+    QTest::addColumn<QString>("replaces");  // what the REPLACES line shows meanwhile
+    QTest::addColumn<QString>("savedInto"); // the slot that Save fills with slot 1's scene; empty: refused
+    QTest::addColumn<QString>("screenshot");
+
+    // The sample presets have the slots 1, 2, 3, 4, 5, 7, 10 and 12; slot 1 is selected at start.
+    QTest::newRow("a used slot") << "5"
+                                 << "7"
+                                 << "7 Hold Swell"
+                                 << "7"
+                                 << "save-dialog-typing-7";
+    QTest::newRow("a free slot") << "5"
+                                 << "6"
+                                 << "<unnamed>"
+                                 << "6"
+                                 << "save-dialog-typing-6";
+    QTest::newRow("05 for slot 5") << "5"
+                                   << "05"
+                                   << "5 Toggle Stabs"
+                                   << "5"
+                                   << "save-dialog-typing-05";
+    QTest::newRow("5 for the key 05") << "05"
+                                      << "5"
+                                      << "05 Toggle Stabs"
+                                      << "5"
+                                      << "save-dialog-typing-5-key-05";
+    QTest::newRow("a text that is no slot") << "5"
+                                            << "200"
+                                            << ""
+                                            << ""
+                                            << "save-dialog-typing-200";
+}
+
+// The REPLACES line names, as the user types, the scene that Save will replace: the scene of the typed slot,
+// however its number or key is written, "<unnamed>" for a free slot and nothing where the text is no slot,
+// which Save refuses. Read from the screen, then from the file.
+void TestDialogRoads::replacesNamesTheTypedSlot()
+{
+    QFETCH(QString, key5);
+    QFETCH(QString, typed);
+    QFETCH(QString, replaces);
+    QFETCH(QString, savedInto);
+    QFETCH(QString, screenshot);
+
+    ReplacesLine line;
+    QVERIFY(line.isValid());
+    QStringList texts{
+        "1 Open Chords", "2 Pad Drone",    "3 Bass Pedals", "4 Legato Lead", key5 + " Toggle Stabs",
+        "7 Hold Swell",  "10 Tilt Filter", "12 Single Key", "<unnamed>",     ""};
+
+    EditorProcess editor;
+    QTemporaryDir folder;
+    if (key5 != QLatin1String("5"))
+        QVERIFY(seedWithKey05(editor, folder));
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    const WId mainWindow = editor.mainWindow();
+    QVERIFY2(mainWindow, qPrintable(log(editor)));
+    const QByteArray document = PresetFiles::read(editor.presetFile());
+    const WId dialog = openSaveDialog(editor, mainWindow);
+    QVERIFY2(dialog, qPrintable(log(editor)));
+    QTRY_COMPARE(line.shown(editor, dialog, texts), QStringLiteral("1 Open Chords"));
+
+    QVERIFY(editor.click(dialog, EditorWindows::kSaveDialogLocation));
+    QVERIFY(editor.type(typed));
+    QTRY_COMPARE(line.shown(editor, dialog, texts), replaces);
+    QVERIFY(!editor.screenshot(dialog, screenshot).isEmpty());
+
+    QVERIFY(editor.click(dialog, EditorWindows::kSaveDialogSave));
+    if (savedInto.isEmpty()) {
+        QTest::qWait(300); // the red line is drawn within the click
+        QVERIFY(editor.isShown(dialog));
+        QCOMPARE(PresetFiles::read(editor.presetFile()), document);
+        QVERIFY(editor.key({QStringLiteral("Escape")}));
+    }
+    QVERIFY(editor.waitUntilGone(dialog));
+    if (!savedInto.isEmpty()) {
+        const QString replaced = savedInto == QLatin1String("5") ? key5 : QString();
+        const QByteArray expected =
+            PresetFiles::withSceneStored(document, QStringLiteral("1"), savedInto, QString(), replaced);
+        QTRY_COMPARE(PresetFiles::changes(expected, PresetFiles::read(editor.presetFile())), QStringList());
+    }
+    quit(editor, mainWindow);
+}
+
+// The front panel's scene number shows the selected scene's slot from the start, so the up arrow goes on to
+// the next slot; a scene picked in the menu shows its slot however its key is written ("05" is 5).
+void TestDialogRoads::sceneNumberShowsTheSelectedScene()
+{
+    SceneNumberBox box;
+    QVERIFY(box.isValid());
+    EditorProcess editor;
+    QTemporaryDir folder;
+    QVERIFY(seedWithKey05(editor, folder));
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    const WId mainWindow = editor.mainWindow();
+    QVERIFY2(mainWindow, qPrintable(log(editor)));
+
+    QTRY_COMPARE(box.shown(editor, mainWindow), 1);
+    QVERIFY(editor.click(mainWindow, onPanel(editor, mainWindow, QStringLiteral("sceneIncButton"))));
+    QTRY_COMPARE(box.shown(editor, mainWindow), 2);
+
+    // The scene list runs 1, 2, 3, 4, 05, ...: the fifth entry.
+    QVERIFY(editor.openMenu(mainWindow, onPanel(editor, mainWindow, QStringLiteral("fpSceneMenu"))));
+    QVERIFY(editor.key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                        QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    QTRY_COMPARE(box.shown(editor, mainWindow), 5);
+    QVERIFY(!editor.screenshot(mainWindow, QStringLiteral("panel-scene-number-05")).isEmpty());
+    quit(editor, mainWindow);
+}
+
+void TestDialogRoads::dialogsStandOverTheMainWindow_data()
+{
+    QTest::addColumn<bool>("firmware"); // the firmware dialog offering an update, else the save dialog
+    QTest::newRow("save dialog") << false;
+    QTest::newRow("firmware dialog") << true;
+}
+
+// Each dialog is a dialog of the main window to the desktop: transient for it, so that it cannot be hidden
+// from the window it blocks, and shown over it.
+void TestDialogRoads::dialogsStandOverTheMainWindow()
+{
+    QFETCH(bool, firmware);
+    if (firmware && !hasJack())
+        QSKIP(kNoJack);
+
+    SimProcess sim;
+    EditorProcess editor(firmware ? QStringLiteral(TARSIN_EDITOR_STANDIN_PATH) : QString());
+    WId mainWindow = 0;
+    WId dialog = 0;
+    if (firmware) {
+        startUntilUpdateOffered(sim, editor, mainWindow, dialog);
+        if (QTest::currentTestFailed())
+            return;
+    } else {
+        QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+        mainWindow = editor.mainWindow();
+        QVERIFY2(mainWindow, qPrintable(log(editor)));
+        dialog = openSaveDialog(editor, mainWindow);
+        QVERIFY2(dialog, qPrintable(log(editor)));
+    }
+
+    QCOMPARE(editor.transientFor(dialog), mainWindow);
+    QVERIFY2(editor.windowTypes(dialog).contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")),
+             qPrintable(editor.windowTypes(dialog).join(QLatin1Char(' '))));
+    const QRect main = editor.geometry(mainWindow);
+    QVERIFY2(main.contains(editor.geometry(dialog)),
+             qPrintable(QStringLiteral("dialog %1 outside the main window %2")
+                            .arg(QVariant(editor.geometry(dialog)).toString(), QVariant(main).toString())));
+    QVERIFY(editor.isStackedAbove(dialog, mainWindow));
+    QVERIFY(!editor
+                 .screenshotOfScreen(main, firmware ? QStringLiteral("firmware-dialog-over-main-window")
+                                                    : QStringLiteral("save-dialog-over-main-window"))
+                 .isEmpty());
+
+    QVERIFY(editor.close(dialog));
+    QVERIFY(editor.waitUntilGone(dialog));
+    quit(editor, mainWindow);
+}
+
+void TestDialogRoads::panelButtonsComeBackUp_data()
+{
+    QTest::addColumn<QString>("button");  // on the front panel
+    QTest::addColumn<QString>("title");   // of the window it opens, or empty: known by its size
+    QTest::addColumn<QSize>("size");      // of the window it opens
+    QTest::addColumn<QString>("dismiss"); // a key, or empty: the window's close button
+
+    QTest::newRow("update, with no device: its box") << "updateButton"
+                                                     << "Nothing Sent" << QSize() << "Return";
+    QTest::newRow("save: its dialog") << "saveButton"
+                                      << "" << EditorWindows::kDialog << "Escape";
+    QTest::newRow("open: the setlist window") << "openButton"
+                                              << "" << EditorWindows::kSetlist << "";
+}
+
+// A click on a panel button that opens a window or a box: once it is dismissed, the button looks as it did
+// before the click, released.
+void TestDialogRoads::panelButtonsComeBackUp()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, title);
+    QFETCH(QSize, size);
+    QFETCH(QString, dismiss);
+
+    EditorProcess editor;
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    const WId mainWindow = editor.mainWindow();
+    QVERIFY2(mainWindow, qPrintable(log(editor)));
+    const QRect area(editor.frontPanelOrigin(mainWindow) + m_panel.rect(button).topLeft(),
+                     m_panel.rect(button).size());
+    QVERIFY(!area.isEmpty());
+    const QImage released = editor.grab(mainWindow).copy(area);
+
+    QVERIFY(editor.click(mainWindow, area.center()));
+    const WId opened = title.isEmpty() ? editor.waitForWindowOfSize(size, 10000)
+                                       : editor.waitForWindow(title, 10000, {mainWindow});
+    QVERIFY2(opened, qPrintable(log(editor)));
+    QTest::qWait(300); // the first frame
+    if (dismiss.isEmpty())
+        QVERIFY(editor.close(opened));
+    else
+        QVERIFY(editor.key({dismiss}));
+    QVERIFY(editor.waitUntilGone(opened));
+
+    const bool up = QTest::qWaitFor([&] { return editor.grab(mainWindow).copy(area) == released; });
+    if (button == QLatin1String("updateButton"))
+        QVERIFY(!editor.screenshot(mainWindow, QStringLiteral("update-button-up-after-its-box")).isEmpty());
+    QVERIFY2(up, "the button still looks pressed");
     quit(editor, mainWindow);
 }
 

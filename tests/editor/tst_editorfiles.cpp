@@ -8,6 +8,7 @@
 #include "setlistart.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QtTest>
 
@@ -15,6 +16,7 @@
 #include <QSysInfo>
 
 #include <fcntl.h>
+#include <memory>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -109,6 +111,8 @@ private slots:
     void twoEditorsStartedTogether();
     void linkToNothingIsSaidAndKept_data();
     void linkToNothingIsSaidAndKept();
+    void refusedSceneSaveKeepsTheEdits_data();
+    void refusedSceneSaveKeepsTheEdits();
 
 private:
     static QString log(EditorProcess& editor) { return editor.lines().join(QLatin1Char('\n')); }
@@ -585,6 +589,147 @@ void TestEditorFiles::linkToNothingIsSaidAndKept()
     QVERIFY(!QFileInfo::exists(presets + QStringLiteral("moved-away.json")));
     QCOMPARE(QDir(presets).entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList({QStringLiteral("setlist.json"), QStringLiteral("tarsin.json")}));
+}
+
+namespace {
+
+const QString kQuestionTitle = QStringLiteral("Unsaved Changes");
+
+// Whether the save light is red in this picture of the main window. The light lies behind the save button
+// and shows as a red ring around it.
+bool lightIsLit(const QImage& shot, const QRect& light)
+{
+    if (shot.isNull())
+        return false;
+    int red = 0;
+    for (int y = light.top(); y <= light.bottom(); ++y) {
+        for (int x = light.left(); x <= light.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
+    }
+    return red >= light.width() + light.height();
+}
+
+// The light blinks: it turns red within a few of its periods.
+bool lightBlinks(EditorProcess& editor, WId window, const QRect& light)
+{
+    return QTest::qWaitFor([&] { return lightIsLit(editor.grab(window), light); }, 5000);
+}
+
+// The light stays dark over three of its periods.
+bool lightStaysOff(EditorProcess& editor, WId window, const QRect& light)
+{
+    QElapsedTimer watch;
+    watch.start();
+    while (watch.elapsed() < 3 * 500) {
+        if (lightIsLit(editor.grab(window), light))
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+} // namespace
+
+void TestEditorFiles::refusedSceneSaveKeepsTheEdits_data()
+{
+    QTest::addColumn<bool>("fromDialog"); // the save dialog into the scene's own slot; else the quit question
+    QTest::addColumn<QString>("screenshot");
+    QTest::newRow("Save in the quit question") << false << QStringLiteral("quit-question-after-refused-save");
+    QTest::newRow("Save in the save dialog")
+        << true << QStringLiteral("quit-question-after-refused-dialog-save");
+}
+
+// A save of the edited scene that the folder refuses is said, and the scene stays unsaved: the light goes on
+// blinking and the next close asks again, Save still the default. Once the folder takes files again, a save
+// writes the edit and puts the light out, and the close asks nothing.
+void TestEditorFiles::refusedSceneSaveKeepsTheEdits()
+{
+    QFETCH(bool, fromDialog);
+    QFETCH(QString, screenshot);
+
+    EditorProcess editor;
+    editor.setBoundByPermissions(true);
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    const WId window = editor.mainWindow();
+    QVERIFY2(window, qPrintable(log(editor)));
+    FrontPanelMap panel;
+    QVERIFY(panel.isValid());
+    const QPoint origin = editor.frontPanelOrigin(window);
+    const QRect light = panel.rect(QStringLiteral("saveIndicatorRegion")).translated(origin);
+    QVERIFY(!light.isEmpty());
+    const QByteArray document = PresetFiles::read(editor.presetFile());
+    const auto openSaveDialog = [&] {
+        return editor.click(window, origin + panel.center(QStringLiteral("saveButton")))
+                   ? editor.waitForWindowOfSize(EditorWindows::kDialog, 10000)
+                   : WId(0);
+    };
+
+    // Slot 1 is selected at start; its voice A is transposed by 0.
+    QVERIFY(editor.click(window, origin + panel.center(QStringLiteral("voiceSettingsA/transpNumEdit"))));
+    QVERIFY(editor.type(QStringLiteral("5")));
+    QVERIFY(editor.key({QStringLiteral("Return")}));
+    QVERIFY2(lightBlinks(editor, window, light), qPrintable(log(editor)));
+
+    auto folder = std::make_unique<ReadOnlyFolder>(editor.dataFolder() + QStringLiteral("/presets"));
+    if (!folder->ok())
+        QSKIP(qPrintable(folder->why()));
+    const int from = editor.lineCount();
+
+    // The save answers Save (the default) in the question, or saves the dialog's proposal: the scene's slot.
+    WId asked =
+        fromDialog ? openSaveDialog() : (editor.close(window) ? editor.waitForWindow(kQuestionTitle) : 0);
+    QVERIFY2(asked, qPrintable(log(editor)));
+    QTest::qWait(300); // the first frame
+    QVERIFY(editor.key({QStringLiteral("Return")}));
+    WId box = editor.waitForWindow(kBoxTitle, 20000, {window, asked});
+    QVERIFY2(box, qPrintable(log(editor)));
+    QTest::qWait(300); // the first frame
+    QVERIFY(!editor
+                 .screenshot(box, fromDialog ? QStringLiteral("scene-save-refused-in-dialog")
+                                             : QStringLiteral("scene-save-refused-at-quit"))
+                 .isEmpty());
+    QCOMPARE(PresetFiles::read(editor.presetFile()), document);
+    QVERIFY(editor.close(box));
+    QVERIFY(editor.waitUntilGone(box));
+    QVERIFY(editor.waitUntilGone(asked));
+    QVERIFY(editor.isRunning());
+    QVERIFY2(lightBlinks(editor, window, light), "the light went out after a refused save");
+    QVERIFY(editor.lines().mid(from).filter(QStringLiteral("slotPadDirty[0][0]")).isEmpty());
+
+    // The next close asks again; Return still answers Save, which is refused again.
+    QVERIFY(editor.close(window));
+    const WId question = editor.waitForWindow(kQuestionTitle);
+    QVERIFY2(question, qPrintable(log(editor)));
+    QTest::qWait(300); // the first frame
+    QVERIFY(!editor.screenshot(question, screenshot).isEmpty());
+    QVERIFY(editor.key({QStringLiteral("Return")}));
+    box = editor.waitForWindow(kBoxTitle, 20000, {window, question});
+    QVERIFY2(box, qPrintable(log(editor)));
+    QVERIFY(editor.close(box));
+    QVERIFY(editor.waitUntilGone(box));
+    QVERIFY(editor.isRunning());
+    QCOMPARE(PresetFiles::read(editor.presetFile()), document);
+
+    // The folder takes files again: the dialog's save into the scene's slot writes the edit.
+    folder.reset();
+    const int savedFrom = editor.lineCount();
+    const WId dialog = openSaveDialog();
+    QVERIFY2(dialog, qPrintable(log(editor)));
+    QTest::qWait(300); // the first frame
+    QVERIFY(editor.key({QStringLiteral("Return")}));
+    QVERIFY(editor.waitUntilGone(dialog));
+    const QStringList edit{"pattrstorage/slots/1/Voice_Settings_A::/Transpose: [0] -> [5]"};
+    QTRY_COMPARE(PresetFiles::changes(document, PresetFiles::read(editor.presetFile())), edit);
+    QVERIFY2(editor.waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[0\\]$")), 5000,
+                                savedFrom) >= 0,
+             qPrintable(log(editor)));
+    QVERIFY(lightStaysOff(editor, window, light));
+
+    // Nothing is left unsaved: the close asks nothing.
+    quit(editor, window);
+    QCOMPARE(PresetFiles::changes(document, PresetFiles::read(editor.presetFile())), edit);
 }
 
 QTEST_MAIN(TestEditorFiles)

@@ -7,7 +7,7 @@
 
 namespace {
 
-// Slots 0, 1, 2 and 5, and one whose key is zero-padded: no slot is keyed "7".
+// Slots 0, 1, 2 and 5, and slot 7 under a zero-padded key.
 const QByteArray kDocument = R"({ "pattrstorage" : { "slots" : { )"
                              R"("0" : { "CtlNum1" : [ 1 ], "name" : [ "Zero" ] }, )"
                              R"("1" : { "CtlNum1" : [ 1 ], "name" : [ "One" ] }, )"
@@ -160,22 +160,24 @@ void TstSelectors::entriesWithoutSlotNumber_data()
     // The setlist selector first shows "2 Two" (scene box 2), then steps onto the entry.
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("number"); // the scene box afterwards
     QTest::newRow("a word") << "abc Nowhere"
-                            << "";
+                            << "" << 2;
     QTest::newRow("a number with letters") << "2x Odd"
-                                           << "";
+                                           << "" << 2;
     QTest::newRow("a negative number") << "-2 Minus"
-                                       << "";
+                                       << "" << 2;
     QTest::newRow("a zero-padded key selects its own slot") << "07 Padded"
-                                                            << "07 Padded";
+                                                            << "07 Padded" << 7;
     QTest::newRow("a padded key that no slot has") << "02 Two"
-                                                   << "";
+                                                   << "" << 2;
 }
 
 void TstSelectors::entriesWithoutSlotNumber()
 {
     QFETCH(QString, entry);
     QFETCH(QString, selected);
+    QFETCH(int, number);
     Selectors f({{0, "1 One"}, {1, "2 Two"}, {2, entry}});
     f.pressAll(QStringLiteral("+"));
     QCOMPARE(f.sceneBox->value(), 2.0);
@@ -184,13 +186,14 @@ void TstSelectors::entriesWithoutSlotNumber()
     f.press('+');
     QCOMPARE(f.setlistIncDec.currentPosition(), 2);
     QCOMPARE(lastSelection(selections), selected);
-    // No slot number is read from the entry: the scene selector's box stays as it was.
-    QCOMPARE(f.sceneBox->value(), 2.0);
+    // The box shows the number the entry's key stands for ("07" is 7); an entry whose key is no slot
+    // number leaves it as it was.
+    QCOMPARE(int(f.sceneBox->value()), number);
 
-    // A pick in the scene menu likewise leaves the number alone.
+    // A pick in the scene menu shows the slot of the picked scene by the same rule.
     QVERIFY(pickInMenu(f.sceneMenu, QStringLiteral("07 Padded")));
     QCOMPARE(lastSelection(selections), QStringLiteral("07 Padded"));
-    QCOMPARE(f.sceneBox->value(), 2.0);
+    QCOMPARE(f.sceneBox->value(), 7.0);
 }
 
 void TstSelectors::sceneStepping_data()
@@ -200,7 +203,7 @@ void TstSelectors::sceneStepping_data()
     QTest::addColumn<QList<int>>("numbers");
     QTest::addColumn<QStringList>("selected");
     QTest::newRow("up over gaps") << ">>>>>>>" << QList<int>{1, 2, 3, 4, 5, 6, 7}
-                                  << QStringList{"1 One", "2 Two", "", "", "5 Five", "", ""};
+                                  << QStringList{"1 One", "2 Two", "", "", "5 Five", "", "07 Padded"};
     QTest::newRow("down to zero and below")
         << ">>><<<<" << QList<int>{1, 2, 3, 2, 1, 0, 0}
         << QStringList{"1 One", "2 Two", "", "2 Two", "1 One", "0 Zero", ""};

@@ -289,6 +289,9 @@ private slots:
     void desktopFontKeepsItsSize_data();
     void desktopFontKeepsItsSize();
 
+    void saveDialogNameTakesTheDialogFont_data();
+    void saveDialogNameTakesTheDialogFont();
+
 private:
     QWidget* window(const QString& name) const;
     bool openFresh(const QString& name, QWidget*& shown, QWidget*& compared);
@@ -653,6 +656,64 @@ void TestTextFits::panelKeepsItsColours()
     const QRect changed = differing(light, darkImage);
     QVERIFY2(changed.isEmpty(),
              qPrintable(QStringLiteral("the dark desktop changes %1").arg(describe(changed))));
+}
+
+void TestTextFits::saveDialogNameTakesTheDialogFont_data()
+{
+    QTest::addColumn<QFont>("desktopFont");
+    QTest::addColumn<QString>("screenshot");
+    for (const qreal points : {9.0, 12.0}) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(points);
+        QTest::addRow("%g points", points) << font << QStringLiteral("save-dialog-name-%1pt").arg(points);
+    }
+}
+
+// The save dialog's name field, which its form gives no font, shows a typed name in the dialog's own font
+// (that of the title beside it), whatever the desktop's font: the name fits the field's box.
+void TestTextFits::saveDialogNameTakesTheDialogFont()
+{
+    QFETCH(QFont, desktopFont);
+    QFETCH(QString, screenshot);
+    const QString scale = qEnvironmentVariable("TARSIN_SCALE_NAME");
+    if (!scale.isEmpty() && scale != QLatin1String("scale1"))
+        screenshot += QLatin1Char('-') + scale;
+    const QFont previous = QApplication::font();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(previous);
+        if (editor.start())
+            editor.window->show();
+    });
+    // An editor started on a desktop of that font.
+    QApplication::setFont(desktopFont);
+    QVERIFY(editor.start());
+    editor.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.window.get()));
+    auto* dialog = topLevel<SaveDialog>();
+    QVERIFY(dialog);
+    click(editor.window->frontPanelWidget()->findChild<QWidget*>(QStringLiteral("saveButton")));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("sceneNameLineEdit"));
+    const auto* title = dialog->findChild<QLabel*>(QStringLiteral("sceneNameLabel"));
+    QVERIFY(nameField && title);
+
+    // The proposed name is selected: typing replaces it. Capitals and descenders take the whole height.
+    QTest::keyClicks(nameField, QStringLiteral("Deep Jig Pad"));
+    QCOMPARE(nameField->text(), QStringLiteral("Deep Jig Pad"));
+    const QString folder = qEnvironmentVariable("TARSIN_SCREENSHOT_DIR");
+    QVERIFY(folder.isEmpty() || dialog->grab().save(folder + QLatin1Char('/') + screenshot + ".png"));
+    const QFont shown = nameField->font();
+    const QString problem = clipped(nameField, nameField->text());
+    const QRect line = nameField->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    click(dialog->findChild<QWidget*>(QStringLiteral("cancelButtonButton")));
+
+    QCOMPARE(shown.family(), title->font().family());
+    QCOMPARE(QFontInfo(shown).pixelSize(), QFontInfo(title->font()).pixelSize());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // The line of text, as tall as the font, lies within the field.
+    QVERIFY2(nameField->rect().contains(line),
+             qPrintable(
+                 QStringLiteral("line %1 in the field %2").arg(describe(line), describe(nameField->rect()))));
 }
 
 TARSIN_EDITOR_TEST_MAIN(TestTextFits)

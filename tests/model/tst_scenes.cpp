@@ -3,6 +3,7 @@
 #include "presetfixture.h"
 #include "presetmanager.h"
 #include "presettree.h"
+#include "readonlyfolder.h"
 #include "treeitem.h"
 
 #include <QSignalSpy>
@@ -144,6 +145,8 @@ private slots:
     void selectionDuringSave();
     void selectionDuringRevert();
     void padFunctions();
+    void refusedSaveKeepsTheEdits_data();
+    void refusedSaveKeepsTheEdits();
 };
 
 void TstScenes::everySignalConnectsTextually()
@@ -563,6 +566,80 @@ void TstScenes::padFunctions()
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.first().first().toInt(), 1 + 2 * pad);
     }
+}
+
+void TstScenes::refusedSaveKeepsTheEdits_data()
+{
+    QTest::addColumn<bool>("ownSlot"); // the save offered at quit; else the save dialog's slot and name
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("savedEvents"); // once the save succeeds
+    QTest::addColumn<bool>("modifiedAfterSave");
+
+    QTest::newRow("its own slot, at quit") << true << 1 << QString() << QStringList{"modified:0"} << false;
+    QTest::newRow("its own slot, dialog") << false << 1 << "Intro" << QStringList{"modified:0"} << false;
+    QTest::newRow("its own slot renamed, dialog")
+        << false << 1 << "Verse" << QStringList{"modified:0", "list:1 Verse,2 B,12 Twelve"} << false;
+    QTest::newRow("another slot, dialog")
+        << false << 2 << "Copy" << QStringList{"list:1 Intro,2 Copy,12 Twelve"} << true;
+    QTest::newRow("a free number, dialog")
+        << false << 7 << "Seven" << QStringList{"list:1 Intro,2 B,7 Seven,12 Twelve"} << true;
+}
+
+// A save the folder refuses is said, and changes nothing in memory: the document stays what the file holds
+// and the scene keeps its edits, still modified. Once the folder takes the file, the same save writes them.
+void TstScenes::refusedSaveKeepsTheEdits()
+{
+    QFETCH(bool, ownSlot);
+    QFETCH(int, slot);
+    QFETCH(QString, name);
+    QFETCH(QStringList, savedEvents);
+    QFETCH(bool, modifiedAfterSave);
+
+    Started s;
+    s.leaf("Note_1")->slotSetInt(61);
+    QVERIFY(s.manager->sceneModified());
+    const QByteArray document = describeTree(*s.manager->presetRoot());
+    s.recorder.take();
+    QSignalSpy problems(s.manager.get(), SIGNAL(sigFileProblem(QString)));
+    const auto save = [&] {
+        if (ownSlot)
+            return s.manager->saveSceneIntoItsSlot();
+        s.manager->slotSaveCurrentScene(slot, name);
+        return true;
+    };
+
+    {
+        ReadOnlyFolder folder(s.dir.filePath(QStringLiteral("presets")));
+        if (!folder.ok())
+            QSKIP(qPrintable(folder.why()));
+        QVERIFY(!save() || !ownSlot);
+        QVERIFY(s.manager->sceneModified());
+        QCOMPARE(s.recorder.take(), QStringList{});
+        QCOMPARE(s.savedDocument(), kDocument);
+        QCOMPARE(describeTree(*s.manager->presetRoot()), document);
+        QCOMPARE(problems.count(), 1);
+        const QString message = problems.first().first().toString();
+        QVERIFY2(message.contains(QStringLiteral("not stored into slot %1").arg(slot)), qPrintable(message));
+    }
+
+    QVERIFY(save());
+    QCOMPARE(problems.count(), 1);
+    QCOMPARE(s.recorder.take(), savedEvents);
+    QCOMPARE(s.manager->sceneModified(), modifiedAfterSave);
+    const QString key = QString::number(slot);
+    QCOMPARE(*s.storedLeaf(qPrintable(key), "Note_1")->itemValue, QVariant(61));
+    // The file holds the edit in that slot.
+    const auto file = treeFromJson(s.savedDocument());
+    TreeItem* slotsNode = file->child(QStringLiteral("slots"));
+    QVERIFY(slotsNode);
+    TreeItem* stored = nullptr;
+    for (TreeItem* child : std::as_const(slotsNode->childList)) {
+        if (child->itemValue->toString() == key)
+            stored = child;
+    }
+    QVERIFY(stored);
+    QCOMPARE(stored->treeItemByStringChild(QStringLiteral("Note_1"))->itemValue->toInt(), 61);
 }
 
 QTEST_MAIN(TstScenes)

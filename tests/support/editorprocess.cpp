@@ -28,6 +28,81 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
     return atom;
 }
 
+// One connection to the test's X display for a few requests.
+class XConnection
+{
+public:
+    XConnection() : m_connection(xcb_connect(nullptr, nullptr)) {}
+    ~XConnection() { xcb_disconnect(m_connection); }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+    bool isValid() const { return !xcb_connection_has_error(m_connection); }
+    xcb_connection_t* get() const { return m_connection; }
+
+    // The values of a property made of 32-bit items (windows, atoms); empty when it is not set.
+    QList<quint32> property(WId window, const char* name, xcb_atom_t type)
+    {
+        QList<quint32> values;
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection, 0, xcb_window_t(window),
+                                                    internAtom(m_connection, name), type, 0, 64),
+                                   nullptr);
+        if (reply && reply->format == 32) {
+            const auto* items = static_cast<const quint32*>(xcb_get_property_value(reply));
+            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+                values << items[i];
+        }
+        free(reply);
+        return values;
+    }
+
+    // The window's root and parent; false when the window is gone.
+    bool tree(xcb_window_t window, xcb_window_t* root, xcb_window_t* parent)
+    {
+        xcb_query_tree_reply_t* reply =
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+        if (!reply)
+            return false;
+        *root = reply->root;
+        *parent = reply->parent;
+        free(reply);
+        return true;
+    }
+
+    // The child of the root that holds `window`: itself without a window manager, else the frame it made.
+    xcb_window_t topLevel(WId window)
+    {
+        xcb_window_t current = xcb_window_t(window);
+        xcb_window_t root = XCB_WINDOW_NONE;
+        xcb_window_t parent = XCB_WINDOW_NONE;
+        while (tree(current, &root, &parent)) {
+            if (parent == root)
+                return current;
+            current = parent;
+        }
+        return XCB_WINDOW_NONE;
+    }
+
+    // The children of the root, from the bottom of the stack to the top.
+    QList<xcb_window_t> stack()
+    {
+        QList<xcb_window_t> windows;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        xcb_query_tree_reply_t* reply =
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, root), nullptr);
+        if (reply) {
+            const xcb_window_t* ids = xcb_query_tree_children(reply);
+            windows = QList<xcb_window_t>(ids, ids + xcb_query_tree_children_length(reply));
+        }
+        free(reply);
+        return windows;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+};
+
 } // namespace
 
 EditorProcess::EditorProcess(const QString& program)
@@ -344,6 +419,55 @@ QString EditorProcess::screenshot(WId window, const QString& name)
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
     const QImage picture = grab(window);
+    return !picture.isNull() && picture.save(path) ? path : QString();
+}
+
+WId EditorProcess::transientFor(WId window)
+{
+    XConnection x;
+    if (!x.isValid())
+        return 0;
+    const QList<quint32> values = x.property(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
+    return values.isEmpty() ? 0 : WId(values.first());
+}
+
+QStringList EditorProcess::windowTypes(WId window)
+{
+    QStringList names;
+    XConnection x;
+    if (!x.isValid())
+        return names;
+    for (const quint32 atom : x.property(window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM)) {
+        xcb_get_atom_name_reply_t* reply =
+            xcb_get_atom_name_reply(x.get(), xcb_get_atom_name(x.get(), atom), nullptr);
+        if (reply) {
+            names << QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+            free(reply);
+        }
+    }
+    return names;
+}
+
+bool EditorProcess::isStackedAbove(WId upper, WId lower)
+{
+    XConnection x;
+    if (!x.isValid())
+        return false;
+    const QList<xcb_window_t> stack = x.stack();
+    const qsizetype up = stack.indexOf(x.topLevel(upper));
+    const qsizetype down = stack.indexOf(x.topLevel(lower));
+    return up >= 0 && down >= 0 && up > down;
+}
+
+QString EditorProcess::screenshotOfScreen(QRect area, const QString& name)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QString folder = qEnvironmentVariable("TARSIN_SCREENSHOT_DIR", QDir::tempPath());
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    const QImage picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     return !picture.isNull() && picture.save(path) ? path : QString();
 }
 

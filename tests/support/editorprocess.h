@@ -98,6 +98,17 @@ public:
     QImage grab(WId window);
     QString screenshot(WId window, const QString& name);
 
+    // What the window tells the desktop about itself and where it stands among the windows on the screen.
+    // The window it is transient for (WM_TRANSIENT_FOR), 0 for none.
+    WId transientFor(WId window);
+    // The names of the window types it asks for (_NET_WM_WINDOW_TYPE), "_NET_WM_WINDOW_TYPE_DIALOG"...
+    QStringList windowTypes(WId window);
+    // Whether `upper` is stacked above `lower` (or above the frame a window manager put it in).
+    bool isStackedAbove(WId upper, WId lower);
+    // A picture of an area of the screen, whichever windows show there, saved as <name>.png in the
+    // screenshot folder; returns the file's path, empty when it failed.
+    QString screenshotOfScreen(QRect area, const QString& name);
+
     // Asks the window to close as its close button would; the editor quits when its main window closes.
     bool close(WId window);
     bool waitForFinished(int timeoutMs = 30000);

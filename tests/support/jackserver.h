@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <jack/jack.h>
@@ -45,10 +46,17 @@ public:
     // asynchronous server whose clients fall behind (a busy machine without real-time scheduling) starts
     // the next cycle over the unfinished one, so a client runs twice within one cycle: a receiver then reads
     // the same output buffer twice (every message in it arrives twice) or a sender overwrites what nobody
-    // read yet (messages are lost).
-    bool start(int timeoutMs = 120000, int periodFrames = 256)
+    // read yet (messages are lost). A test of what a client must survive on such a server passes
+    // Asynchronous.
+    enum Mode
+    {
+        Synchronous,
+        Asynchronous
+    };
+    bool start(int timeoutMs = 120000, int periodFrames = 256, Mode mode = Synchronous)
     {
         period_ = periodFrames;
+        mode_ = mode;
         if (!installed()) {
             error_ = QStringLiteral("jackd is not installed (Debian package jackd2); JACK tests cannot run");
             return false;
@@ -136,11 +144,13 @@ private:
         // A test that aborts (a failed assertion, a sanitizer report) never reaches the destructor: the
         // server then goes with it instead of staying behind and taking one of JACK's few server slots.
         process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        process_.start(QStringLiteral("jackd"),
-                       {QStringLiteral("--no-realtime"), QStringLiteral("--sync"),
-                        QStringLiteral("--timeout"), QStringLiteral("10000"), QStringLiteral("-n"), name_,
-                        QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
-                        QStringLiteral("48000"), QStringLiteral("-p"), QString::number(period_)});
+        QStringList arguments{QStringLiteral("--no-realtime")};
+        if (mode_ == Synchronous)
+            arguments << QStringLiteral("--sync");
+        arguments << QStringLiteral("--timeout") << QStringLiteral("10000") << QStringLiteral("-n") << name_
+                  << QStringLiteral("-d") << QStringLiteral("dummy") << QStringLiteral("-r")
+                  << QStringLiteral("48000") << QStringLiteral("-p") << QString::number(period_);
+        process_.start(QStringLiteral("jackd"), arguments);
         if (!process_.waitForStarted(int(qMax<qint64>(deadline.remainingTime(), 1000)))) {
             error_ = QStringLiteral("jackd did not start: %1").arg(process_.errorString());
             return Failed;
@@ -188,4 +198,5 @@ private:
     QByteArray previousServer_;
     bool running_ = false;
     int period_ = 256;
+    Mode mode_ = Synchronous;
 };

@@ -108,6 +108,9 @@ private slots:
     void disabledMenuIgnoresLists();
     void menuSelection();
     void menuSignaturesByText();
+
+    void modalWindowEndsTheMousePress_data();
+    void modalWindowEndsTheMousePress();
 };
 
 void TestUxButton::construction()
@@ -408,6 +411,52 @@ void TestUxButton::menuSignaturesByText()
     QSignalSpy selected(&menu, SIGNAL(menuSelected(QString)));
     feeder.menuSetSelection("through text");
     QCOMPARE(selected.count(), 1);
+}
+
+void TestUxButton::modalWindowEndsTheMousePress_data()
+{
+    QTest::addColumn<bool>("toggle");
+    QTest::addColumn<bool>("byMouse");   // pressed by the mouse, else held down by slotSetInt
+    QTest::addColumn<bool>("fromPress"); // the press itself opens the modal window
+    QTest::addColumn<bool>("released");
+
+    QTest::newRow("held by the mouse") << false << true << false << true;
+    QTest::newRow("its press opens the window") << false << true << true << true;
+    QTest::newRow("toggled on by the mouse") << true << true << true << false;
+    QTest::newRow("held down by a value") << false << false << false << false;
+}
+
+// A modal window that opens while the mouse holds the button blocks its window, which then never gets the
+// release: the press ends there, with the release a click would have given, after the whole press sequence.
+// A toggle stays on, and a button that a value holds down is not the mouse's to release.
+void TestUxButton::modalWindowEndsTheMousePress()
+{
+    QFETCH(bool, toggle);
+    QFETCH(bool, byMouse);
+    QFETCH(bool, fromPress);
+    QFETCH(bool, released);
+
+    QWidget window;
+    window.resize(80, 40);
+    UxButton button(&window);
+    button.setToggle(toggle);
+    button.setIndex(4);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget box;
+    box.setWindowModality(Qt::ApplicationModal);
+    if (fromPress)
+        connect(&button, &UxButton::sigPressed, &box, &QWidget::show);
+    ButtonRecorder rec(&button);
+    if (byMouse)
+        QTest::mousePress(toolButtonOf(button), Qt::LeftButton);
+    else
+        button.slotSetInt(1);
+    box.show();
+
+    QCOMPARE(rec.take(), pressSequence(4, byMouse) + (released ? releaseSequence(4, true) : QStringList()));
+    QCOMPARE(button.isDown(), !released);
+    QVERIFY(!toolButtonOf(button)->isDown());
 }
 
 QTEST_MAIN(TestUxButton)
