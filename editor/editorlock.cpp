@@ -1,5 +1,7 @@
 #include "editorlock.h"
 
+#include "datafile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QObject>
@@ -10,7 +12,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,13 +24,6 @@ constexpr unsigned long kBeatMs = 50;
 bool processRuns(qint64 pid)
 {
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
-
-// Also a link that leads nowhere: QLockFile cannot make its lock beside it.
-bool isThere(const QString& path)
-{
-    struct stat info = {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 // Whether a process holds the lock file open as its lock, as QLockFile does from the moment it made it.
@@ -132,7 +126,7 @@ EditorLock::Removal EditorLock::removeUnreadable()
     QString host;
     QString application;
     for (int look = 0; look < 2; ++look) {
-        if (!isThere(path))
+        if (!DataFile::present(path))
             return Removal::Removed;
         if (lock.getLockInfo(&pid, &host, &application) || isHeld(path))
             return Removal::Held;
@@ -141,7 +135,7 @@ EditorLock::Removal EditorLock::removeUnreadable()
         if (look == 0)
             QThread::msleep(kBeatMs);
     }
-    if (lock.removeStaleLockFile() || !isThere(path))
+    if (lock.removeStaleLockFile() || !DataFile::present(path))
         return Removal::Removed;
     return isHeld(path) ? Removal::Held : Removal::Stuck;
 }
