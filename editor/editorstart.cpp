@@ -2,6 +2,7 @@
 
 #include "datafolder.h"
 #include "desktopidentity.h"
+#include "messageboxcopy.h"
 #include "pluginpath.h"
 
 #include <QtGlobal>
@@ -15,6 +16,7 @@ void EditorStart::beforeApplication()
 bool EditorStart::afterApplication(QString* problem)
 {
     DesktopIdentity::apply();
+    MessageBoxCopy::install();
     addPluginFolderToLibraryPaths();
     // The presets live in the user's data folder, not wherever the editor happened to be started.
     return DataFolder::enter(problem);

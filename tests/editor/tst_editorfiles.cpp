@@ -568,6 +568,8 @@ void TestEditorFiles::linkToNothingIsSaidAndKept()
                          QStringLiteral(":0 - Error: it is a link to .*") + QRegularExpression::escape(said) +
                          QLatin1Char('$');
     QVERIFY2(editor.waitForLine(QRegularExpression(line), 5000) >= 0, qPrintable(log(editor)));
+    const QString shown = editor.boxText(box);
+    QVERIFY2(shown.contains(said), qPrintable(shown + QLatin1Char('\n') + editor.error()));
     QVERIFY(editor.close(box));
     QVERIFY(editor.waitUntilGone(box));
 

@@ -1,5 +1,7 @@
 #include "editorprocess.h"
 
+#include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -352,6 +354,37 @@ QPoint EditorProcess::frontPanelOrigin(WId mainWindow)
 {
     // The window is sized so that the front panel fills it below the menu bar.
     return QPoint(0, geometry(mainWindow).height() - kPanelHeight);
+}
+
+QString EditorProcess::boxText(WId box, int timeoutMs)
+{
+    // The test's own text first, so that an answer is told from what the clipboard held before.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString mark = QStringLiteral("box text not copied %1").arg(QDateTime::currentMSecsSinceEpoch());
+    clipboard->setText(mark);
+    if (!xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box)}) ||
+        !key({QStringLiteral("ctrl+c")}))
+        return {};
+    QString copied;
+    const bool came = QTest::qWaitFor(
+        [&] {
+            copied = clipboard->text();
+            return !copied.isEmpty() && copied != mark;
+        },
+        timeoutMs);
+    if (!came) {
+        m_error = QStringLiteral("the box did not copy its text");
+        return {};
+    }
+    // A message box frames each part between lines of dashes.
+    QStringList parts;
+    for (const QString& line : copied.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("-----")))
+            parts << line;
+    }
+    while (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();
+    return parts.join(QLatin1Char('\n'));
 }
 
 bool EditorProcess::click(WId window, QPoint at)

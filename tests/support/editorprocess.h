@@ -77,6 +77,10 @@ public:
     // after the timeout): the dialogs and the setlist window have fixed sizes (see EditorWindows).
     WId waitForWindowOfSize(QSize size, int timeoutMs = 20000);
     bool isShown(WId window);
+    // What a message box says, as a user reads it: the box is given the keyboard focus and copies itself
+    // with Ctrl+C, and the test reads the clipboard of its display. One line each for the title, the text,
+    // the informative text and the buttons' labels (separated by three blanks); empty when nothing came.
+    QString boxText(WId box, int timeoutMs = 10000);
     // Waits until the window is no longer shown.
     bool waitUntilGone(WId window, int timeoutMs = 10000);
     QRect geometry(WId window);
