@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QGridLayout>
+#include <QLabel>
 #include <QScrollArea>
 #include <QTimer>
 #include <QUiLoader>
@@ -24,6 +25,8 @@ const QString kOff = QStringLiteral("Off");
 const char* const kFormPath = ":/resources/uiforms/setlistWindow.ui";
 // The layout's margin around the rows.
 constexpr int kLayoutMargin = 11;
+// The strip below the rows, where the clear-all button stands.
+constexpr int kBottomStripTop = 726;
 
 } // namespace
 
@@ -31,6 +34,7 @@ SetlistWindow::SetlistWindow(QWidget* parent) : QWidget(parent)
 {
     for (int p = 0; p < kPositions; ++p)
         setList.append(kOff);
+    keptSetList = setList;
     // A secondary window: closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QString::fromLatin1(DesktopIdentity::kTitle));
@@ -165,8 +169,10 @@ void SetlistWindow::layOutRows()
     page.setLayout(outer);
     // Installing the layout made the rows' forms children of the page, on top of the clear-all parts.
     for (const auto& slot : rows) {
-        if (QWidget* rowForm = slot->formWidget())
+        if (QWidget* rowForm = slot->formWidget()) {
             rowForm->stackUnder(&clearAllArt);
+            rowForm->setEnabled(refusedPath.isEmpty());
+        }
     }
 }
 
@@ -200,6 +206,8 @@ void SetlistWindow::setupSetlistWindowConnections(QWidget* frontPanel, PresetMan
             SLOT(slotLoadSetlist(QList<QString>)));
     connect(&clearAll, SIGNAL(sigPressed(int)), this, SLOT(slotClearAllClicked()));
     connect(&clearAll, SIGNAL(sigReleased(int)), this, SLOT(slotClearAllReleased()));
+    connect(presetManager, SIGNAL(sigSetlistNotLoaded(QString)), this, SLOT(slotSetlistNotLoaded(QString)));
+    connect(presetManager, SIGNAL(sigSetlistNotSaved()), this, SLOT(slotSetlistNotSaved()));
 }
 
 void SetlistWindow::openWindow()
@@ -237,7 +245,24 @@ void SetlistWindow::slotUpdateSetlist(int position, QString entry)
     if (changeDepth > 0)
         return;
     emit sigUpdateSetlistMenu(setListCompact);
+    saveSetlist();
+}
+
+void SetlistWindow::saveSetlist()
+{
+    saveRefused = false;
     emit sigUpdateSetlistJSON(setList);
+    if (!saveRefused) {
+        keptSetList = setList;
+        return;
+    }
+    OneChange change(*this, OneChange::Save::Never);
+    loadPositions(keptSetList);
+}
+
+void SetlistWindow::slotSetlistNotSaved()
+{
+    saveRefused = true;
 }
 
 SetlistWindow::OneChange::OneChange(SetlistWindow& window, Save save) : window(window), save(save)
@@ -252,7 +277,7 @@ SetlistWindow::OneChange::~OneChange()
         return;
     emit window.sigUpdateSetlistMenu(window.setListCompact);
     if (save == Save::IfChanged && window.setList != window.setListBeforeChange)
-        emit window.sigUpdateSetlistJSON(window.setList);
+        window.saveSetlist();
 }
 
 // Each row shows its entry (its menu reports it, which also stores the position), then the position is
@@ -269,8 +294,11 @@ void SetlistWindow::loadPositions(const QList<QString>& list)
 
 void SetlistWindow::slotLoadSetlist(QList<QString> list)
 {
-    OneChange change(*this, OneChange::Save::Never);
-    loadPositions(list);
+    {
+        OneChange change(*this, OneChange::Save::Never);
+        loadPositions(list);
+    }
+    keptSetList = setList;
 }
 
 void SetlistWindow::slotGetSceneList(QList<QString> list)
@@ -280,6 +308,11 @@ void SetlistWindow::slotGetSceneList(QList<QString> list)
 
 void SetlistWindow::slotAutoFillSetlist()
 {
+    // The front panel's button: the window shows why it fills nothing.
+    if (!refusedPath.isEmpty()) {
+        openWindow();
+        return;
+    }
     OneChange change(*this);
     setList.fill(kOff);
     const int count = int(qMin<qsizetype>(sceneList.size(), kPositions));
@@ -298,6 +331,8 @@ void SetlistWindow::slotClearAllClicked()
 
 void SetlistWindow::slotClearAllReleased()
 {
+    if (!refusedPath.isEmpty())
+        return;
     emit sigClearAllHit();
     qCDebug(lcEditor, "clearAllReleased?");
     clearAllArt.sliceIndexWrite(0);
@@ -306,4 +341,44 @@ void SetlistWindow::slotClearAllReleased()
     for (int p = 0; p < kPositions; ++p)
         empty.append(kOff);
     loadPositions(empty);
+}
+
+void SetlistWindow::slotSetlistNotLoaded(QString path)
+{
+    refusedPath = path;
+    {
+        OneChange change(*this, OneChange::Save::Never);
+        loadPositions(QList<QString>(kPositions, kOff));
+    }
+    keptSetList = setList;
+    showRefusal();
+}
+
+// Said where the user looks when choosing, in the strip below the rows; the clear-all button that stood
+// there would change nothing that is kept, and goes. The rows, showing "Off", take no choice.
+void SetlistWindow::showRefusal()
+{
+    clearAll.hide();
+    clearAllArt.hide();
+    for (const auto& slot : rows) {
+        if (QWidget* rowForm = slot ? slot->formWidget() : nullptr)
+            rowForm->setEnabled(false);
+    }
+    if (!notice) {
+        notice = new QLabel(&page);
+        notice->setObjectName(QStringLiteral("setlistNotLoadedNotice"));
+        QFont font = notice->font();
+        font.setPixelSize(11);
+        notice->setFont(font);
+        notice->setGeometry(kLayoutMargin, kBottomStripTop - 2, kWidth - 2 * kLayoutMargin,
+                            kHeight - kBottomStripTop + 2);
+        notice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    const QString text = tr("The setlist file was not loaded and is kept as it is: choices here are not "
+                            "kept.\nRepair or remove %1, then start the editor again.");
+    // A long path gives way in its middle, where the folders above the data folder stand.
+    const int room = notice->width() - notice->fontMetrics().horizontalAdvance(text.section('\n', 1)) - 8;
+    notice->setText(text.arg(notice->fontMetrics().elidedText(refusedPath, Qt::ElideMiddle, room)));
+    notice->raise();
+    notice->show();
 }

@@ -14,6 +14,7 @@
 
 class IncDecMenu;
 class PresetManager;
+class QLabel;
 class QUiLoader;
 class UxMenu;
 
@@ -47,6 +48,8 @@ public:
     // Row p (null before the form is set up or outside 0..127), with its form built.
     IncDecMenu* row(int position);
     UxButton* clearAllButton() { return &clearAll; }
+    // What the window says of a setlist file that it takes no choice for; null while it takes them.
+    QLabel* refusalNotice() const { return notice; }
 
 signals:
     void sigUpdateSetlistMenu(QList<QString> compact);
@@ -61,6 +64,10 @@ public slots:
     void slotAutoFillSetlist();
     void slotClearAllClicked();
     void slotClearAllReleased();
+    // The setlist file was not loaded and is kept as it is: every position shows "Off" and takes no choice.
+    void slotSetlistNotLoaded(QString path);
+    // The setlist file refused the last change: the window goes back to what the file holds.
+    void slotSetlistNotSaved();
 
 private:
     // A load, a clear-all and an auto-fill change many positions as one change: while one runs, the
@@ -92,6 +99,8 @@ private:
     void layOutRows();
     void rebuildCompact();
     void loadPositions(const QList<QString>& list);
+    void saveSetlist();
+    void showRefusal();
 
     QWidget* form = nullptr;
     // Holds everything the window shows, the rows' forms once laid out; declared before the members that
@@ -112,4 +121,12 @@ private:
 
     int changeDepth = 0;
     QList<QString> setListBeforeChange;
+
+    // What the setlist file holds as far as the window knows: what it loaded or last saved. A change the
+    // file refuses is taken back to it, so that the window never shows a setlist that is not kept.
+    QList<QString> keptSetList;
+    bool saveRefused = false;
+    // The setlist file that was not loaded (empty while the window takes choices), and what says so.
+    QString refusedPath;
+    QLabel* notice = nullptr;
 };

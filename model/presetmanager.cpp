@@ -70,7 +70,8 @@ void PresetManager::start(QWidget*)
         if (!model) {
             qCritical("%s:%i - Error: %s", qPrintable(presetFile), error.errorLine,
                       qPrintable(error.errorText));
-            setlistKept = DataFile::present(setlistFile);
+            if (DataFile::present(setlistFile))
+                keepSetlist();
             reportUnreadable(presetFile, error.errorLine, error.errorText,
                              tr("The editor shows no scenes and will not write over the file. Repair or "
                                 "remove it, then start the editor again."));
@@ -404,6 +405,7 @@ void PresetManager::slotSaveSetlist(QList<QString> setlist)
 {
     if (setlistKept) {
         qWarning("%s: not saved, the file was not loaded and is kept as it is", qPrintable(setlistFile));
+        emit sigSetlistNotSaved();
         return;
     }
     QVariantList entries;
@@ -411,10 +413,18 @@ void PresetManager::slotSaveSetlist(QList<QString> setlist)
     for (const QString& entry : std::as_const(setlist))
         entries.append(entry);
     QString why;
-    if (!JsonWriter::writeFile(setlistFile, QVariantMap{{QStringLiteral("SetListRoot"), entries}}, &why))
+    if (!JsonWriter::writeFile(setlistFile, QVariantMap{{QStringLiteral("SetListRoot"), entries}}, &why)) {
         emit sigFileProblem(tr("The setlist could not be saved to %1: %2.\n\nThe file keeps its earlier "
-                               "contents.")
+                               "contents, and the setlist window goes back to them.")
                                 .arg(QFileInfo(setlistFile).absoluteFilePath(), why));
+        emit sigSetlistNotSaved();
+    }
+}
+
+void PresetManager::keepSetlist()
+{
+    setlistKept = true;
+    emit sigSetlistNotLoaded(QFileInfo(setlistFile).absoluteFilePath());
 }
 
 void PresetManager::demoSetlistLoad()
@@ -427,8 +437,8 @@ void PresetManager::demoSetlistLoad()
     if (!parsed.ok) {
         qCritical("%s:%i - Error: %s", qPrintable(setlistFile), parsed.errorLine,
                   qPrintable(parsed.errorText));
-        setlistKept = true;
         reportUnreadable(setlistFile, parsed.errorLine, parsed.errorText, consequence);
+        keepSetlist();
         return;
     }
     const QVariant root = parsed.value.typeId() == QMetaType::QVariantMap
@@ -436,10 +446,10 @@ void PresetManager::demoSetlistLoad()
                               : QVariant();
     if (root.typeId() != QMetaType::QVariantList) {
         qCritical("%s: not a setlist: no \"SetListRoot\" list at its top", qPrintable(setlistFile));
-        setlistKept = true;
         emit sigFileProblem(tr("%1 is broken: it holds no \"SetListRoot\" list at its top.")
                                 .arg(QFileInfo(setlistFile).absoluteFilePath()) +
                             QStringLiteral("\n\n") + consequence);
+        keepSetlist();
         return;
     }
     // The entries keep their text; only the device image, which holds bytes, converts names.

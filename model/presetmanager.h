@@ -86,6 +86,11 @@ signals:
     void sigDeselectScene(TreeItem*);
     void sigSelectScene(TreeItem*);
     void sigLoadSetlist(QList<QString>);
+    // The setlist file at this absolute path is there but was not loaded: it is kept as it is, and no
+    // choice of the setlist is saved until the editor starts again.
+    void sigSetlistNotLoaded(QString path);
+    // A save of the setlist was refused: the file holds what it held before (sigFileProblem says why).
+    void sigSetlistNotSaved();
     // A file that could not be read or saved, said for the user: which file, where and why.
     void sigFileProblem(QString message);
 
@@ -124,6 +129,8 @@ private:
     // renamed when `newName` is given, then rewrites the document; returns whether it was written. When
     // it was not, the document and the working copy are left as they were and the user is told.
     bool storeWorkingCopy(TreeItem* replaced, const QString& key, const QString* newName);
+    // The setlist file is left as it is for the user to repair: said to the setlist window.
+    void keepSetlist();
 
     QString presetFile;
     QString saveFile;
