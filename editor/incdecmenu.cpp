@@ -52,9 +52,11 @@ void IncDecMenu::buildForm(QUiLoader* loader)
 
     if (menu && label)
         connect(menu, SIGNAL(menuSelected(QString)), label, SLOT(setText(QString)));
+    // The hidden box follows the entry before the window hears of it: a window that puts the row back
+    // (a choice the setlist file does not keep) has the last word.
     if (menu) {
-        connect(menu, SIGNAL(menuSelected(QString)), this, SLOT(slotUpdateSetlistSlot(QString)));
         connect(menu, SIGNAL(menuSelected(QString)), this, SLOT(slotMenuChanged(QString)));
+        connect(menu, SIGNAL(menuSelected(QString)), this, SLOT(slotUpdateSetlistSlot(QString)));
         connect(this, SIGNAL(sigSetMenuSelection(QString)), menu, SLOT(menuSetSelection(QString)));
     }
     if (incButton)
@@ -141,8 +143,8 @@ void IncDecMenu::select(const QString& entry)
     if (!formPending)
         return;
     pendingLabel = entry;
-    slotUpdateSetlistSlot(entry);
     slotMenuChanged(entry);
+    slotUpdateSetlistSlot(entry);
 }
 
 // The hidden box and the step buttons' index follow the entry the row shows.

@@ -1,6 +1,9 @@
 // The setlist window: its 128 rows, loading, picking, auto-fill, clear-all and the setlist file.
 #include "editorfixture.h"
 #include "incdecmenu.h"
+#include "readonlyfolder.h"
+
+#include <QLabel>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -68,10 +71,16 @@ const QMap<int, QString> kSample{{0, "1 Scene 1"}, {2, "3 Scene 3"}, {40, "3 Sce
 
 struct Window : EditorFixture
 {
-    explicit Window(int scenes = 3, const QByteArray& setlist = QByteArray())
+    // `document` replaces the document of `scenes` scenes; a `setlist` beginning "->" is a link to what
+    // follows.
+    explicit Window(int scenes = 3, const QByteArray& setlist = QByteArray(),
+                    const QByteArray& document = QByteArray())
     {
-        writeFile(QStringLiteral("presets/tarsin.json"), documentWithScenes(scenes));
-        if (!setlist.isEmpty())
+        writeFile(QStringLiteral("presets/tarsin.json"),
+                  document.isEmpty() ? documentWithScenes(scenes) : document);
+        if (setlist.startsWith("->"))
+            QFile::link(QString::fromUtf8(setlist.mid(2)), setlistPath());
+        else if (!setlist.isEmpty())
             writeFile(QStringLiteral("presets/setlist.json"), setlist);
         start();
     }
@@ -103,6 +112,9 @@ private slots:
     void newSceneListKeepsThePositions();
     void aRowBuiltLaterShowsWhatItTookIn_data();
     void aRowBuiltLaterShowsWhatItTookIn();
+    void setlistNotLoadedTakesNoChoice_data();
+    void setlistNotLoadedTakesNoChoice();
+    void refusedSaveTakesTheWindowBack();
 };
 
 void TstSetlistWindow::initTestCase()
@@ -324,6 +336,111 @@ void TstSetlistWindow::aRowBuiltLaterShowsWhatItTookIn()
         QCOMPARE(rowState(later), rowState(now));
         QCOMPARE(reports[1], reports[0]);
     }
+}
+
+void TstSetlistWindow::setlistNotLoadedTakesNoChoice_data()
+{
+    QTest::addColumn<QByteArray>("setlist");
+    QTest::addColumn<QByteArray>("document");
+    QTest::newRow("broken setlist") << QByteArray("{ \"SetListRoot\" : [ \"2 Scene 2\", } ") << QByteArray();
+    QTest::newRow("setlist of another shape")
+        << QByteArray("{ \"SetList\" : [ \"2 Scene 2\" ] }") << QByteArray();
+    QTest::newRow("setlist linked to nothing") << QByteArray("->moved-away.json") << QByteArray();
+    QTest::newRow("setlist unread behind a broken document")
+        << setlistText(setlistWith(kSample)) << QByteArray("{ \"pattrstorage\" : { \"slots\" : [ 1, } }");
+}
+
+// A setlist file that was not loaded is kept as it is: the window shows every position "Off", as every
+// empty position shows, says in it that choices are not kept and where the file is, and takes no choice,
+// not in a row, nor by auto-fill or clear-all.
+void TstSetlistWindow::setlistNotLoadedTakesNoChoice()
+{
+    QFETCH(QByteArray, setlist);
+    QFETCH(QByteArray, document);
+    Window f(3, setlist, document);
+    const QString state = QFileInfo(f.setlistPath()).isSymLink() ? QFileInfo(f.setlistPath()).symLinkTarget()
+                                                                 : QString::fromUtf8(setlist);
+    auto fileState = [&] {
+        const QFileInfo info(f.setlistPath());
+        if (info.isSymLink())
+            return info.symLinkTarget();
+        QFile file(f.setlistPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QCOMPARE(fileState(), state);
+    QSignalSpy saves(&f.window, SIGNAL(sigUpdateSetlistJSON(QList<QString>)));
+    QSignalSpy frontPanel(&f.window, SIGNAL(sigUpdateSetlistMenu(QList<QString>)));
+
+    QCOMPARE(f.rowLabels(), QStringList(allOff()));
+    QCOMPARE(f.window.getSetList(), allOff());
+    QLabel* notice = f.window.refusalNotice();
+    QVERIFY(notice);
+    f.window.openWindow();
+    QVERIFY(notice->isVisible());
+    QVERIFY2(notice->text().contains(QFileInfo(f.setlistPath()).absoluteFilePath()),
+             qPrintable(notice->text()));
+    QVERIFY(notice->text().contains(QStringLiteral("was not loaded")));
+    QVERIFY(notice->text().contains(QStringLiteral("choices here are not kept")));
+    QVERIFY(f.window.clearAllButton()->isHidden());
+
+    // A click on a row opens nothing; auto-fill fills nothing, it shows the window that says why.
+    IncDecMenu* row = f.window.row(5);
+    QVERIFY(!row->formWidget()->isEnabled());
+    QTest::mouseClick(row->menuWidget()->findChild<QToolButton*>(), Qt::LeftButton);
+    QVERIFY(!QApplication::activePopupWidget());
+    f.window.hide();
+    clickButton(f.autofillButton);
+    QVERIFY(f.window.isVisible());
+    clickButton(f.window.clearAllButton());
+    QCOMPARE(f.rowLabels(), QStringList(allOff()));
+    QCOMPARE(saves.size(), 0);
+    QCOMPARE(frontPanel.size(), 0);
+
+    // The hidden step buttons of a row can still report a choice: the file does not keep it, and the row
+    // goes back to "Off".
+    row->slotIncButtonPressed();
+    QCOMPARE(f.rowLabels(), QStringList(allOff()));
+    QCOMPARE(f.window.getSetList(), allOff());
+    QVERIFY(f.window.getSetListReslotted().isEmpty());
+    if (!frontPanel.isEmpty())
+        QCOMPARE(frontPanel.last().at(0).value<QList<QString>>(), QList<QString>());
+    QCOMPARE(fileState(), state);
+}
+
+// A change the folder refuses to save is said (the editor's box) and the window goes back to what the file
+// holds; once the folder takes it again, a change is saved whole.
+void TstSetlistWindow::refusedSaveTakesTheWindowBack()
+{
+    Window f(3, setlistText(setlistWith(kSample)));
+    QSignalSpy problems(&f.manager, SIGNAL(sigFileProblem(QString)));
+    const QString before = QString::fromUtf8(setlistText(setlistWith(kSample)));
+    {
+        ReadOnlyFolder folder(f.dir.filePath(QStringLiteral("presets")));
+        if (!folder.ok())
+            QSKIP(qPrintable(folder.why()));
+        QVERIFY(pickInMenu(f.window.row(5)->menuWidget(), QStringLiteral("2 Scene 2")));
+        QCOMPARE(problems.size(), 1);
+        QVERIFY(problems.first().at(0).toString().contains(QStringLiteral("goes back")));
+        QCOMPARE(f.rowLabels().at(5), QStringLiteral("Off"));
+        QCOMPARE(f.window.getSetList(), setlistWith(kSample));
+        QCOMPARE(f.window.row(5)->selection(), 0);
+
+        clickButton(f.window.clearAllButton());
+        QCOMPARE(problems.size(), 2);
+        QCOMPARE(f.rowLabels().mid(0, 8),
+                 (QStringList{"1 Scene 1", "Off", "3 Scene 3", "Off", "Off", "Off", "Off", "9 Gone"}));
+        QCOMPARE(f.window.getSetList(), setlistWith(kSample));
+        QCOMPARE(f.window.getSetlistCompact(),
+                 (QList<QString>{"1 Scene 1", "3 Scene 3", "9 Gone", "3 Scene 3"}));
+        QFile file(f.setlistPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), before);
+    }
+    QVERIFY(pickInMenu(f.window.row(6)->menuWidget(), QStringLiteral("2 Scene 2")));
+    QCOMPARE(problems.size(), 2);
+    QMap<int, QString> now = kSample;
+    now.insert(6, QStringLiteral("2 Scene 2"));
+    QCOMPARE(readSetlistFile(f.setlistPath()), setlistWith(now));
 }
 
 QTEST_MAIN(TstSetlistWindow)
