@@ -91,6 +91,44 @@ QString fileState(const QString& path)
         .arg(modified(path).toString(Qt::ISODateWithMs));
 }
 
+// The region of a row in a picture of the setlist window.
+QImage rowRegion(const QImage& shot, int position)
+{
+    return shot.copy(
+        QRect(SetlistArt::rowTopLeft(position), QSize(SetlistArt::kRegionWidth, SetlistArt::kRegionHeight)));
+}
+
+// Whether the row shows "Off" in this picture: the same pixels as position 22, which the editor was never
+// asked to change, and a text there (light letters on the row's dark box).
+bool rowShowsOff(const QImage& shot, int position)
+{
+    const QImage row = rowRegion(shot, position);
+    // Inside the box, clear of its rounded border, where the label's text begins.
+    int light = 0;
+    for (int y = 4; y < 16; ++y) {
+        for (int x = 4; x < 60; ++x)
+            light += qGray(row.pixel(x, y)) > 150;
+    }
+    const QImage offRow = rowRegion(shot, 22);
+    return light > 10 &&
+           row.convertToFormat(QImage::Format_RGB32) == offRow.convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether a text stands in the strip below the rows on both sides of where the clear-all button stands
+// otherwise: the window's notice, dark letters on the light background.
+bool noticeBelowTheRows(const QImage& shot)
+{
+    auto darkIn = [&](int left, int right) {
+        int dark = 0;
+        for (int y = 728; y < qMin(shot.height(), 752); ++y) {
+            for (int x = left; x < right; ++x)
+                dark += qGray(shot.pixel(x, y)) < 100;
+        }
+        return dark;
+    };
+    return darkIn(11, 270) > 50 && darkIn(400, 560) > 50;
+}
+
 } // namespace
 
 class TestEditorFiles : public QObject
@@ -574,16 +612,27 @@ void TestEditorFiles::linkToNothingIsSaidAndKept()
     QVERIFY(editor.waitUntilGone(box));
 
     if (file == QLatin1String("setlist.json")) {
-        // An edit of the setlist would save it: it is refused, the file being the user's.
-        const WId setlist = openSetlist(editor, window);
+        // The setlist window shows every position "Off" and says, below the rows, that its choices are not
+        // kept; a row takes no choice, the file being the user's.
+        WId setlist = openSetlist(editor, window);
         QVERIFY(setlist);
-        const int from = editor.lineCount();
-        QVERIFY(pickSecondSceneAt20(editor, setlist));
-        QVERIFY2(
-            editor.waitForLine(QRegularExpression(QStringLiteral("setlist\\.json: not saved, the file was "
-                                                                 "not loaded")),
-                               10000, from) >= 0,
-            qPrintable(log(editor)));
+        QImage shown = editor.grab(setlist);
+        QVERIFY(rowShowsOff(shown, 20));
+        QVERIFY(noticeBelowTheRows(shown));
+        if (target == QLatin1String("moved-away.json"))
+            QVERIFY(!editor.screenshot(setlist, QStringLiteral("setlist-refused")).isEmpty());
+        const QPoint row20 = SetlistArt::rowTopLeft(20) + QPoint(SetlistArt::kRegionWidth / 2, 10);
+        QVERIFY(editor.click(setlist, row20));
+        QVERIFY(editor.key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                            QStringLiteral("Return")}));
+        // Closed and opened again, the window has taken in the click and the keys before.
+        QVERIFY(editor.close(setlist));
+        QVERIFY(editor.waitUntilGone(setlist));
+        setlist = openSetlist(editor, window);
+        QVERIFY(setlist);
+        shown = editor.grab(setlist);
+        QVERIFY(rowShowsOff(shown, 20));
+        QVERIFY(noticeBelowTheRows(shown));
     }
     quit(editor, window);
 
