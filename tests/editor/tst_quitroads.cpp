@@ -114,6 +114,7 @@ void TestQuitRoads::refusedQuitKeepsTheWindowAndAsks()
 
     if (writableAgain)
         folder.reset();
+    const int closed = editor.lineCount();
     QVERIFY(editor.close(window));
     if (!writableAgain) {
         box = editor.waitForWindow(kRefusedTitle);
@@ -121,6 +122,8 @@ void TestQuitRoads::refusedQuitKeepsTheWindowAndAsks()
         QVERIFY(editor.key({QStringLiteral("q")}));
     }
     QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
+    // One write was tried, at the close; none followed as the editor ended, whether it stored or not.
+    QCOMPARE(editor.lines().mid(closed).filter(QRegularExpression(QStringLiteral("^slotSave$"))).size(), 1);
     const QStringList changes = PresetFiles::changes(document, PresetFiles::read(editor.presetFile()));
     if (writableAgain)
         QVERIFY2(onlyTheKnobTurnedUp(changes), qPrintable(shown(changes)));
