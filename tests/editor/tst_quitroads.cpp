@@ -119,6 +119,8 @@ void TestQuitRoads::refusedQuitKeepsTheWindowAndAsks()
     if (!writableAgain) {
         box = editor.waitForWindow(kRefusedTitle);
         QVERIFY2(box, qPrintable(log(editor)));
+        // Asked again as before; reading it gives the box the keyboard.
+        QCOMPARE(editor.boxText(box), said);
         QVERIFY(editor.key({QStringLiteral("q")}));
     }
     QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
