@@ -3,6 +3,7 @@
 #include "editorlock.h"
 #include "editorstart.h"
 #include "mainwindow.h"
+#include "unixsignals.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -17,6 +18,14 @@ int main(int argc, char** argv)
         QMessageBox::critical(nullptr, QString::fromLatin1(DesktopIdentity::kTitle), problem);
         return 1;
     }
+    // Made before the lock, so that it outlives it: a signal while the editor ends cannot leave the lock
+    // behind. Until the window is there, a signal ends whatever box is open and is kept for the window.
+    UnixSignals endSignals;
+    int earlySignal = 0;
+    auto early = QObject::connect(&endSignals, &UnixSignals::sigEnd, &app, [&earlySignal](int signalNumber) {
+        earlySignal = signalNumber;
+        QCoreApplication::exit(1);
+    });
     EditorLock lock(DataFolder::userFolder());
     if (!lock.acquire(&problem)) {
         qCritical("%s", qPrintable(problem));
@@ -26,6 +35,13 @@ int main(int argc, char** argv)
 
     MainWindow window;
     QObject::connect(&app, SIGNAL(aboutToQuit()), &window, SLOT(slotAboutToQuit()));
+    QObject::disconnect(early);
+    QObject::connect(&endSignals, SIGNAL(sigEnd(int)), &window, SLOT(slotEndBySignal(int)));
+    // The session manager's request is valid only during the call.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, &MainWindow::slotCommitData,
+                     Qt::DirectConnection);
+    if (earlySignal)
+        QMetaObject::invokeMethod(&window, "slotEndBySignal", Qt::QueuedConnection, Q_ARG(int, earlySignal));
     window.show();
     return app.exec();
 }

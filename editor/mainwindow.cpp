@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
@@ -17,9 +18,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSessionManager>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUiLoader>
+
+#include <cstring>
 
 #include <utility>
 
@@ -207,7 +211,8 @@ void MainWindow::slotUpdateStandalone()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (mayQuit())
+    // Once the quit has finished, or a signal ends the editor, nothing is asked again.
+    if (quitFinished || endingBySignal || (mayQuit() && finishQuit(true)))
         event->accept();
     else
         event->ignore();
@@ -238,9 +243,76 @@ bool MainWindow::mayQuit()
     }
 }
 
+bool MainWindow::finishQuit(bool mayAsk)
+{
+    if (quitFinished)
+        return true;
+    deviceManager.appQuitting();
+    QString problem;
+    if (!presetManager.saveAtQuit(&problem)) {
+        if (mayAsk && !askQuitWithoutSaving(problem))
+            return false;
+        if (!mayAsk)
+            qCritical("%s", qPrintable(problem));
+    }
+    quitFinished = true;
+    return true;
+}
+
+// The write the quit could not make, said over the window, which stays until the user chooses.
+bool MainWindow::askQuitWithoutSaving(const QString& problem)
+{
+    QMessageBox box(QMessageBox::Warning, tr("Presets Not Saved"), problem, QMessageBox::NoButton, this);
+    box.setInformativeText(tr("Quit without saving, or stay and quit again once the file can be written?"));
+    QPushButton* quit = box.addButton(tr("&Quit Without Saving"), QMessageBox::DestructiveRole);
+    QPushButton* stay = box.addButton(tr("&Stay"), QMessageBox::RejectRole);
+    box.setDefaultButton(stay);
+    box.setEscapeButton(stay);
+    box.exec();
+    return box.clickedButton() == quit;
+}
+
+// A quit that did not come through a close of the window (the application was told to quit) ends here as
+// one that did; after a close, the commands and the write are done already.
 void MainWindow::slotAboutToQuit()
 {
-    deviceManager.appQuitting();
-    presetManager.slotSave();
+    finishQuit(false);
     qCDebug(lcEditor, "about to quit");
+}
+
+void MainWindow::slotEndBySignal(int signalNumber)
+{
+    if (endingBySignal)
+        return;
+    endingBySignal = true;
+    qWarning("signal %d (%s): the editor ends as a close of its window does", signalNumber,
+             strsignal(signalNumber));
+    if (presetManager.sceneModified())
+        qWarning("the unsaved changes of the scene \"%s\" are dropped: no one can be asked at a signal",
+                 qPrintable(presetManager.selectedSceneEntry()));
+    finishQuit(false);
+    // Ends every event loop, a box's included; main then destroys the window and releases the lock.
+    QCoreApplication::exit(0);
+}
+
+bool MainWindow::maySessionEnd(bool interactionAllowed)
+{
+    if (!interactionAllowed)
+        return true;
+    if (!mayQuit())
+        return false;
+    if (presetManager.sceneModified())
+        presetManager.slotRevert();
+    return true;
+}
+
+void MainWindow::slotCommitData(QSessionManager& manager)
+{
+    // allowsInteraction asks the session manager for leave to ask the user, which release gives back.
+    const bool interaction = manager.allowsInteraction();
+    const bool mayEnd = maySessionEnd(interaction);
+    if (interaction)
+        manager.release();
+    if (!mayEnd)
+        manager.cancel();
 }

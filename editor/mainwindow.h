@@ -26,6 +26,7 @@
 
 class QAction;
 class QMenu;
+class QSessionManager;
 
 // The editor's one top-level window and its composition root: it owns every long-lived object by value,
 // in the order in which they must be built and wired, and runs the start-up sequence once.
@@ -43,6 +44,11 @@ public:
     Host& engine() { return host; }
     Connector& binder() { return connector; }
 
+    // What a logout through the desktop's session manager asks: the question of a close, when the session
+    // manager lets the editor ask. False when the user keeps the editor, which cancels the logout. Edits
+    // the user discards go at once, so that the close that ends the session does not ask again.
+    bool maySessionEnd(bool interactionAllowed);
+
     // The look-up by name below hides QObject's template of the same name; keep both.
     using QObject::findChild;
 
@@ -53,6 +59,10 @@ private slots:
 public slots:
     void slotUpdateStandalone();
     void slotAboutToQuit();
+    // SIGTERM or SIGINT: the quit of a close without its questions, since no one is there to answer; the
+    // event loop then ends and main releases the lock. Signals that come while it ends are ignored.
+    void slotEndBySignal(int signalNumber);
+    void slotCommitData(QSessionManager& manager);
 
 protected:
     // A scene with unsaved changes is not dropped silently: the user saves it, discards it, or keeps the
@@ -67,6 +77,11 @@ private:
     void fontDebug();
     // Whether the window may close: asks first when the selected scene has unsaved changes.
     bool mayQuit();
+    // The end of every quit, while the window is still there: hands the device back, then writes the
+    // document. A refused write asks (when mayAsk) whether to quit without saving or to stay, false for
+    // stay; without asking it is logged and the quit goes on. Runs until it has finished once.
+    bool finishQuit(bool mayAsk);
+    bool askQuitWithoutSaving(const QString& problem);
 
     // The front-panel wiring that does not depend on the selected scene.
     QWidget* findChild(const char* name, QString& context);
@@ -105,4 +120,8 @@ private:
     // What goes wrong with the files while the window is being built is said once it shows.
     bool fileProblemsShown = false;
     QStringList pendingFileProblems;
+    // The quit's commands and write are done (or the user chose to quit without saving): no later close or
+    // aboutToQuit sends or writes again.
+    bool quitFinished = false;
+    bool endingBySignal = false;
 };

@@ -200,6 +200,29 @@ bool PresetManager::writeDocument(QString* why)
     return true;
 }
 
+bool PresetManager::saveAtQuit(QString* problem)
+{
+    if (!model)
+        return true;
+    qCDebug(lcModel, "slotSave");
+    const QString indent = QStringLiteral("      ");
+    QByteArray text;
+    QByteArray held;
+    QString why;
+    if (JsonWriter::write(*model->root(), indent, text) && DataFile::read(saveFile, held, why) &&
+        held == text) {
+        qCDebug(lcModel, "slotSave: nothing to write, the file holds the document");
+        return true;
+    }
+    if (!JsonWriter::writeFile(saveFile, *model->root(), indent, &why)) {
+        if (problem)
+            *problem = documentNotSaved(why);
+        return false;
+    }
+    qCDebug(lcModel, "slotSaveEnd");
+    return true;
+}
+
 QString PresetManager::documentNotSaved(const QString& why) const
 {
     return tr("The presets could not be saved to %1: %2.\n\nThe file keeps its earlier contents.")

@@ -36,6 +36,10 @@ public:
     // Stores the working copy into the slot it came from, under that slot's own key and the name it has,
     // and rewrites the document; false when there is no scene or the document could not be written.
     bool saveSceneIntoItsSlot();
+    // The quit's write: the document, unless the file already holds its exact text, in which case nothing
+    // is written (a folder that takes no file is then no reason to keep the editor). False when the write
+    // was refused, with the message for the user in problem; nothing is emitted, the caller says it.
+    bool saveAtQuit(QString* problem);
     // The selected scene as the scene list names it (slot key, a blank, its name); empty before the first
     // selection.
     QString selectedSceneEntry() const;

@@ -178,7 +178,8 @@ void TestDeviceLink::quitHandsTheDeviceBackBeforeTheDocumentIsWritten()
             quit << line;
     }
     QCOMPARE(quit, (QStringList{"send", "send", "slotSave", "about to quit"}));
-    QVERIFY(QFileInfo(editor.presetFile()).lastModified() > written);
+    // Nothing changed the document, which the file holds already: the save writes nothing.
+    QCOMPARE(QFileInfo(editor.presetFile()).lastModified(), written);
 }
 
 QTEST_MAIN(TestDeviceLink)

@@ -280,16 +280,8 @@ void TestEditorFiles::refusedSaveIsSaidAndKeepsTheFile()
     QVERIFY(editor.close(box));
     QVERIFY(editor.waitUntilGone(box));
 
-    // The quit writes the document: refused too, said before the editor ends.
-    const int quitFrom = editor.lineCount();
+    // The file holds the document as it is: the quit has nothing to write, and ends without a word.
     QVERIFY(editor.close(window));
-    const WId quitBox = editor.waitForWindow(kBoxTitle, 20000, {window, setlist});
-    QVERIFY2(quitBox, qPrintable(log(editor)));
-    QVERIFY(editor.waitForLine(QRegularExpression(QStringLiteral("tarsin\\.json: not saved, the old file is "
-                                                                 "kept: ")),
-                               5000, quitFrom) >= 0);
-    QVERIFY(editor.isRunning());
-    QVERIFY(editor.close(quitBox));
     QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
     QCOMPARE(PresetFiles::read(editor.setlistFile()), before);
     QCOMPARE(fileState(editor.setlistFile()), state);

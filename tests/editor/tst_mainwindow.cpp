@@ -36,6 +36,8 @@ private slots:
     void windowHasOnlyTheHelpMenuAndNoStatusBar();
     void aboutBoxShowsTheVersion();
     void quitRewritesTheDocument();
+    void logoutAsksAboutUnsavedChanges_data();
+    void logoutAsksAboutUnsavedChanges();
     void quitKeepsTheWindowWhenTheSaveIsRefused();
 
 private:
@@ -181,6 +183,68 @@ void TestMainWindow::quitKeepsTheWindowWhenTheSaveIsRefused()
     QVERIFY2(boxes.size() >= 2, qPrintable(boxes.join(QLatin1Char(','))));
     QVERIFY(window.isVisible());
     QVERIFY(QFileInfo(QStringLiteral("presets/tarsin.json")).isDir());
+}
+
+void TestMainWindow::logoutAsksAboutUnsavedChanges_data()
+{
+    QTest::addColumn<bool>("interaction"); // the session manager lets the editor ask
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("mayEnd");
+    QTest::addColumn<QString>("noteMode"); // in the file once the session's close is over
+
+    QTest::newRow("Save") << true << int(QMessageBox::Save) << true << QStringLiteral("Legato");
+    QTest::newRow("Discard") << true << int(QMessageBox::Discard) << true << QStringLiteral("Normal");
+    QTest::newRow("Cancel") << true << int(QMessageBox::Cancel) << false << QString();
+    QTest::newRow("no leave to ask") << false << int(QMessageBox::NoButton) << true << QString();
+}
+
+// A logout through the desktop's session manager asks what a close asks. Cancel keeps the editor (and the
+// logout is cancelled); after Save or Discard the close that ends the session asks nothing more.
+void TestMainWindow::logoutAsksAboutUnsavedChanges()
+{
+    QFETCH(bool, interaction);
+    QFETCH(int, answer);
+    QFETCH(bool, mayEnd);
+    QFETCH(QString, noteMode);
+
+    MainWindow window;
+    window.show();
+    QVERIFY(window.presets().scene());
+    window.presets()
+        .scene()
+        ->treeItemByStringChild(QStringLiteral("Note_Mode"))
+        ->slotSetText(QStringLiteral("Legato"));
+    QVERIFY(window.presets().sceneModified());
+
+    QStringList boxes;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        boxes << box->windowTitle();
+        if (QAbstractButton* button = box->button(QMessageBox::StandardButton(answer)))
+            button->click();
+        else
+            box->reject();
+    });
+    answering.start(20);
+    QCOMPARE(window.maySessionEnd(interaction), mayEnd);
+    QCOMPARE(boxes, interaction ? QStringList{QStringLiteral("Unsaved Changes")} : QStringList());
+    if (!mayEnd) {
+        QVERIFY(window.presets().sceneModified());
+        return;
+    }
+    if (!interaction)
+        return;
+    QVERIFY(!window.presets().sceneModified());
+    QVERIFY(window.close());
+    answering.stop();
+    QCOMPARE(boxes.size(), 1);
+    QFile file(QStringLiteral("presets/tarsin.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll().contains("\"Note_Mode\" : [ \"" + noteMode.toUtf8() + "\" ]"),
+             qPrintable(noteMode));
 }
 
 QTEST_MAIN(TestMainWindow)
