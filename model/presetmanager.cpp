@@ -8,6 +8,7 @@
 #include "treeitem.h"
 #include "treemodel.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -36,9 +37,15 @@ const QString kMainPad = QStringLiteral("Main_Pad_");
 } // namespace
 
 PresetManager::PresetManager(QObject* parent)
-    : QObject(parent), presetFile(QStringLiteral("presets/tarsin.json")),
-      saveFile(QStringLiteral("presets/tarsin.json")), setlistFile(QStringLiteral("presets/setlist.json"))
+    : QObject(parent), presetFile(QDir::current().absoluteFilePath(QStringLiteral("presets/tarsin.json"))),
+      saveFile(presetFile),
+      setlistFile(QDir::current().absoluteFilePath(QStringLiteral("presets/setlist.json")))
 {}
+
+void PresetManager::setWriteCheck(WriteCheck check)
+{
+    writeCheck = std::move(check);
+}
 
 PresetManager::~PresetManager()
 {
@@ -180,29 +187,53 @@ void PresetManager::tagNode(TreeItem* node)
 bool PresetManager::slotSave()
 {
     QString why;
-    if (writeDocument(&why))
+    bool kept = false;
+    if (writeDocument(&why, &kept))
         return true;
     if (model)
-        emit sigFileProblem(documentNotSaved(why));
+        emit sigFileProblem(documentNotSaved(why, kept));
     return false;
 }
 
-bool PresetManager::writeDocument(QString* why)
+bool PresetManager::writeDocument(QString* why, bool* kept)
 {
+    *kept = false;
     if (!model)
         return false;
     qCDebug(lcModel, "slotSave");
     // The text is made first and replaces the file only when complete: a failed save keeps the document.
-    if (!JsonWriter::writeFile(saveFile, *model->root(), QStringLiteral("      "), why))
+    const auto write = [this](QString* reason) {
+        return JsonWriter::writeFile(saveFile, *model->root(), QStringLiteral("      "), reason);
+    };
+    if (!writeFile(saveFile, write, why, kept))
         return false;
     qCDebug(lcModel, "slotSaveEnd");
     return true;
 }
 
-QString PresetManager::documentNotSaved(const QString& why) const
+bool PresetManager::writeFile(const QString& fileName, const std::function<bool(QString*)>& write,
+                              QString* why, bool* kept)
 {
-    return tr("The presets could not be saved to %1: %2.\n\nThe file keeps its earlier contents.")
-        .arg(QFileInfo(saveFile).absoluteFilePath(), why);
+    *kept = false;
+    if (writeCheck && !writeCheck(why)) {
+        qWarning("%s: not saved: %s", qPrintable(fileName), qPrintable(*why));
+        return false;
+    }
+    if (write(why))
+        return true;
+    *kept = DataFile::present(fileName);
+    return false;
+}
+
+QString PresetManager::keptSentence(bool kept)
+{
+    return kept ? tr("\n\nThe file keeps its earlier contents.") : QString();
+}
+
+QString PresetManager::documentNotSaved(const QString& why, bool kept) const
+{
+    return tr("The presets could not be saved to %1: %2.").arg(QFileInfo(saveFile).absoluteFilePath(), why) +
+           keptSentence(kept);
 }
 
 void PresetManager::reportUnreadable(const QString& fileName, int line, const QString& why,
@@ -356,7 +387,8 @@ bool PresetManager::storeWorkingCopy(TreeItem* replaced, const QString& key, con
         slotsNode->childList.removeAt(replacedRow);
     slotsNode->appendChild(saved);
     QString why;
-    const bool written = writeDocument(&why);
+    bool kept = false;
+    const bool written = writeDocument(&why, &kept);
     if (written) {
         if (intoSource) {
             sceneSource = saved;
@@ -370,7 +402,7 @@ bool PresetManager::storeWorkingCopy(TreeItem* replaced, const QString& key, con
             slotsNode->childList.insert(replacedRow, replaced);
         delete saved;
         emit sigFileProblem(
-            documentNotSaved(why) + QLatin1Char(' ') +
+            documentNotSaved(why, kept) + (kept ? QStringLiteral(" ") : QStringLiteral("\n\n")) +
             tr("The scene was not stored into slot %1; the editor keeps its edits.").arg(key));
     }
     qCDebug(lcModel, "slotList count[%d]", slotsNode->childCount());
@@ -411,10 +443,15 @@ void PresetManager::slotSaveSetlist(QList<QString> setlist)
     for (const QString& entry : std::as_const(setlist))
         entries.append(entry);
     QString why;
-    if (!JsonWriter::writeFile(setlistFile, QVariantMap{{QStringLiteral("SetListRoot"), entries}}, &why))
-        emit sigFileProblem(tr("The setlist could not be saved to %1: %2.\n\nThe file keeps its earlier "
-                               "contents.")
-                                .arg(QFileInfo(setlistFile).absoluteFilePath(), why));
+    bool kept = false;
+    const auto write = [&](QString* reason) {
+        return JsonWriter::writeFile(setlistFile, QVariantMap{{QStringLiteral("SetListRoot"), entries}},
+                                     reason);
+    };
+    if (!writeFile(setlistFile, write, &why, &kept))
+        emit sigFileProblem(tr("The setlist could not be saved to %1: %2.")
+                                .arg(QFileInfo(setlistFile).absoluteFilePath(), why) +
+                            keptSentence(kept));
 }
 
 void PresetManager::demoSetlistLoad()
