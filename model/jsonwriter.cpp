@@ -298,7 +298,9 @@ bool saveText(const QString& fileName, bool written, const QByteArray& text, con
               QString* why)
 {
     auto refuse = [&](const QString& reason) {
-        qWarning("%s: not saved, the old file is kept: %s", qPrintable(fileName), qPrintable(reason));
+        // Where there is no file, none is said to be kept.
+        qWarning("%s: not saved%s: %s", qPrintable(fileName),
+                 DataFile::present(fileName) ? ", the old file is kept" : "", qPrintable(reason));
         if (why)
             *why = reason;
         return false;
