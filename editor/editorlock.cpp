@@ -54,13 +54,23 @@ QByteArray readBounded(int fd, qint64 limit)
     return text.left(limit);
 }
 
-// The process that holds a lock on the file (dev, ino), from the system's table of held locks, which
-// needs neither read access to the file nor opening it: 0 for none, -1 when the table cannot be read.
-qint64 holderOf(dev_t dev, ino_t ino)
+// Who holds a lock on the file (dev, ino), from the system's table of held locks, which needs neither read
+// access to the file nor opening it.
+struct Holder
 {
+    bool known = true; // false when the table cannot be read
+    bool held = false;
+    qint64 pid = 0; // 0 when the table does not say
+};
+
+Holder holderOf(dev_t dev, ino_t ino)
+{
+    Holder holder;
     const int table = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
-    if (table < 0)
-        return -1;
+    if (table < 0) {
+        holder.known = false;
+        return holder;
+    }
     const QByteArray text = readBounded(table, kLockTableLimit);
     ::close(table);
     const QByteArray wanted = QByteArray::number(major(dev), 16).rightJustified(2, '0') + ':' +
@@ -69,12 +79,13 @@ qint64 holderOf(dev_t dev, ino_t ino)
     // "1: FLOCK  ADVISORY  WRITE 4242 fe:00:10953473 0 EOF"; a waiting request has "->" after the number.
     for (const QByteArray& line : text.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || fields.at(1) == "->")
+        if (fields.size() < 6 || fields.at(1) == "->" || fields.at(5) != wanted)
             continue;
-        if (fields.at(5) == wanted)
-            return qMax<qint64>(fields.at(4).toLongLong(), 1);
+        holder.held = true;
+        holder.pid = qMax<qint64>(fields.at(4).toLongLong(), 0);
+        return holder;
     }
-    return 0;
+    return holder;
 }
 
 // Whether a process holds the open file locked, where the table cannot be read. A lock taken here is
@@ -150,22 +161,22 @@ Look judge(const QString& path)
                             : QObject::tr("a link to %1, which leads to no file").arg(target);
             return look;
         }
-        const qint64 holder = holderOf(led.st_dev, led.st_ino);
+        const Holder holder = holderOf(led.st_dev, led.st_ino);
         look.what = QObject::tr("a link to %1 (%2)").arg(target, kindOf(led.st_mode));
-        look.kind = holder > 0 ? Look::Foreign : Look::Stale;
-        look.pid = qMax<qint64>(holder, 0);
+        look.kind = holder.held ? Look::Foreign : Look::Stale;
+        look.pid = holder.pid;
         return look;
     }
     if (!S_ISREG(info.st_mode)) {
-        const qint64 holder = S_ISDIR(info.st_mode) ? 0 : holderOf(info.st_dev, info.st_ino);
+        const Holder holder = S_ISDIR(info.st_mode) ? Holder() : holderOf(info.st_dev, info.st_ino);
         look.what = kindOf(info.st_mode);
-        look.kind = holder > 0 ? Look::Foreign : Look::Stale;
-        look.pid = qMax<qint64>(holder, 0);
+        look.kind = holder.held ? Look::Foreign : Look::Stale;
+        look.pid = holder.pid;
         return look;
     }
 
-    const qint64 holder = holderOf(info.st_dev, info.st_ino);
-    bool held = holder > 0;
+    const Holder holder = holderOf(info.st_dev, info.st_ino);
+    bool held = holder.held;
     QList<QByteArray> lines;
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
@@ -177,7 +188,7 @@ Look judge(const QString& path)
             return look;
         }
         lines = readBounded(fd, kLockTextLimit).split('\n');
-        if (holder < 0)
+        if (!holder.known)
             held = heldOpen(fd);
         ::close(fd);
     }
@@ -193,7 +204,7 @@ Look judge(const QString& path)
     }
     if (held) {
         look.kind = Look::Held;
-        look.pid = holder > 0 ? holder : named ? pid : 0;
+        look.pid = holder.pid > 0 ? holder.pid : named ? pid : 0;
         return look;
     }
     look.kind = Look::Stale;
@@ -453,10 +464,15 @@ bool EditorLock::acquire(QString* message)
                    QObject::tr(" Remove it, then start the editor again.");
         break;
     case Outcome::Foreign:
-        *message = QObject::tr("The editor cannot lock its data folder %1: its lock file %2 is %3, which "
-                               "process %4 holds open. Remove it, then start the editor again.")
-                       .arg(where, file, outcome.what)
-                       .arg(outcome.pid);
+        *message =
+            (outcome.pid > 0 ? QObject::tr("The editor cannot lock its data folder %1: its lock file %2 "
+                                           "is %3, which process %4 holds open.")
+                                   .arg(where, file, outcome.what)
+                                   .arg(outcome.pid)
+                             : QObject::tr("The editor cannot lock its data folder %1: its lock file %2 "
+                                           "is %3, which a process holds open.")
+                                   .arg(where, file, outcome.what)) +
+            QObject::tr(" Remove it, then start the editor again.");
         break;
     case Outcome::Failed:
         *message = QObject::tr("The editor cannot lock its data folder %1: %2. Check that the folder may be "
@@ -507,10 +523,9 @@ bool EditorLock::keep(QString* why)
         break;
     case Outcome::Foreign:
         *why =
-            QObject::tr("its data folder %1 cannot be locked: the lock file %2 is %3, which process %4 holds "
-                        "open")
-                .arg(where, QDir::toNativeSeparators(path), outcome.what)
-                .arg(outcome.pid);
+            QObject::tr("its data folder %1 cannot be locked: the lock file %2 is %3, which %4 holds open")
+                .arg(where, QDir::toNativeSeparators(path), outcome.what,
+                     outcome.pid > 0 ? QObject::tr("process %1").arg(outcome.pid) : QObject::tr("a process"));
         break;
     case Outcome::Failed:
         *why = QObject::tr("its data folder %1 cannot be locked: %2").arg(where, outcome.reason);

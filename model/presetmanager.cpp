@@ -37,9 +37,8 @@ const QString kMainPad = QStringLiteral("Main_Pad_");
 } // namespace
 
 PresetManager::PresetManager(QObject* parent)
-    : QObject(parent), presetFile(QDir::current().absoluteFilePath(QStringLiteral("presets/tarsin.json"))),
-      saveFile(presetFile),
-      setlistFile(QDir::current().absoluteFilePath(QStringLiteral("presets/setlist.json")))
+    : QObject(parent), presetFile(QStringLiteral("presets/tarsin.json")),
+      saveFile(QStringLiteral("presets/tarsin.json")), setlistFile(QStringLiteral("presets/setlist.json"))
 {}
 
 void PresetManager::setWriteCheck(WriteCheck check)
@@ -69,6 +68,11 @@ TreeItem* PresetManager::scene()
 
 void PresetManager::start(QWidget*)
 {
+    // From here on the files are named by absolute path in the folder the editor works in now.
+    const QDir folder = QDir::current();
+    presetFile = folder.absoluteFilePath(presetFile);
+    saveFile = folder.absoluteFilePath(saveFile);
+    setlistFile = folder.absoluteFilePath(setlistFile);
     emit sigSceneSelected(QStringLiteral("None"));
 
     if (DataFile::present(presetFile)) {

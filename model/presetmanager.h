@@ -139,8 +139,8 @@ private:
     bool storeWorkingCopy(TreeItem* replaced, const QString& key, const QString* newName);
 
     WriteCheck writeCheck;
-    // Named by absolute path from the folder the editor starts in: a folder removed and made again is
-    // found at its place, whatever became of the working folder.
+    // Named by absolute path from the working folder at start: a folder removed and made again is found at
+    // its place, whatever became of the working folder.
     QString presetFile;
     QString saveFile;
     QString setlistFile;
