@@ -4,9 +4,11 @@
 #include <QStringList>
 
 // The folder the editor works in: the user's data folder ($XDG_DATA_HOME/tarsin-editor), whatever folder the
-// program was started from. The preset document and the setlist keep their relative names
-// ("presets/tarsin.json", "presets/setlist.json") inside it. On first use it is seeded from the sample
-// presets that come with the program; a file that is already there is never replaced.
+// program was started from. The preset document and the setlist lie in it as "presets/tarsin.json" and
+// "presets/setlist.json", named by their absolute paths from the start on, so that a folder removed while
+// the editor runs is made again at its place (EditorLock::keep) rather than looked for in a working folder
+// that is gone. On first use it is seeded from the sample presets that come with the program; a file that
+// is already there is never replaced.
 class DataFolder
 {
 public:
@@ -21,6 +23,7 @@ public:
     // write its files. False with a message for the user when the folder cannot be made or written.
     static bool prepare(const QString& folder, const QString& samples, QString* message);
 
-    // prepare() for the user's folder and the program's samples, then makes the folder the working folder.
+    // prepare() for the user's folder and the program's samples, then makes the folder the working folder,
+    // from which the preset manager takes the absolute names of its files.
     static bool enter(QString* message);
 };

@@ -2,6 +2,7 @@
 
 #include "datafile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QObject>
@@ -9,133 +10,526 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
-// A lock that is being taken is empty for the moment between its creation and its text; a lock being
-// removed is there until its remover is done. Either settles within a few beats.
+// A lock being removed by another editor starting at the same moment is there until it is done; an
+// editor of an older kind leaves its lock empty for a moment after making it. Either settles within a
+// few beats.
 constexpr int kRounds = 20;
 constexpr unsigned long kBeatMs = 50;
+// Far beyond a lock's few lines, and beyond the system's table of held locks on a busy machine.
+constexpr qint64 kLockTextLimit = 4096;
+constexpr qint64 kLockTableLimit = qint64(4) * 1024 * 1024;
 
-bool processRuns(qint64 pid)
+QByteArray native(const QString& path)
 {
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+    return QFile::encodeName(path);
 }
 
-// Whether a process holds the lock file open as its lock, as QLockFile does from the moment it made it.
-bool isHeld(const QString& path)
+QString errorText(int error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    return DataFile::reason(error);
+}
+
+// Reads at most limit bytes from fd, which never blocks (opened O_NONBLOCK, or a file of /proc).
+QByteArray readBounded(int fd, qint64 limit)
+{
+    QByteArray text;
+    char chunk[4096];
+    while (text.size() < limit) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(chunk, qsizetype(got));
+    }
+    return text.left(limit);
+}
+
+// Who holds a lock on the file (dev, ino), from the system's table of held locks, which needs neither read
+// access to the file nor opening it.
+struct Holder
+{
+    bool known = true; // false when the table cannot be read
+    bool held = false;
+    qint64 pid = 0; // 0 when the table does not say
+};
+
+Holder holderOf(dev_t dev, ino_t ino)
+{
+    Holder holder;
+    const int table = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (table < 0) {
+        holder.known = false;
+        return holder;
+    }
+    const QByteArray text = readBounded(table, kLockTableLimit);
+    ::close(table);
+    const QByteArray wanted = QByteArray::number(major(dev), 16).rightJustified(2, '0') + ':' +
+                              QByteArray::number(minor(dev), 16).rightJustified(2, '0') + ':' +
+                              QByteArray::number(quint64(ino));
+    // "1: FLOCK  ADVISORY  WRITE 4242 fe:00:10953473 0 EOF"; a waiting request has "->" after the number.
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) == "->" || fields.at(5) != wanted)
+            continue;
+        holder.held = true;
+        holder.pid = qMax<qint64>(fields.at(4).toLongLong(), 0);
+        return holder;
+    }
+    return holder;
+}
+
+// Whether a process holds the open file locked, where the table cannot be read. A lock taken here is
+// given up with the file's closing.
+bool heldOpen(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QObject::tr("a folder");
+    if (S_ISFIFO(mode))
+        return QObject::tr("a pipe");
+    if (S_ISSOCK(mode))
+        return QObject::tr("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QObject::tr("a device");
+    if (S_ISREG(mode))
+        return QObject::tr("a file");
+    return QObject::tr("a file of an unknown kind");
+}
+
+// What is at the lock's place, judged without opening it blocking, reading it without limit or following
+// a link into it.
+struct Look
+{
+    enum Kind
+    {
+        Missing,
+        Stale,
+        Held,
+        OtherHost,
+        Foreign,
+        Error
+    };
+    Kind kind = Missing;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    qint64 pid = 0;
+    QString host;
+    QString what;   // for a lock that is no lock file: what it is, "a pipe", "a link to /dev/zero"
+    QString reason; // Error: why the place cannot be looked at
+    // A stale verdict on a lock that says nothing (empty, no lock text, unreadable) is looked at again
+    // after a beat: an editor of an older kind makes its lock empty and only then locks and writes it.
+    bool settled = true;
+};
+
+Look judge(const QString& path)
+{
+    Look look;
+    const QByteArray name = native(path);
+    struct stat info = {};
+    if (::lstat(name.constData(), &info) != 0) {
+        if (errno != ENOENT) {
+            look.kind = Look::Error;
+            look.reason = errorText(errno);
+        }
+        return look;
+    }
+    look.dev = info.st_dev;
+    look.ino = info.st_ino;
+
+    if (S_ISLNK(info.st_mode)) {
+        const QString target = QFile::symLinkTarget(path);
+        struct stat led = {};
+        // stat follows the link without opening where it leads, so a pipe there does not block.
+        if (::stat(name.constData(), &led) != 0) {
+            look.kind = Look::Stale;
+            look.what = errno == ELOOP
+                            ? QObject::tr("a link to %1, which leads round in a loop of links").arg(target)
+                            : QObject::tr("a link to %1, which leads to no file").arg(target);
+            return look;
+        }
+        const Holder holder = holderOf(led.st_dev, led.st_ino);
+        look.what = QObject::tr("a link to %1 (%2)").arg(target, kindOf(led.st_mode));
+        look.kind = holder.held ? Look::Foreign : Look::Stale;
+        look.pid = holder.pid;
+        return look;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        const Holder holder = S_ISDIR(info.st_mode) ? Holder() : holderOf(info.st_dev, info.st_ino);
+        look.what = kindOf(info.st_mode);
+        look.kind = holder.held ? Look::Foreign : Look::Stale;
+        look.pid = holder.pid;
+        return look;
+    }
+
+    const Holder holder = holderOf(info.st_dev, info.st_ino);
+    bool held = holder.held;
+    QList<QByteArray> lines;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat opened = {};
+        // Another file put in its place since the look: judged at the next round.
+        if (::fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) {
+            ::close(fd);
+            look.kind = Look::Missing;
+            return look;
+        }
+        lines = readBounded(fd, kLockTextLimit).split('\n');
+        if (!holder.known)
+            held = heldOpen(fd);
+        ::close(fd);
+    }
+    bool named = false;
+    const qint64 pid = lines.value(0).toLongLong(&named);
+    named = named && pid > 0;
+    const QString host = QString::fromUtf8(lines.value(2));
+    if (named && !host.isEmpty() && host != QSysInfo::machineHostName()) {
+        look.kind = Look::OtherHost;
+        look.pid = pid;
+        look.host = host;
+        return look;
+    }
+    if (held) {
+        look.kind = Look::Held;
+        look.pid = holder.pid > 0 ? holder.pid : named ? pid : 0;
+        return look;
+    }
+    look.kind = Look::Stale;
+    look.settled = named;
+    return look;
+}
+
+enum class Removal
+{
+    Removed,
+    Changed, // another editor is at it, or something else is there now: judged again
+    Stuck
+};
+
+// Removes what was judged stale, only when it is still that very file: under a lock of the folder that
+// another editor removing the same stale lock takes as well, so that neither removes the lock the other
+// made in its place.
+Removal removeStale(const QString& folder, const QString& path, const Look& look, QString* reason)
+{
+    const int guard = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (guard < 0) {
+        *reason = errorText(errno);
+        return Removal::Stuck;
+    }
+    if (::flock(guard, LOCK_EX | LOCK_NB) != 0) {
+        ::close(guard);
+        return Removal::Changed;
+    }
+    Removal removal = Removal::Changed;
+    struct stat info = {};
+    const QByteArray name = native(path);
+    if (::lstat(name.constData(), &info) != 0) {
+        removal = Removal::Removed;
+    } else if (info.st_dev == look.dev && info.st_ino == look.ino) {
+        if ((S_ISDIR(info.st_mode) ? ::rmdir(name.constData()) : ::unlink(name.constData())) == 0) {
+            removal = Removal::Removed;
+        } else {
+            *reason = errorText(errno);
+            removal = Removal::Stuck;
+        }
+    }
+    ::close(guard);
+    return removal;
+}
+
+enum class Made
+{
+    Taken,
+    Exists,
+    Failed
+};
+
+bool writeAll(int fd, const QByteArray& text, int* error)
+{
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const ssize_t put = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            // A short write sets no error: the disk took what it could, and is full.
+            *error = put < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += put;
+    }
+    return true;
+}
+
+// The lock as QLockFile writes it, so that either reads the other's: process, program, host.
+QByteArray lockText()
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+           QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
+// Makes the lock whole beside its place, locked, then links it there, which fails when anything is there.
+// Where the file system has no links, it is made in its place, as QLockFile makes it.
+Made makeLock(const QString& folder, const QString& path, int* made, QString* reason)
+{
+    QByteArray temporary = native(folder + QStringLiteral("/.tarsin-editor.lock-XXXXXX"));
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *reason = errorText(errno);
+        return Made::Failed;
+    }
+    int error = 0;
+    const bool written =
+        ::fchmod(fd, 0644) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && writeAll(fd, lockText(), &error);
+    if (!written) {
+        *reason = errorText(error ? error : errno);
+        ::unlink(temporary.constData());
+        ::close(fd);
+        return Made::Failed;
+    }
+    const int linked = ::link(temporary.constData(), native(path).constData());
+    error = errno;
+    ::unlink(temporary.constData());
+    if (linked == 0) {
+        *made = fd;
+        return Made::Taken;
+    }
     ::close(fd);
-    return held;
+    if (error == EEXIST)
+        return Made::Exists;
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) {
+        *reason = errorText(error);
+        return Made::Failed;
+    }
+    fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return Made::Exists;
+        *reason = errorText(errno);
+        return Made::Failed;
+    }
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    if (!writeAll(fd, lockText(), &error)) {
+        *reason = errorText(error);
+        ::unlink(native(path).constData());
+        ::close(fd);
+        return Made::Failed;
+    }
+    *made = fd;
+    return Made::Taken;
 }
 
 } // namespace
 
 EditorLock::EditorLock(const QString& folder)
-    : folder(folder), path(folder + QStringLiteral("/tarsin-editor.lock")), lock(path)
+    : folder(folder), path(folder + QStringLiteral("/tarsin-editor.lock"))
+{}
+
+EditorLock::~EditorLock()
 {
-    // Never stale by its age, as an editor runs for days: QLockFile then takes over a lock only when the
-    // process it names is gone from this machine (or is another program since).
-    lock.setStaleLockTime(0);
+    if (fd < 0)
+        return;
+    if (isOurs())
+        ::unlink(native(path).constData());
+    ::close(fd);
+}
+
+bool EditorLock::isOurs() const
+{
+    struct stat info = {};
+    return fd >= 0 && ::lstat(native(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_dev == device && info.st_ino == inode;
+}
+
+EditorLock::Outcome EditorLock::take()
+{
+    Outcome outcome;
+    for (int round = 1; round <= kRounds; ++round) {
+        int made = -1;
+        switch (makeLock(folder, path, &made, &outcome.reason)) {
+        case Made::Taken: {
+            struct stat info = {};
+            ::fstat(made, &info);
+            if (fd >= 0)
+                ::close(fd); // the lock of a folder that was moved away or removed
+            fd = made;
+            device = info.st_dev;
+            inode = info.st_ino;
+            outcome.kind = Outcome::Taken;
+            return outcome;
+        }
+        case Made::Failed:
+            outcome.kind = Outcome::Failed;
+            return outcome;
+        case Made::Exists:
+            break;
+        }
+        Look look = judge(path);
+        if (look.kind == Look::Stale && !look.settled) {
+            QThread::msleep(kBeatMs);
+            const Look again = judge(path);
+            if (again.dev != look.dev || again.ino != look.ino)
+                continue;
+            look = again;
+        }
+        outcome.pid = look.pid;
+        outcome.host = look.host;
+        outcome.what = look.what;
+        switch (look.kind) {
+        case Look::Missing:
+            continue;
+        case Look::Error:
+            outcome.kind = Outcome::Failed;
+            outcome.reason = look.reason;
+            return outcome;
+        case Look::OtherHost:
+            outcome.kind = Outcome::OtherHost;
+            return outcome;
+        case Look::Held:
+            outcome.kind = Outcome::Running;
+            return outcome;
+        case Look::Foreign:
+            outcome.kind = Outcome::Foreign;
+            return outcome;
+        case Look::Stale:
+            break;
+        }
+        switch (removeStale(folder, path, look, &outcome.reason)) {
+        case Removal::Removed:
+            qWarning("removed the stale lock %s%s", qPrintable(path),
+                     look.what.isEmpty() ? "" : qPrintable(QStringLiteral(", ") + look.what));
+            continue;
+        case Removal::Changed:
+            QThread::msleep(kBeatMs);
+            continue;
+        case Removal::Stuck:
+            outcome.kind = Outcome::Stuck;
+            return outcome;
+        }
+    }
+    // Taken and given up all along by other editors starting at the same moment: one of them runs.
+    outcome = Outcome();
+    outcome.kind = Outcome::Running;
+    return outcome;
 }
 
 bool EditorLock::acquire(QString* message)
 {
     const QString where = QDir::toNativeSeparators(folder);
     const QString file = QDir::toNativeSeparators(path);
-    const QString running = QObject::tr("Only one editor at a time may work on them: use the window that is "
-                                        "open.");
-    const QString stuck = QObject::tr("The editor cannot lock its data folder %1: its lock file %2 names no "
-                                      "running editor, and it cannot be removed. Remove it, then start the "
-                                      "editor again.")
-                              .arg(where, file);
-    for (int round = 1; round <= kRounds; ++round) {
-        if (lock.tryLock(0))
-            return true;
-        if (lock.error() != QLockFile::LockFailedError) {
-            *message = QObject::tr("The editor cannot lock its data folder %1. Check that the folder may be "
-                                   "written, then start the editor again.")
-                           .arg(where);
-            return false;
-        }
-        const bool last = round == kRounds;
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        if (lock.getLockInfo(&pid, &host, &application)) {
-            if (!host.isEmpty() && host != QSysInfo::machineHostName()) {
-                *message = QObject::tr("The presets in %1 are in use by a Tarsin editor on the computer %2 "
-                                       "(process %3). Only one editor at a time may work on them.\n\nIf that "
-                                       "editor no longer runs, remove the lock file %4, then start the "
-                                       "editor again.")
-                               .arg(where, host)
-                               .arg(pid)
-                               .arg(file);
-                return false;
-            }
-            // A lock whose process is gone is taken over at the next try, unless another editor starting at
-            // the same moment is removing it: that editor's own lock then follows.
-            if (processRuns(pid)) {
-                *message =
-                    QObject::tr("The Tarsin editor is already running (process %1) with the presets in "
-                                "%2. ")
-                        .arg(pid)
-                        .arg(where) +
-                    running;
-                return false;
-            }
-            if (last) {
-                *message = stuck;
-                return false;
-            }
-        } else {
-            // Removed and made again under the guard that QLockFile's own removal of a stale lock takes, so
-            // that another editor that found the same stale lock finds this one's lock in its place.
-            QLockFile guard(path + QStringLiteral(".rmlock"));
-            const Removal removal = guard.tryLock(0) ? removeUnreadable() : Removal::Held;
-            if (removal == Removal::Removed && lock.tryLock(0))
-                return true;
-            if (removal == Removal::Stuck) {
-                *message = stuck;
-                return false;
-            }
-        }
-        QThread::msleep(kBeatMs);
+    const Outcome outcome = take();
+    switch (outcome.kind) {
+    case Outcome::Taken:
+        return true;
+    case Outcome::Running:
+        *message =
+            (outcome.pid > 0 ? QObject::tr("The Tarsin editor is already running (process %1) with the "
+                                           "presets in %2. ")
+                                   .arg(outcome.pid)
+                                   .arg(where)
+                             : QObject::tr("The Tarsin editor is already running with the presets in "
+                                           "%1. ")
+                                   .arg(where)) +
+            QObject::tr("Only one editor at a time may work on them: use the window that is open.");
+        break;
+    case Outcome::OtherHost:
+        *message = QObject::tr("The presets in %1 are in use by a Tarsin editor on the computer %2 (process "
+                               "%3). Only one editor at a time may work on them.\n\nIf that editor no longer "
+                               "runs, remove the lock file %4, then start the editor again.")
+                       .arg(where, outcome.host)
+                       .arg(outcome.pid)
+                       .arg(file);
+        break;
+    case Outcome::Stuck:
+        *message = (outcome.what.isEmpty()
+                        ? QObject::tr("The editor cannot lock its data folder %1: its lock file %2 names no "
+                                      "running editor, and it cannot be removed: %3.")
+                              .arg(where, file, outcome.reason)
+                        : QObject::tr("The editor cannot lock its data folder %1: its lock file %2 is %3, no "
+                                      "lock of a running editor, and it cannot be removed: %4.")
+                              .arg(where, file, outcome.what, outcome.reason)) +
+                   QObject::tr(" Remove it, then start the editor again.");
+        break;
+    case Outcome::Foreign:
+        *message =
+            (outcome.pid > 0 ? QObject::tr("The editor cannot lock its data folder %1: its lock file %2 "
+                                           "is %3, which process %4 holds open.")
+                                   .arg(where, file, outcome.what)
+                                   .arg(outcome.pid)
+                             : QObject::tr("The editor cannot lock its data folder %1: its lock file %2 "
+                                           "is %3, which a process holds open.")
+                                   .arg(where, file, outcome.what)) +
+            QObject::tr(" Remove it, then start the editor again.");
+        break;
+    case Outcome::Failed:
+        *message = QObject::tr("The editor cannot lock its data folder %1: %2. Check that the folder may be "
+                               "written, then start the editor again.")
+                       .arg(where, outcome.reason);
+        break;
     }
-    // Held all along by a process that has yet to say which it is: an editor that is starting.
-    *message =
-        QObject::tr("The Tarsin editor is already running with the presets in %1. ").arg(where) + running;
     return false;
 }
 
-// A lock file that names no process: the write of an editor cut short, text that is no lock, or the lock
-// of an editor that made it this very moment and has yet to write it. Only the last is held open, from
-// the moment it was made; the rest is stale, and removed as QLockFile removes a stale lock: only when no
-// process holds the file.
-EditorLock::Removal EditorLock::removeUnreadable()
+bool EditorLock::keep(QString* why)
 {
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    for (int look = 0; look < 2; ++look) {
-        if (!DataFile::present(path))
-            return Removal::Removed;
-        if (lock.getLockInfo(&pid, &host, &application) || isHeld(path))
-            return Removal::Held;
-        // A second look after a beat: an editor caught between making its lock and holding it has done
-        // both by then.
-        if (look == 0)
-            QThread::msleep(kBeatMs);
+    const QString where = QDir::toNativeSeparators(folder);
+    // A folder removed while the editor runs is made again; its lock went with it.
+    if (!QDir().mkpath(folder + QStringLiteral("/presets"))) {
+        *why = QObject::tr("its data folder %1 is gone and cannot be made again").arg(where);
+        return false;
     }
-    if (lock.removeStaleLockFile() || !DataFile::present(path))
-        return Removal::Removed;
-    return isHeld(path) ? Removal::Held : Removal::Stuck;
+    if (isOurs())
+        return true;
+    const Outcome outcome = take();
+    switch (outcome.kind) {
+    case Outcome::Taken:
+        qWarning("%s: the lock was gone and is taken again", qPrintable(path));
+        return true;
+    case Outcome::Running:
+        *why =
+            outcome.pid > 0
+                ? QObject::tr("the Tarsin editor in process %1 works on the presets in %2 now, and only one "
+                              "editor at a time may work on them")
+                      .arg(outcome.pid)
+                      .arg(where)
+                : QObject::tr("another Tarsin editor works on the presets in %1 now, and only one editor at "
+                              "a time may work on them")
+                      .arg(where);
+        break;
+    case Outcome::OtherHost:
+        *why =
+            QObject::tr("a Tarsin editor on the computer %1 (process %2) works on the presets in %3 now, and "
+                        "only one editor at a time may work on them")
+                .arg(outcome.host)
+                .arg(outcome.pid)
+                .arg(where);
+        break;
+    case Outcome::Stuck:
+        *why = QObject::tr("its data folder %1 cannot be locked: the lock file %2 cannot be removed: %3")
+                   .arg(where, QDir::toNativeSeparators(path), outcome.reason);
+        break;
+    case Outcome::Foreign:
+        *why =
+            QObject::tr("its data folder %1 cannot be locked: the lock file %2 is %3, which %4 holds open")
+                .arg(where, QDir::toNativeSeparators(path), outcome.what,
+                     outcome.pid > 0 ? QObject::tr("process %1").arg(outcome.pid) : QObject::tr("a process"));
+        break;
+    case Outcome::Failed:
+        *why = QObject::tr("its data folder %1 cannot be locked: %2").arg(where, outcome.reason);
+        break;
+    }
+    return false;
 }

@@ -34,6 +34,8 @@ int main(int argc, char** argv)
     }
 
     MainWindow window;
+    // Every save makes sure first that the data folder is still there and still this editor's.
+    window.presets().setWriteCheck([&lock](QString* why) { return lock.keep(why); });
     QObject::connect(&app, SIGNAL(aboutToQuit()), &window, SLOT(slotAboutToQuit()));
     QObject::disconnect(early);
     QObject::connect(&endSignals, SIGNAL(sigEnd(int)), &window, SLOT(slotEndBySignal(int)));

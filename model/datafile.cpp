@@ -24,7 +24,7 @@ bool DataFile::read(const QString& fileName, QByteArray& text, QString& why)
         else if (error == ENOENT && link.isSymLink())
             why = QStringLiteral("it is a link to %1, which leads to no file").arg(link.symLinkTarget());
         else
-            why = QString::fromLocal8Bit(std::strerror(error));
+            why = reason(error);
         return false;
     }
     struct stat info = {};
@@ -71,4 +71,16 @@ bool DataFile::present(const QString& fileName)
 {
     struct stat info = {};
     return ::lstat(QFile::encodeName(fileName).constData(), &info) == 0;
+}
+
+QString DataFile::reason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("the disk is full");
+    case EDQUOT:
+        return QStringLiteral("the disk quota is used up");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
 }

@@ -19,6 +19,9 @@ public:
     // Whether there is anything of that name, a link that leads to no file included: such a link is the
     // user's, to be reported and never written over as if the file were missing.
     static bool present(const QString& fileName);
+
+    // Why a system call failed, for the user: a full disk is called so, rather than by the system's word.
+    static QString reason(int error);
 };
 
 #endif // DATAFILE_H

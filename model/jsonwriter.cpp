@@ -1,5 +1,6 @@
 #include "jsonwriter.h"
 
+#include "datafile.h"
 #include "treeitem.h"
 
 #include <QDebug>
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -296,7 +298,9 @@ bool saveText(const QString& fileName, bool written, const QByteArray& text, con
               QString* why)
 {
     auto refuse = [&](const QString& reason) {
-        qWarning("%s: not saved, the old file is kept: %s", qPrintable(fileName), qPrintable(reason));
+        // Where there is no file, none is said to be kept.
+        qWarning("%s: not saved%s: %s", qPrintable(fileName),
+                 DataFile::present(fileName) ? ", the old file is kept" : "", qPrintable(reason));
         if (why)
             *why = reason;
         return false;
@@ -306,8 +310,21 @@ bool saveText(const QString& fileName, bool written, const QByteArray& text, con
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return refuse(file.errorString());
-    if (file.write(text) != text.size() || !file.commit()) {
-        const QString reason = file.errorString();
+    // A write may take only part of the text, the disk being full, and set no error for it: the rest is
+    // offered again, and the call that takes nothing then says why.
+    qint64 done = 0;
+    while (done < text.size()) {
+        const qint64 taken = file.write(text.constData() + done, text.size() - done);
+        if (taken <= 0)
+            break;
+        done += taken;
+    }
+    if (done != text.size() || !file.commit()) {
+        QString reason =
+            file.error() == QFileDevice::ResourceError ? DataFile::reason(ENOSPC)
+            : file.error() != QFileDevice::NoError
+                ? file.errorString()
+                : QStringLiteral("only %1 of %2 bytes could be written").arg(done).arg(text.size());
         file.cancelWriting();
         return refuse(reason);
     }

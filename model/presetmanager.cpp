@@ -8,6 +8,7 @@
 #include "treeitem.h"
 #include "treemodel.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -40,6 +41,11 @@ PresetManager::PresetManager(QObject* parent)
       saveFile(QStringLiteral("presets/tarsin.json")), setlistFile(QStringLiteral("presets/setlist.json"))
 {}
 
+void PresetManager::setWriteCheck(WriteCheck check)
+{
+    writeCheck = std::move(check);
+}
+
 PresetManager::~PresetManager()
 {
     delete sceneCopy;
@@ -62,6 +68,11 @@ TreeItem* PresetManager::scene()
 
 void PresetManager::start(QWidget*)
 {
+    // From here on the files are named by absolute path in the folder the editor works in now.
+    const QDir folder = QDir::current();
+    presetFile = folder.absoluteFilePath(presetFile);
+    saveFile = folder.absoluteFilePath(saveFile);
+    setlistFile = folder.absoluteFilePath(setlistFile);
     emit sigSceneSelected(QStringLiteral("None"));
 
     if (DataFile::present(presetFile)) {
@@ -181,20 +192,25 @@ void PresetManager::tagNode(TreeItem* node)
 bool PresetManager::slotSave()
 {
     QString why;
-    if (writeDocument(&why))
+    bool kept = false;
+    if (writeDocument(&why, &kept))
         return true;
     if (model)
-        emit sigFileProblem(documentNotSaved(why));
+        emit sigFileProblem(documentNotSaved(why, kept));
     return false;
 }
 
-bool PresetManager::writeDocument(QString* why)
+bool PresetManager::writeDocument(QString* why, bool* kept)
 {
+    *kept = false;
     if (!model)
         return false;
     qCDebug(lcModel, "slotSave");
     // The text is made first and replaces the file only when complete: a failed save keeps the document.
-    if (!JsonWriter::writeFile(saveFile, *model->root(), QStringLiteral("      "), why))
+    const auto write = [this](QString* reason) {
+        return JsonWriter::writeFile(saveFile, *model->root(), QStringLiteral("      "), reason);
+    };
+    if (!writeFile(saveFile, write, why, kept))
         return false;
     qCDebug(lcModel, "slotSaveEnd");
     return true;
@@ -204,29 +220,48 @@ bool PresetManager::saveAtQuit(QString* problem)
 {
     if (!model)
         return true;
-    qCDebug(lcModel, "slotSave");
-    const QString indent = QStringLiteral("      ");
+    // A file that holds the document's exact text is left alone: a quit without changes writes nothing,
+    // also into a folder that takes no writes.
     QByteArray text;
     QByteArray held;
     QString why;
-    if (JsonWriter::write(*model->root(), indent, text) && DataFile::read(saveFile, held, why) &&
-        held == text) {
+    if (JsonWriter::write(*model->root(), QStringLiteral("      "), text) &&
+        DataFile::read(saveFile, held, why) && held == text) {
+        qCDebug(lcModel, "slotSave");
         qCDebug(lcModel, "slotSave: nothing to write, the file holds the document");
         return true;
     }
-    if (!JsonWriter::writeFile(saveFile, *model->root(), indent, &why)) {
-        if (problem)
-            *problem = documentNotSaved(why);
-        return false;
-    }
-    qCDebug(lcModel, "slotSaveEnd");
-    return true;
+    bool kept = false;
+    if (writeDocument(&why, &kept))
+        return true;
+    if (problem)
+        *problem = documentNotSaved(why, kept);
+    return false;
 }
 
-QString PresetManager::documentNotSaved(const QString& why) const
+bool PresetManager::writeFile(const QString& fileName, const std::function<bool(QString*)>& write,
+                              QString* why, bool* kept)
 {
-    return tr("The presets could not be saved to %1: %2.\n\nThe file keeps its earlier contents.")
-        .arg(QFileInfo(saveFile).absoluteFilePath(), why);
+    *kept = false;
+    if (writeCheck && !writeCheck(why)) {
+        qWarning("%s: not saved: %s", qPrintable(fileName), qPrintable(*why));
+        return false;
+    }
+    if (write(why))
+        return true;
+    *kept = DataFile::present(fileName);
+    return false;
+}
+
+QString PresetManager::keptSentence(bool kept)
+{
+    return kept ? tr("\n\nThe file keeps its earlier contents.") : QString();
+}
+
+QString PresetManager::documentNotSaved(const QString& why, bool kept) const
+{
+    return tr("The presets could not be saved to %1: %2.").arg(QFileInfo(saveFile).absoluteFilePath(), why) +
+           keptSentence(kept);
 }
 
 void PresetManager::reportUnreadable(const QString& fileName, int line, const QString& why,
@@ -380,7 +415,8 @@ bool PresetManager::storeWorkingCopy(TreeItem* replaced, const QString& key, con
         slotsNode->childList.removeAt(replacedRow);
     slotsNode->appendChild(saved);
     QString why;
-    const bool written = writeDocument(&why);
+    bool kept = false;
+    const bool written = writeDocument(&why, &kept);
     if (written) {
         if (intoSource) {
             sceneSource = saved;
@@ -394,7 +430,7 @@ bool PresetManager::storeWorkingCopy(TreeItem* replaced, const QString& key, con
             slotsNode->childList.insert(replacedRow, replaced);
         delete saved;
         emit sigFileProblem(
-            documentNotSaved(why) + QLatin1Char(' ') +
+            documentNotSaved(why, kept) + (kept ? QStringLiteral(" ") : QStringLiteral("\n\n")) +
             tr("The scene was not stored into slot %1; the editor keeps its edits.").arg(key));
     }
     qCDebug(lcModel, "slotList count[%d]", slotsNode->childCount());
@@ -436,10 +472,18 @@ void PresetManager::slotSaveSetlist(QList<QString> setlist)
     for (const QString& entry : std::as_const(setlist))
         entries.append(entry);
     QString why;
-    if (!JsonWriter::writeFile(setlistFile, QVariantMap{{QStringLiteral("SetListRoot"), entries}}, &why)) {
-        emit sigFileProblem(tr("The setlist could not be saved to %1: %2.\n\nThe file keeps its earlier "
-                               "contents, and the setlist window goes back to them.")
-                                .arg(QFileInfo(setlistFile).absoluteFilePath(), why));
+    bool kept = false;
+    const auto write = [&](QString* reason) {
+        return JsonWriter::writeFile(setlistFile, QVariantMap{{QStringLiteral("SetListRoot"), entries}},
+                                     reason);
+    };
+    if (!writeFile(setlistFile, write, &why, &kept)) {
+        const QString back = kept ? tr("\n\nThe file keeps its earlier contents, and the setlist window goes "
+                                       "back to them.")
+                                  : tr("\n\nThe setlist window goes back to what was last saved.");
+        emit sigFileProblem(tr("The setlist could not be saved to %1: %2.")
+                                .arg(QFileInfo(setlistFile).absoluteFilePath(), why) +
+                            back);
         emit sigSetlistNotSaved();
     }
 }

@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 class TreeItem;
 class TreeModel;
 
@@ -24,6 +26,11 @@ class PresetManager : public QObject
 public:
     explicit PresetManager(QObject* parent = nullptr);
     ~PresetManager() override;
+
+    // Asked before each write, with the reason to fill when it says no: the editor makes sure there that
+    // the folder of its files is there and still its own. Without it files are written as they are.
+    using WriteCheck = std::function<bool(QString* why)>;
+    void setWriteCheck(WriteCheck check);
 
     void setFrontPanel(QWidget* panel);
     // Loads the document, publishes the scene list (which selects the first scene), then loads the
@@ -127,8 +134,14 @@ private:
     void finishOperation();
     void reportUnreadable(const QString& fileName, int line, const QString& why, const QString& consequence);
     // Writes the document as the tree holds it; false with the reason when the file could not be written.
-    bool writeDocument(QString* why);
-    QString documentNotSaved(const QString& why) const;
+    bool writeDocument(QString* why, bool* kept);
+    // Writes one of the files through write, once the write check agreed. kept tells whether a refused
+    // write left a file of that name as it was: not when there is none, nor when the check said no (the
+    // folder being another editor's, its file is no longer what this editor read).
+    bool writeFile(const QString& fileName, const std::function<bool(QString*)>& write, QString* why,
+                   bool* kept);
+    static QString keptSentence(bool kept);
+    QString documentNotSaved(const QString& why, bool kept) const;
     // Puts a backed-up copy of the working copy under `key` in place of `replaced` (appended when null),
     // renamed when `newName` is given, then rewrites the document; returns whether it was written. When
     // it was not, the document and the working copy are left as they were and the user is told.
@@ -136,6 +149,9 @@ private:
     // The setlist file is left as it is for the user to repair: said to the setlist window.
     void keepSetlist();
 
+    WriteCheck writeCheck;
+    // Named by absolute path from the working folder at start: a folder removed and made again is found at
+    // its place, whatever became of the working folder.
     QString presetFile;
     QString saveFile;
     QString setlistFile;

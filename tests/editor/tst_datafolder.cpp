@@ -1,6 +1,9 @@
 // The editor's data folder: seeded once from the samples, never overwriting the user's files, and refused
-// with a message when it cannot be made.
+// with a message when it cannot be made; its lock, taken again when the folder went away and refused with
+// the reason when the disk is full.
 #include "datafolder.h"
+#include "editorlock.h"
+#include "smalldisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +36,9 @@ private slots:
     void keepsTheUsersFilesAndSeedsOnlyWhatIsMissing();
     void refusesAFolderThatCannotBeMade();
     void samplesLieBesideTheProgram();
+    void lockIsTakenAgainWhenTheFolderWasRemoved();
+    void lockOfAFolderTakenByAnotherIsLeftToIt();
+    void lockOnAFullDiskSaysWhy();
 
 private:
     std::unique_ptr<QTemporaryDir> m_scratch;
@@ -93,6 +99,75 @@ void TestDataFolder::samplesLieBesideTheProgram()
 {
     QCOMPARE(DataFolder::samplesFor(QStringLiteral("/opt/tarsin/bin")),
              QStringLiteral("/opt/tarsin/share/tarsin-editor/presets"));
+}
+
+// The process a lock file names, 0 for none.
+static qint64 lockedBy(const QString& lockFile)
+{
+    return contents(lockFile).split('\n').value(0).toLongLong();
+}
+
+void TestDataFolder::lockIsTakenAgainWhenTheFolderWasRemoved()
+{
+    QVERIFY(QDir().mkpath(m_folder));
+    EditorLock lock(m_folder);
+    QString message;
+    QVERIFY2(lock.acquire(&message), qPrintable(message));
+    QString why;
+    QVERIFY2(lock.keep(&why), qPrintable(why)); // its own: nothing to do
+
+    QVERIFY(QDir(m_folder).removeRecursively());
+    QVERIFY2(lock.keep(&why), qPrintable(why));
+    QVERIFY(QFileInfo(m_folder + QStringLiteral("/presets")).isDir());
+    QCOMPARE(lockedBy(lock.lockFile()), QCoreApplication::applicationPid());
+    // Held again: another editor on the folder is refused, naming this one.
+    EditorLock second(m_folder);
+    QVERIFY(!second.acquire(&message));
+    QVERIFY2(message.startsWith(QStringLiteral("The Tarsin editor is already running (process %1)")
+                                    .arg(QCoreApplication::applicationPid())),
+             qPrintable(message));
+    // Nothing but the lock is left beside it.
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("tarsin-editor.lock")});
+}
+
+void TestDataFolder::lockOfAFolderTakenByAnotherIsLeftToIt()
+{
+    QVERIFY(QDir().mkpath(m_folder));
+    auto moved = std::make_unique<EditorLock>(m_folder);
+    QString message;
+    QVERIFY2(moved->acquire(&message), qPrintable(message));
+    QVERIFY(QDir().rename(m_folder, m_folder + QStringLiteral("-moved")));
+    QVERIFY(QDir().mkpath(m_folder));
+    EditorLock other(m_folder);
+    QVERIFY2(other.acquire(&message), qPrintable(message));
+    const QByteArray othersLock = contents(other.lockFile());
+
+    QString why;
+    QVERIFY(!moved->keep(&why));
+    QVERIFY2(why.contains(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())) &&
+                 why.contains(QDir::toNativeSeparators(m_folder)),
+             qPrintable(why));
+    // Its end leaves the other's lock alone.
+    moved.reset();
+    QCOMPARE(contents(other.lockFile()), othersLock);
+}
+
+void TestDataFolder::lockOnAFullDiskSaysWhy()
+{
+    SmallDisk disk;
+    if (!disk.ok())
+        QSKIP(qPrintable(disk.why()));
+    const QString folder = disk.path() + QStringLiteral("/tarsin-editor");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(disk.fill(0));
+    EditorLock lock(folder);
+    QString message;
+    QVERIFY(!lock.acquire(&message));
+    QVERIFY2(message.startsWith(QStringLiteral("The editor cannot lock its data folder %1: the disk is full.")
+                                    .arg(QDir::toNativeSeparators(folder))),
+             qPrintable(message));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_MAIN(TestDataFolder)

@@ -390,11 +390,10 @@ void TestEditorFiles::secondEditorOnTheFolderEnds()
     const WId box = second.waitForWindow(kBoxTitle);
     QVERIFY2(box, qPrintable(log(second)));
     QVERIFY(!second.screenshot(box, QStringLiteral("second-editor-message")).isEmpty());
-    QVERIFY2(second.waitForLine(QRegularExpression(QStringLiteral("^The Tarsin editor is already running \\("
-                                                                  "process %1\\)")
-                                                       .arg(first.processId())),
-                                5000) >= 0,
-             qPrintable(log(second)));
+    const QString shown = second.boxText(box);
+    QVERIFY2(shown.contains(
+                 QStringLiteral("The Tarsin editor is already running (process %1)").arg(first.processId())),
+             qPrintable(shown + QLatin1Char('\n') + second.error()));
     QVERIFY(second.close(box));
     QVERIFY2(second.waitForExit(1), qPrintable(second.error()));
 
@@ -425,7 +424,8 @@ void TestEditorFiles::lockFileIsJudged_data()
 {
     QTest::addColumn<QByteArray>("content"); // "<pid>" and "<host>" stand for a gone process and this host
     QTest::addColumn<bool>("held");          // held open as its lock, by an editor that has just made it
-    QTest::addColumn<QStringList>("said");   // lines on standard error, in order; none when the editor starts
+    QTest::addColumn<QStringList>("said"); // in the box, in order, "<self>" for the test's process; none when
+                                           // the editor starts
     QTest::addColumn<QString>("screenshot");
 
     const QString anotherHost =
@@ -434,6 +434,7 @@ void TestEditorFiles::lockFileIsJudged_data()
     const QString whatToDo = QStringLiteral("^If that editor no longer runs, remove the lock file "
                                             ".*/tarsin-editor/tarsin-editor\\.lock, then start the editor "
                                             "again\\.$");
+    // The process that holds the lock is named, though the lock says nothing yet.
     QTest::newRow("empty, from a write cut short") << QByteArray() << false << QStringList() << QString();
     QTest::newRow("text that is no lock")
         << QByteArray("not a lock\n\x01\x02") << false << QStringList() << QString();
@@ -444,7 +445,8 @@ void TestEditorFiles::lockFileIsJudged_data()
                                   << QStringLiteral("lock-other-host-message");
     QTest::newRow("empty, held by an editor that is starting")
         << QByteArray() << true
-        << QStringList{QStringLiteral("^The Tarsin editor is already running with the presets in ")}
+        << QStringList{QStringLiteral("^The Tarsin editor is already running \\(process <self>\\) with the "
+                                      "presets in ")}
         << QString();
 }
 
@@ -493,10 +495,15 @@ void TestEditorFiles::lockFileIsJudged()
     QVERIFY2(box, qPrintable(log(editor)));
     if (!screenshot.isEmpty())
         QVERIFY(!editor.screenshot(box, screenshot).isEmpty());
+    const QStringList shown = editor.boxText(box).split(QLatin1Char('\n'));
     int line = 0;
-    for (const QString& pattern : std::as_const(said)) {
-        line = editor.waitForLine(QRegularExpression(pattern), 5000, line);
-        QVERIFY2(line >= 0, qPrintable(pattern + QLatin1Char('\n') + log(editor)));
+    for (QString pattern : std::as_const(said)) {
+        pattern.replace(QStringLiteral("<self>"), QString::number(QCoreApplication::applicationPid()));
+        const QRegularExpression expected(pattern);
+        while (line < shown.size() && !expected.match(shown.at(line)).hasMatch())
+            ++line;
+        QVERIFY2(line < shown.size(),
+                 qPrintable(pattern + QLatin1Char('\n') + shown.join(QLatin1Char('\n'))));
     }
     // The box is all the editor shows; closing it ends the editor, and the lock is as it was.
     QCOMPARE(editor.windows().size(), 1);
@@ -538,6 +545,11 @@ void TestEditorFiles::twoEditorsStartedTogether()
              qPrintable(log(*loser)));
     const WId box = loser->waitForWindow(kBoxTitle);
     QVERIFY2(box, qPrintable(log(*loser)));
+    const QString shown = loser->boxText(box);
+    QVERIFY2(shown.contains(QRegularExpression(QStringLiteral("The Tarsin editor is already running "
+                                                              "(\\(process %1\\) )?with the presets in ")
+                                                   .arg(winner.processId()))),
+             qPrintable(shown + QLatin1Char('\n') + loser->error()));
     QVERIFY(loser->close(box));
     QVERIFY2(loser->waitForExit(1), qPrintable(loser->error()));
     QVERIFY(winner.isRunning());

@@ -5,6 +5,7 @@
 #include "logrecorder.h"
 #include "presettree.h"
 #include "scenedocument.h"
+#include "smalldisk.h"
 #include "treebuilder.h"
 #include "treeitem.h"
 
@@ -84,6 +85,8 @@ private slots:
     void treeReadTellsWhenNothingToSplit();
     void writeFileKeepsOldFile();
     void writeFileWithDirectoryInTheWay();
+    void writeFileOnAFullDisk_data();
+    void writeFileOnAFullDisk();
     void readFileTakesOnlyBoundedRegularFiles_data();
     void readFileTakesOnlyBoundedRegularFiles();
 };
@@ -502,6 +505,39 @@ void TstDocument::writeFileWithDirectoryInTheWay()
     QVERIFY(!JsonWriter::writeFile(path, QVariantMap{{"a", QVariantList{1}}}));
     QCOMPARE(log.lines.size(), 1);
     QVERIFY(QFileInfo(path + "/keep").isDir());
+}
+
+void TstDocument::writeFileOnAFullDisk_data()
+{
+    QTest::addColumn<qint64>("free"); // bytes the disk still takes
+    QTest::newRow("room for part of the text") << qint64(8192);
+    QTest::newRow("no room at all") << qint64(0);
+}
+
+// A disk that takes part of the text, or none, refuses the save and says that it is full; the old file
+// stays whole and no temporary file is left.
+void TstDocument::writeFileOnAFullDisk()
+{
+    QFETCH(qint64, free);
+    SmallDisk disk;
+    if (!disk.ok())
+        QSKIP(qPrintable(disk.why()));
+    const QString path = disk.path() + QStringLiteral("/tarsin.json");
+    QVERIFY(JsonWriter::writeFile(path, QVariantMap{{"a", QVariantList{1}}}));
+    QVERIFY(disk.fill(free));
+
+    LogRecorder log;
+    QString why;
+    const QVariantMap large{{"a", QVariantList{QString(200 * 1024, QLatin1Char('n'))}}};
+    QVERIFY(!JsonWriter::writeFile(path, large, &why));
+    QCOMPARE(why, QStringLiteral("the disk is full"));
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), QByteArray(R"({ "a" : [ 1 ] })"));
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{"tarsin.json"});
+    QCOMPARE(log.lines.size(), 1);
+    QVERIFY2(log.lines.first().endsWith(QLatin1String("not saved, the old file is kept: the disk is full")),
+             qPrintable(log.lines.first()));
 }
 
 void TstDocument::readFileTakesOnlyBoundedRegularFiles_data()

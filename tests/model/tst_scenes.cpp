@@ -6,7 +6,9 @@
 #include "readonlyfolder.h"
 #include "treeitem.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -147,6 +149,8 @@ private slots:
     void padFunctions();
     void refusedSaveKeepsTheEdits_data();
     void refusedSaveKeepsTheEdits();
+    void writeCheckAndFolderGone_data();
+    void writeCheckAndFolderGone();
 };
 
 void TstScenes::everySignalConnectsTextually()
@@ -640,6 +644,71 @@ void TstScenes::refusedSaveKeepsTheEdits()
     }
     QVERIFY(stored);
     QCOMPARE(stored->treeItemByStringChild(QStringLiteral("Note_1"))->itemValue->toInt(), 61);
+}
+
+void TstScenes::writeCheckAndFolderGone_data()
+{
+    QTest::addColumn<QString>("check"); // what the editor's check before the write does
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("said"); // in the message, after the file's name
+
+    QTest::newRow("no check, folder gone") << "none" << false << ": No such file or directory.";
+    QTest::newRow("check makes the folder again") << "make" << true << QString();
+    QTest::newRow("check says the folder is another's")
+        << "refuse" << false << ": the Tarsin editor in process 4242 works on the presets now.";
+}
+
+// The files are named by absolute path from the folder the manager started in, whatever the working folder
+// becomes. Every write asks the editor's check first: it may make the folder again, or refuse the write
+// with its reason. No message claims that a file keeps contents it does not have.
+void TstScenes::writeCheckAndFolderGone()
+{
+    QFETCH(QString, check);
+    QFETCH(bool, saved);
+    QFETCH(QString, said);
+
+    Started s;
+    const QString presets = s.dir.filePath(QStringLiteral("presets"));
+    const QString document = presets + QStringLiteral("/tarsin.json");
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    QVERIFY(QDir(presets).removeRecursively());
+    int checks = 0;
+    if (check == QLatin1String("make")) {
+        s.manager->setWriteCheck([&](QString*) {
+            ++checks;
+            return QDir().mkpath(presets);
+        });
+    } else if (check == QLatin1String("refuse")) {
+        s.manager->setWriteCheck([&](QString* why) {
+            ++checks;
+            *why = QStringLiteral("the Tarsin editor in process 4242 works on the presets now");
+            return false;
+        });
+    }
+    s.leaf("Note_1")->slotSetInt(61);
+    QSignalSpy problems(s.manager.get(), SIGNAL(sigFileProblem(QString)));
+    LogRecorder log;
+
+    QCOMPARE(s.manager->saveSceneIntoItsSlot(), saved);
+    QVERIFY2(log.lines.filter(QStringLiteral("kept")).isEmpty(),
+             qPrintable(log.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(checks, check == QLatin1String("none") ? 0 : 1);
+    QCOMPARE(s.manager->sceneModified(), !saved);
+    QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("presets"))));
+    if (saved) {
+        QCOMPARE(problems.count(), 0);
+        const auto file = treeFromJson(PresetFixture::readFile(document));
+        QCOMPARE(file->treeItemByStringChild(QStringLiteral("Note_1"))->itemValue->toInt(), 61);
+        return;
+    }
+    QVERIFY(!QFileInfo::exists(document));
+    QCOMPARE(problems.count(), 1);
+    const QString message = problems.first().first().toString();
+    QVERIFY2(message.startsWith(QStringLiteral("The presets could not be saved to ") + document + said),
+             qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("keeps its earlier contents")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("the editor keeps its edits")), qPrintable(message));
 }
 
 QTEST_MAIN(TstScenes)

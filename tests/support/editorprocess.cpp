@@ -179,6 +179,8 @@ bool EditorProcess::start(const QStringList& environment)
         m_process.setChildProcessModifier([] {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+            // Root reads any file through this one: a file of mode 000 is unreadable only without it.
+            ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
         });
     }
     m_process.start(m_program, {});

@@ -46,7 +46,8 @@ public:
     // Off: the editor finds its data folder empty and seeds it itself.
     void setSeeding(bool on) { m_seeding = on; }
     // On: the editor is held to file permissions even when the test runs as root, whose right to override
-    // them it then starts without; a folder of mode 0555 (ReadOnlyFolder) refuses it new files.
+    // them it then starts without; a folder of mode 0555 (ReadOnlyFolder) refuses it new files, and a file
+    // of mode 000 cannot be read.
     void setBoundByPermissions(bool on) { m_boundByPermissions = on; }
     // The folder the editor is started from; by default the scratch folder above its data folder.
     void setWorkingFolder(const QString& folder) { m_workingFolder = folder; }
