@@ -68,8 +68,9 @@ XML
     DISPLAY=":$(cat "$work/display")" HOME="$work/wm" XDG_CONFIG_HOME="$work/wm" XDG_CACHE_HOME="$work/wm" \
         openbox --sm-disable --config-file "$work/wm/rc.xml" >"$work/wm.log" 2>&1 &
     wm_pid=$!
-    # It manages the screen once it has announced itself on the root window.
-    for _ in $(seq 100); do
+    # It manages the screen once it has announced itself on the root window; a loaded machine may take a
+    # while to start it.
+    for _ in $(seq 300); do
         DISPLAY=":$(cat "$work/display")" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
             grep -q 'window id' && break
         kill -0 "$wm_pid" 2>/dev/null || break
