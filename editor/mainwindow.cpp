@@ -22,10 +22,48 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUiLoader>
+#include <QWindow>
 
 #include <cstring>
-
+#include <functional>
 #include <utility>
+
+namespace {
+
+// Runs `then` once the window first shows on the screen: framed and placed by the window manager, if one
+// runs (it maps the window only after placing it), and at once where none does.
+class FirstExpose : public QObject
+{
+public:
+    FirstExpose(QWidget* window, std::function<void()> then)
+        : QObject(window), window(window), then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        QWindow* handle = window->windowHandle();
+        // The native window exists from the first show on; only it hears that it was exposed.
+        if (watched == window && event->type() == QEvent::Show && handle) {
+            handle->installEventFilter(this);
+        } else if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
+            // Later, not within the event: a box runs an event loop of its own.
+            QTimer::singleShot(0, window, std::move(then));
+            window->removeEventFilter(this);
+            handle->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window;
+    std::function<void()> then;
+};
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
@@ -62,7 +100,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     firmwareDialog.setupWindowForm(this);
     firmwareDialog.setupWindowConnections(&firmwareManager);
 
-    QTimer::singleShot(0, this, [this] {
+    // A window manager places the window only as it maps it: a box shown before then is centred over the
+    // window's unplaced position, away from where the window comes up.
+    new FirstExpose(this, [this] {
         fileProblemsShown = true;
         const QStringList pending = std::exchange(pendingFileProblems, {});
         for (const QString& message : pending)

@@ -405,6 +405,7 @@ bool PresetManager::storeWorkingCopy(TreeItem* replaced, const QString& key, con
             *nameLeaf->itemValue = *newName;
     }
     const bool intoSource = replaced && replaced == sceneSource;
+    const QString entryBefore = intoSource ? selectedSceneEntry() : QString();
 
     // The document is written in its new shape before anything is emitted or given up: a scene counts as
     // saved only once the file holds it. A refused write puts the replaced slot back, so the document in
@@ -420,10 +421,17 @@ bool PresetManager::storeWorkingCopy(TreeItem* replaced, const QString& key, con
     if (written) {
         if (intoSource) {
             sceneSource = saved;
+            // The copy stands for the stored scene, its name too: a later save into its slot (the one the
+            // question at quit offers) keeps the new name.
+            if (TreeItem* copyName = newName ? sceneCopy->treeItemByType(TreeItem::TagSceneName) : nullptr)
+                *copyName->itemValue = *newName;
             sceneCopy->backup(); // the edits are now the stored state: the scene is no longer modified
         }
         delete replaced;
         slotsNode->ssEmitValue();
+        // Whatever names the selected scene (the panel's label, the save dialog) follows a rename at once.
+        if (intoSource && selectedSceneEntry() != entryBefore)
+            emit sigSceneSelected(selectedSceneEntry());
     } else {
         slotsNode->childList.removeLast();
         if (replaced)

@@ -263,7 +263,9 @@ void TstScenes::saveIntoSourceUnderNewName()
     LogRecorder log;
     s.manager->slotSaveCurrentScene(1, QStringLiteral("Verse"));
 
-    QCOMPARE(s.recorder.take(), (QStringList{"modified:0", "list:1 Verse,2 B,12 Twelve"}));
+    // The renamed entry is the selected scene's now: whatever names it follows.
+    QCOMPARE(s.recorder.take(),
+             (QStringList{"modified:0", "list:1 Verse,2 B,12 Twelve", "selected:1 Verse"}));
     QCOMPARE(log.count(QStringLiteral("slotList count[3]")), 2);
     QVERIFY(s.savedDocument().contains(R"("1" : { "Destinations::" : )"));
     QVERIFY(s.savedDocument().contains(R"("Note_1" : [ 61 ], "Note_2" : [ 64 ] }, "name" : [ "Verse" ] })"));
@@ -510,8 +512,8 @@ void TstScenes::selectionDuringSave()
     LogRecorder log;
 
     s.manager->slotSaveCurrentScene(1, QStringLiteral("Verse"));
-    QCOMPARE(s.recorder.take(), (QStringList{"modified:0", "list:1 Verse,2 B,12 Twelve", "deselect:1",
-                                             "select:2", "data:2", "selected:2 B"}));
+    QCOMPARE(s.recorder.take(), (QStringList{"modified:0", "list:1 Verse,2 B,12 Twelve", "selected:1 Verse",
+                                             "deselect:1", "select:2", "data:2", "selected:2 B"}));
     QCOMPARE(log.count(QStringLiteral("slotList count[3]")), 2);
     QCOMPARE(log.count(QStringLiteral("slotSaveEnd")), 1);
     QVERIFY(s.savedDocument().contains(R"("name" : [ "Verse" ])"));
@@ -583,7 +585,8 @@ void TstScenes::refusedSaveKeepsTheEdits_data()
     QTest::newRow("its own slot, at quit") << true << 1 << QString() << QStringList{"modified:0"} << false;
     QTest::newRow("its own slot, dialog") << false << 1 << "Intro" << QStringList{"modified:0"} << false;
     QTest::newRow("its own slot renamed, dialog")
-        << false << 1 << "Verse" << QStringList{"modified:0", "list:1 Verse,2 B,12 Twelve"} << false;
+        << false << 1 << "Verse"
+        << QStringList{"modified:0", "list:1 Verse,2 B,12 Twelve", "selected:1 Verse"} << false;
     QTest::newRow("another slot, dialog")
         << false << 2 << "Copy" << QStringList{"list:1 Intro,2 Copy,12 Twelve"} << true;
     QTest::newRow("a free number, dialog")
