@@ -100,7 +100,8 @@ private:
         return editor.frontPanelOrigin(mainWindow) + m_panel.center(name);
     }
     QString log(EditorProcess& editor) { return editor.lines().join(QLatin1Char('\n')); }
-    bool hasJack() const { return m_server.isRunning(); }
+    // Only a machine without jackd skips; a server of the test's own that ended meanwhile is a failure.
+    bool hasJack() const { return JackServer::installed(); }
 
     JackServer m_server;
     FrontPanelMap m_panel;
@@ -159,6 +160,7 @@ void TestDialogRoads::firmwareUpdateReachesTheDevice()
 {
     if (!hasJack())
         QSKIP(kNoJack);
+    QVERIFY2(m_server.isRunning(), "the test's JACK server has ended");
     SimProcess sim;
     EditorProcess editor(QStringLiteral(TARSIN_EDITOR_STANDIN_PATH));
     WId mainWindow = 0;
@@ -195,6 +197,7 @@ void TestDialogRoads::nothingIsSentWhenTheDeviceIsGone()
 {
     if (!hasJack())
         QSKIP(kNoJack);
+    QVERIFY2(m_server.isRunning(), "the test's JACK server has ended");
     SimProcess sim;
     EditorProcess editor(QStringLiteral(TARSIN_EDITOR_STANDIN_PATH));
     WId mainWindow = 0;
@@ -448,6 +451,7 @@ void TestDialogRoads::updateWithoutADeviceSaysNothingWasSent()
 {
     if (!hasJack())
         QSKIP(kNoJack);
+    QVERIFY2(m_server.isRunning(), "the test's JACK server has ended");
     EditorProcess editor;
     QVERIFY2(editor.start(), qPrintable(editor.error()));
     const WId mainWindow = editor.mainWindow();
@@ -748,6 +752,7 @@ void TestDialogRoads::dialogsStandOverTheMainWindow()
     QFETCH(bool, firmware);
     if (firmware && !hasJack())
         QSKIP(kNoJack);
+    QVERIFY2(!firmware || m_server.isRunning(), "the test's JACK server has ended");
 
     SimProcess sim;
     EditorProcess editor(firmware ? QStringLiteral(TARSIN_EDITOR_STANDIN_PATH) : QString());
