@@ -11,6 +11,7 @@
 #include "panelfonts.h"
 #include "panelpalette.h"
 #include "savedialog.h"
+#include "uxlabel.h"
 #include "uxnumedit.h"
 
 #include <QLabel>
@@ -99,7 +100,8 @@ private:
         return editor.frontPanelOrigin(mainWindow) + m_panel.center(name);
     }
     QString log(EditorProcess& editor) { return editor.lines().join(QLatin1Char('\n')); }
-    bool hasJack() const { return m_server.isRunning(); }
+    // Only a machine without jackd skips; a server of the test's own that ended meanwhile is a failure.
+    bool hasJack() const { return JackServer::installed(); }
 
     JackServer m_server;
     FrontPanelMap m_panel;
@@ -158,6 +160,7 @@ void TestDialogRoads::firmwareUpdateReachesTheDevice()
 {
     if (!hasJack())
         QSKIP(kNoJack);
+    QVERIFY2(m_server.isRunning(), "the test's JACK server has ended");
     SimProcess sim;
     EditorProcess editor(QStringLiteral(TARSIN_EDITOR_STANDIN_PATH));
     WId mainWindow = 0;
@@ -194,6 +197,7 @@ void TestDialogRoads::nothingIsSentWhenTheDeviceIsGone()
 {
     if (!hasJack())
         QSKIP(kNoJack);
+    QVERIFY2(m_server.isRunning(), "the test's JACK server has ended");
     SimProcess sim;
     EditorProcess editor(QStringLiteral(TARSIN_EDITOR_STANDIN_PATH));
     WId mainWindow = 0;
@@ -218,19 +222,13 @@ void TestDialogRoads::nothingIsSentWhenTheDeviceIsGone()
 // name is refused; a new name is stored into that slot; Cancel saves nothing.
 void TestDialogRoads::saveStoresTheSceneIntoItsSlot()
 {
-    if (!hasJack())
-        QSKIP(kNoJack);
     EditorProcess editor;
-    QVERIFY2(editor.start(), qPrintable(editor.error()));
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
     const WId mainWindow = editor.mainWindow();
     QVERIFY2(mainWindow, qPrintable(log(editor)));
-    FrontPanelMap map;
-    QVERIFY(map.isValid());
     const QByteArray document = PresetFiles::read(editor.presetFile());
 
-    QVERIFY(editor.click(mainWindow,
-                         editor.frontPanelOrigin(mainWindow) + map.center(QStringLiteral("saveButton"))));
-    const WId dialog = editor.waitForWindowOfSize(EditorWindows::kDialog, 10000);
+    const WId dialog = openSaveDialog(editor, mainWindow);
     QVERIFY2(dialog, qPrintable(log(editor)));
     QVERIFY(!editor.screenshot(dialog, QStringLiteral("save-dialog")).isEmpty());
 
@@ -250,8 +248,7 @@ void TestDialogRoads::saveStoresTheSceneIntoItsSlot()
              QStringList{"pattrstorage/slots/1/name: [\"Open Chords\"] -> [\"Deep Chords\"]"});
 
     // Cancel closes the dialog and saves nothing.
-    QVERIFY(editor.click(mainWindow,
-                         editor.frontPanelOrigin(mainWindow) + map.center(QStringLiteral("saveButton"))));
+    QVERIFY(editor.click(mainWindow, onPanel(editor, mainWindow, QStringLiteral("saveButton"))));
     QTRY_VERIFY(editor.isShown(dialog));
     QVERIFY(editor.type(QStringLiteral("Not Kept")));
     QVERIFY(editor.click(dialog, EditorWindows::kSaveDialogCancel));
@@ -454,6 +451,7 @@ void TestDialogRoads::updateWithoutADeviceSaysNothingWasSent()
 {
     if (!hasJack())
         QSKIP(kNoJack);
+    QVERIFY2(m_server.isRunning(), "the test's JACK server has ended");
     EditorProcess editor;
     QVERIFY2(editor.start(), qPrintable(editor.error()));
     const WId mainWindow = editor.mainWindow();
@@ -546,46 +544,76 @@ private:
     QRect area;
 };
 
-// The front panel's scene number box drawn here as the editor draws it: the panel's form with the main
-// window's colours and fonts, the box showing only.
-class SceneNumberBox
+// The front panel drawn here as the editor draws it: the panel's form with the main window's colours and
+// fonts. What a part of the running editor's panel shows is told by drawing that part here in each of its
+// possible states and comparing pixels.
+class DrawnPanel
 {
 public:
-    SceneNumberBox()
+    DrawnPanel()
     {
         QFile file(QStringLiteral(":/resources/uiforms/frontPanel.ui"));
         if (!file.open(QFile::ReadOnly))
             return;
         panel = makeFormLoader()->load(&file);
         form.reset(panel);
-        box = panel ? panel->findChild<UxNumEdit*>(QStringLiteral("sceneCountNumEdit")) : nullptr;
-        if (!box)
+        if (!panel)
             return;
+        box = panel->findChild<UxNumEdit*>(QStringLiteral("sceneCountNumEdit"));
+        label = panel->findChild<UxLabel*>(QStringLiteral("fpSceneMenuSelection"));
         panel->setStyleSheet(QStringLiteral("QWidget { background-color: white; color: black; }"));
         PanelPalette::keep(panel);
         PanelFonts::usePanelPixels(panel);
-        box->setEnabled(false);
-        area = QRect(box->mapTo(panel, QPoint(0, 0)), box->size());
+        // The box only shows the number; the arrows change it.
+        if (box)
+            box->setEnabled(false);
     }
-    bool isValid() const { return box != nullptr; }
-    // The number the running editor's box shows, among 0 to 127; -1 for none of them.
-    int shown(EditorProcess& editor, WId mainWindow)
+    bool isValid() const { return box && label; }
+
+    // The area of a widget of the panel, in panel coordinates; null when there is no such widget.
+    QRect area(const QString& name) const
     {
-        const QImage seen =
-            rgb(editor.grab(mainWindow).copy(area.translated(editor.frontPanelOrigin(mainWindow))));
+        const QWidget* widget = panel ? panel->findChild<QWidget*>(name) : nullptr;
+        return widget ? QRect(widget->mapTo(panel, QPoint(0, 0)), widget->size()) : QRect();
+    }
+    // That area as the panel draws it at rest, before anything was clicked.
+    QImage drawn(const QRect& area) { return rgb(panel->grab(area).toImage()); }
+    // The same area of the running editor's panel.
+    static QImage seen(EditorProcess& editor, WId mainWindow, const QRect& area)
+    {
+        return rgb(editor.grab(mainWindow).copy(area.translated(editor.frontPanelOrigin(mainWindow))));
+    }
+
+    // The number the running editor's scene number box shows, among 0 to 127; -1 for none of them.
+    int numberShown(EditorProcess& editor, WId mainWindow)
+    {
+        const QRect where = area(QStringLiteral("sceneCountNumEdit"));
+        const QImage shown = seen(editor, mainWindow, where);
         for (int number = 0; number <= 127; ++number) {
             box->slotSetInt(number);
-            if (rgb(panel->grab(area).toImage()) == seen)
+            if (drawn(where) == shown)
                 return number;
         }
         return -1;
+    }
+    // Which of the texts the running editor's scene label shows; "(none of them)" otherwise.
+    QString sceneShown(EditorProcess& editor, WId mainWindow, const QStringList& texts)
+    {
+        const QRect where = area(QStringLiteral("fpSceneMenuSelection"));
+        const QImage shown = seen(editor, mainWindow, where);
+        for (const QString& text : texts) {
+            label->setText(text);
+            if (drawn(where) == shown)
+                return text;
+        }
+        return QStringLiteral("(none of them)");
     }
 
 private:
     std::unique_ptr<QWidget> form;
     QWidget* panel = nullptr;
     UxNumEdit* box = nullptr;
-    QRect area;
+    UxLabel* label = nullptr;
 };
 
 } // namespace
@@ -678,11 +706,15 @@ void TestDialogRoads::replacesNamesTheTypedSlot()
 }
 
 // The front panel's scene number shows the selected scene's slot from the start, so the up arrow goes on to
-// the next slot; a scene picked in the menu shows its slot however its key is written ("05" is 5).
+// the next slot and selects its scene, which the scene label names; a scene picked in the menu shows its
+// slot however its key is written ("05" is 5).
 void TestDialogRoads::sceneNumberShowsTheSelectedScene()
 {
-    SceneNumberBox box;
-    QVERIFY(box.isValid());
+    DrawnPanel panel;
+    QVERIFY(panel.isValid());
+    // The scenes of the document, as the label names them.
+    const QStringList scenes{"1 Open Chords",   "2 Pad Drone",  "3 Bass Pedals",  "4 Legato Lead",
+                             "05 Toggle Stabs", "7 Hold Swell", "10 Tilt Filter", "12 Single Key"};
     EditorProcess editor;
     QTemporaryDir folder;
     QVERIFY(seedWithKey05(editor, folder));
@@ -690,15 +722,18 @@ void TestDialogRoads::sceneNumberShowsTheSelectedScene()
     const WId mainWindow = editor.mainWindow();
     QVERIFY2(mainWindow, qPrintable(log(editor)));
 
-    QTRY_COMPARE(box.shown(editor, mainWindow), 1);
+    QTRY_COMPARE(panel.numberShown(editor, mainWindow), 1);
+    QTRY_COMPARE(panel.sceneShown(editor, mainWindow, scenes), QStringLiteral("1 Open Chords"));
     QVERIFY(editor.click(mainWindow, onPanel(editor, mainWindow, QStringLiteral("sceneIncButton"))));
-    QTRY_COMPARE(box.shown(editor, mainWindow), 2);
+    QTRY_COMPARE(panel.numberShown(editor, mainWindow), 2);
+    QTRY_COMPARE(panel.sceneShown(editor, mainWindow, scenes), QStringLiteral("2 Pad Drone"));
 
     // The scene list runs 1, 2, 3, 4, 05, ...: the fifth entry.
     QVERIFY(editor.openMenu(mainWindow, onPanel(editor, mainWindow, QStringLiteral("fpSceneMenu"))));
     QVERIFY(editor.key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                         QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
-    QTRY_COMPARE(box.shown(editor, mainWindow), 5);
+    QTRY_COMPARE(panel.numberShown(editor, mainWindow), 5);
+    QTRY_COMPARE(panel.sceneShown(editor, mainWindow, scenes), QStringLiteral("05 Toggle Stabs"));
     QVERIFY(!editor.screenshot(mainWindow, QStringLiteral("panel-scene-number-05")).isEmpty());
     quit(editor, mainWindow);
 }
@@ -717,6 +752,7 @@ void TestDialogRoads::dialogsStandOverTheMainWindow()
     QFETCH(bool, firmware);
     if (firmware && !hasJack())
         QSKIP(kNoJack);
+    QVERIFY2(!firmware || m_server.isRunning(), "the test's JACK server has ended");
 
     SimProcess sim;
     EditorProcess editor(firmware ? QStringLiteral(TARSIN_EDITOR_STANDIN_PATH) : QString());
@@ -767,8 +803,9 @@ void TestDialogRoads::panelButtonsComeBackUp_data()
                                               << "" << EditorWindows::kSetlist << "";
 }
 
-// A click on a panel button that opens a window or a box: once it is dismissed, the button looks as it did
-// before the click, released.
+// A click on a panel button that opens a window or a box: once it is dismissed, the button looks as it does
+// before any click, released. That look is drawn here: a picture of the editor's button taken before the
+// click can come before the panel's first frame, and would then never be seen again.
 void TestDialogRoads::panelButtonsComeBackUp()
 {
     QFETCH(QString, button);
@@ -776,16 +813,20 @@ void TestDialogRoads::panelButtonsComeBackUp()
     QFETCH(QSize, size);
     QFETCH(QString, dismiss);
 
+    DrawnPanel panel;
+    QVERIFY(panel.isValid());
+    const QRect area = panel.area(button);
+    QVERIFY(!area.isEmpty());
+    const QImage released = panel.drawn(area);
+
     EditorProcess editor;
     QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
     const WId mainWindow = editor.mainWindow();
     QVERIFY2(mainWindow, qPrintable(log(editor)));
-    const QRect area(editor.frontPanelOrigin(mainWindow) + m_panel.rect(button).topLeft(),
-                     m_panel.rect(button).size());
-    QVERIFY(!area.isEmpty());
-    const QImage released = editor.grab(mainWindow).copy(area);
+    const auto looksReleased = [&] { return DrawnPanel::seen(editor, mainWindow, area) == released; };
+    QVERIFY2(QTest::qWaitFor(looksReleased, 20000), "the button does not look released before the click");
 
-    QVERIFY(editor.click(mainWindow, area.center()));
+    QVERIFY(editor.click(mainWindow, editor.frontPanelOrigin(mainWindow) + area.center()));
     const WId opened = title.isEmpty() ? editor.waitForWindowOfSize(size, 10000)
                                        : editor.waitForWindow(title, 10000, {mainWindow});
     QVERIFY2(opened, qPrintable(log(editor)));
@@ -796,7 +837,8 @@ void TestDialogRoads::panelButtonsComeBackUp()
         QVERIFY(editor.key({dismiss}));
     QVERIFY(editor.waitUntilGone(opened));
 
-    const bool up = QTest::qWaitFor([&] { return editor.grab(mainWindow).copy(area) == released; });
+    // The main window draws again what the window over it hid.
+    const bool up = QTest::qWaitFor(looksReleased, 20000);
     if (button == QLatin1String("updateButton"))
         QVERIFY(!editor.screenshot(mainWindow, QStringLiteral("update-button-up-after-its-box")).isEmpty());
     QVERIFY2(up, "the button still looks pressed");

@@ -3,6 +3,7 @@
 // refuses and a file that cannot be read are said in a box and leave the file whole, and one data folder
 // takes one editor at a time.
 #include "editorprocess.h"
+#include "jsonreader.h"
 #include "presetfiles.h"
 #include "readonlyfolder.h"
 #include "setlistart.h"
@@ -25,6 +26,15 @@
 namespace {
 
 const QString kBoxTitle = QStringLiteral("Tarsin Editor");
+
+// Why a folder of mode 0555 refuses the editor's save: the system's own words, which the box passes on.
+const QString kRefusedWhy = QStringLiteral("Permission denied");
+
+// A box's text as a user reads it in the window (EditorProcess::boxText): the title, the text, the button.
+QString boxSays(const QString& text)
+{
+    return kBoxTitle + QLatin1Char('\n') + text + QStringLiteral("\nOK   ");
+}
 
 // A setlist as the editor writes it, from its entries.
 QByteArray setlistText(const QStringList& entries)
@@ -260,17 +270,16 @@ void TestEditorFiles::refusedSaveIsSaidAndKeepsTheFile()
     const QString state = fileState(editor.setlistFile());
     const QByteArray document = PresetFiles::read(editor.presetFile());
     const QString documentState = fileState(editor.presetFile());
-    const int from = editor.lineCount();
     QVERIFY(pickSecondSceneAt20(editor, setlist));
 
     const WId box = editor.waitForWindow(kBoxTitle, 20000, {window, setlist});
     QVERIFY2(box, qPrintable(log(editor)));
     QVERIFY(!editor.screenshot(box, QStringLiteral("save-refused-message")).isEmpty());
-    QVERIFY2(
-        editor.waitForLine(QRegularExpression(QStringLiteral("setlist\\.json: not saved, the old file is "
-                                                             "kept: ")),
-                           5000, from) >= 0,
-        qPrintable(log(editor)));
+    // The box names the file and says why, as the system said it.
+    QCOMPARE(editor.boxText(box),
+             boxSays(QStringLiteral("The setlist could not be saved to %1: %2.\n\nThe file keeps its earlier "
+                                    "contents, and the setlist window goes back to them.")
+                         .arg(editor.setlistFile(), kRefusedWhy)));
     QCOMPARE(PresetFiles::read(editor.setlistFile()), before);
     QCOMPARE(fileState(editor.setlistFile()), state);
     // No file of the refused save is left behind.
@@ -294,36 +303,35 @@ void TestEditorFiles::unreadableFileIsSaidAndKept_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("kind"); // "text", "link", "pipe" or "large"
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("said"); // the line on standard error
+    // What the box says after the file's path; empty: where the parser stopped, and why, as it says.
+    QTest::addColumn<QString>("said");
     QTest::addColumn<QString>("screenshot");
 
     QTest::newRow("document that does not parse")
         << "tarsin.json"
-        << "text" << QByteArray("{ \"pattrstorage\" :\n  { \"slots\" : [ 1, } }")
-        << "presets/tarsin.json:2 - Error: "
+        << "text" << QByteArray("{ \"pattrstorage\" :\n  { \"slots\" : [ 1, } }") << QString()
         << "broken-document-message";
-    QTest::newRow("setlist of another shape")
-        << "setlist.json"
-        << "text" << QByteArray("{ \"SetList\" : [ \"Off\" ] }") << "presets/setlist.json: not a setlist"
-        << "broken-setlist-message";
+    QTest::newRow("setlist of another shape") << "setlist.json"
+                                              << "text" << QByteArray("{ \"SetList\" : [ \"Off\" ] }")
+                                              << " is broken: it holds no \"SetListRoot\" list at its top."
+                                              << "broken-setlist-message";
     QTest::newRow("document linked to /dev/zero")
         << "tarsin.json"
-        << "link" << QByteArray("/dev/zero") << "presets/tarsin.json:0 - Error: it is not a " << QString();
+        << "link" << QByteArray("/dev/zero") << " cannot be read: it is not a regular file." << QString();
     QTest::newRow("setlist linked to /dev/urandom")
         << "setlist.json"
-        << "link" << QByteArray("/dev/urandom") << "presets/setlist.json:0 - Error: it is not a "
-        << QString();
+        << "link" << QByteArray("/dev/urandom") << " cannot be read: it is not a regular file." << QString();
     QTest::newRow("setlist that is a pipe")
         << "setlist.json"
-        << "pipe" << QByteArray() << "presets/setlist.json:0 - Error: it is not a " << QString();
+        << "pipe" << QByteArray() << " cannot be read: it is not a regular file." << QString();
     QTest::newRow("document beyond 64 MiB")
         << "tarsin.json"
-        << "large" << QByteArray() << "presets/tarsin.json:0 - Error: it is larger than 64 MiB"
+        << "large" << QByteArray() << " cannot be read: it is larger than 64 MiB."
         << "document-too-large-message";
 }
 
-// The editor says which file, where and why, in a box over its window and on standard error, and never
-// writes over the file, also not when it quits.
+// The editor says which file, where and why, in a box over its window, and never writes over the file, also
+// not when it quits.
 void TestEditorFiles::unreadableFileIsSaidAndKept()
 {
     QFETCH(QString, file);
@@ -361,8 +369,14 @@ void TestEditorFiles::unreadableFileIsSaidAndKept()
     QVERIFY2(box, qPrintable(log(editor)));
     if (!screenshot.isEmpty())
         QVERIFY(!editor.screenshot(box, screenshot).isEmpty());
-    QVERIFY2(editor.waitForLine(QRegularExpression(QRegularExpression::escape(said)), 5000) >= 0,
-             qPrintable(log(editor)));
+    if (said.isEmpty()) {
+        const JsonReader::Result parsed = JsonReader::parseFile(path);
+        QVERIFY(!parsed.ok && parsed.errorLine > 0 && !parsed.errorText.isEmpty());
+        said = QStringLiteral(" is broken at line %1: %2.").arg(parsed.errorLine).arg(parsed.errorText);
+    }
+    const QString shown = editor.boxText(box);
+    QVERIFY2(shown.startsWith(kBoxTitle + QLatin1Char('\n') + path + said + QStringLiteral("\n\n")),
+             qPrintable(shown + QLatin1Char('\n') + editor.error()));
     QVERIFY(editor.close(box));
     QVERIFY(editor.waitUntilGone(box));
     quit(editor, window);
@@ -745,6 +759,13 @@ void TestEditorFiles::refusedSceneSaveKeepsTheEdits()
                  .screenshot(box, fromDialog ? QStringLiteral("scene-save-refused-in-dialog")
                                              : QStringLiteral("scene-save-refused-at-quit"))
                  .isEmpty());
+    // The box says why, and that the edits are kept.
+    const QString refused =
+        boxSays(QStringLiteral("The presets could not be saved to %1: %2.\n\nThe file keeps "
+                               "its earlier contents. The scene was not stored into slot 1; "
+                               "the editor keeps its edits.")
+                    .arg(editor.presetFile(), kRefusedWhy));
+    QCOMPARE(editor.boxText(box), refused);
     QCOMPARE(PresetFiles::read(editor.presetFile()), document);
     QVERIFY(editor.close(box));
     QVERIFY(editor.waitUntilGone(box));
@@ -762,6 +783,7 @@ void TestEditorFiles::refusedSceneSaveKeepsTheEdits()
     QVERIFY(editor.key({QStringLiteral("Return")}));
     box = editor.waitForWindow(kBoxTitle, 20000, {window, question});
     QVERIFY2(box, qPrintable(log(editor)));
+    QCOMPARE(editor.boxText(box), refused);
     QVERIFY(editor.close(box));
     QVERIFY(editor.waitUntilGone(box));
     QVERIFY(editor.isRunning());

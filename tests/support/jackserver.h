@@ -134,7 +134,7 @@ private:
     {
         static std::atomic<int> counter{int(QCoreApplication::applicationPid() % kServerNames)};
         name_ = QStringLiteral("tarsin-test-%1").arg(counter++ % kServerNames);
-        if (answers())
+        if (nameTaken())
             return Busy; // another test's server runs under this name
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
@@ -175,6 +175,28 @@ private:
             QThread::msleep(20);
         }
         return Started;
+    }
+
+    // Whether a server runs under this name, asked by JACK's own jack_lsp, which is ended when no answer
+    // comes: a server of another test that hangs (its cycle stopped, or its test killed half-way) keeps a
+    // client that opens on it waiting forever, and that client must not be this test. A name whose server
+    // does not answer is taken all the same.
+    bool nameTaken() const
+    {
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
+        probe.setProcessEnvironment(env);
+        probe.setProcessChannelMode(QProcess::MergedChannels);
+        probe.start(QStringLiteral("jack_lsp"), {QStringLiteral("-s"), name_});
+        if (!probe.waitForStarted(10000))
+            return answers(); // no jack_lsp: ask from here
+        if (!probe.waitForFinished(10000)) {
+            probe.kill();
+            probe.waitForFinished(5000);
+            return true;
+        }
+        return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
     }
 
     bool answers() const
