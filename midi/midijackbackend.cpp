@@ -50,10 +50,9 @@ std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName
 
 MidiJackBackend::MidiJackBackend(jack_client_t* client, size_t receiveRingBytes)
     : client_(client), clientName_(QString::fromUtf8(jack_get_client_name(client))),
-      slots_(client, dead_, receiveRingBytes)
+      slots_(std::make_unique<MidiJackSlots>(client, dead_, receiveRingBytes))
 {
-    sem_init(&wakeup_, 0, 0);
-    jack_set_process_callback(client_, processCallback, this);
+    jack_set_process_callback(client_, MidiJackSlots::processCallback, slots_.get());
     jack_set_port_registration_callback(client_, portRegistrationCallback, this);
     jack_set_port_rename_callback(client_, portRenameCallback, this);
     jack_set_client_registration_callback(client_, clientRegistrationCallback, this);
@@ -69,19 +68,36 @@ MidiJackBackend::~MidiJackBackend()
     }
     // Sysex still on its way (the quit commands) leaves before the client goes.
     if (!flushSysex(10000))
-        qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", slots_.pendingSysex());
-    slots_.waitForCycles(2); // what the last cycles wrote reaches the receivers before our ports go
-    if (!slots_.stop() && !dead_.load())
-        qCDebug(lcMidi, "JACK: the process callback did not end its cycle before the end");
-    // Closing stops the process thread, cancelling it wherever it stands when it did not end its cycle;
-    // after the server has gone too, as a client must close then as well (the thread may still be running
-    // our callback). Nothing of the slots is emptied or freed before.
+        qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", slots_->pendingSysex());
+    slots_->waitForCycles(2); // what the last cycles wrote reaches the receivers before our ports go
+    const bool left = slots_->stop();
+    if (!left && !dead_.load())
+        qCDebug(lcMidi, "JACK: the process callback did not leave before the end");
+    if (!left && dead_.load()) {
+        // The server has gone with the callback inside our slots: libjack's close would not stop it now,
+        // and would free the client under it. Everything it may touch stays as it is.
+        qCDebug(lcMidi, "JACK: the process callback is still inside after the server has gone; its ports "
+                        "and sysex messages are left as they are");
+        stopReceiving();
+        MidiJackSlots::abandon(std::move(slots_));
+        return;
+    }
+    // Closing stops the process thread, cancelling it wherever it stands when it did not leave. After the
+    // server has gone it does not (a client must close all the same), but the callback then no longer
+    // enters the slots, and the table is kept for the flags it still looks at.
+    const bool serverGone = dead_.load();
     jack_client_close(client_);
-    sem_post(&wakeup_);
+    stopReceiving();
+    slots_->clientClosed();
+    if (serverGone)
+        MidiJackSlots::abandon(std::move(slots_));
+}
+
+void MidiJackBackend::stopReceiving()
+{
+    slots_->wake();
     if (receiveThread_.joinable())
         receiveThread_.join();
-    slots_.clientClosed();
-    sem_destroy(&wakeup_);
 }
 
 QString MidiJackBackend::clientName() const
@@ -91,31 +107,17 @@ QString MidiJackBackend::clientName() const
 
 quint64 MidiJackBackend::droppedEvents() const
 {
-    return slots_.droppedEvents();
+    return slots_->droppedEvents();
 }
 
 quint64 MidiJackBackend::droppedBytes() const
 {
-    return slots_.droppedBytes();
+    return slots_->droppedBytes();
 }
 
 QString MidiJackBackend::name() const
 {
     return QStringLiteral("jack");
-}
-
-// --- real-time side ----------------------------------------------------------------------------------
-
-int MidiJackBackend::processCallback(quint32 frames, void* arg)
-{
-    return static_cast<MidiJackBackend*>(arg)->process(frames);
-}
-
-int MidiJackBackend::process(quint32 frames)
-{
-    if (slots_.process(frames))
-        sem_post(&wakeup_);
-    return 0;
 }
 
 // --- notification threads ------------------------------------------------------------------------------
@@ -162,7 +164,7 @@ void MidiJackBackend::shutdownCallback(void* arg)
 {
     auto* self = static_cast<MidiJackBackend*>(arg);
     self->dead_.store(true);
-    sem_post(&self->wakeup_);
+    self->slots_->wake();
     self->setupChanged();
 }
 
@@ -183,7 +185,7 @@ void MidiJackBackend::setupChanged()
 void MidiJackBackend::deliverSetupChanged()
 {
     setupChangePending_.store(false);
-    for (MidiJackSlots::OutputSlot& slot : slots_.outputs())
+    for (MidiJackSlots::OutputSlot& slot : slots_->outputs())
         slot.connected = false;
     if (notify_) {
         MidiNotification notification;
@@ -197,18 +199,11 @@ void MidiJackBackend::deliverSetupChanged()
 void MidiJackBackend::receiveLoop()
 {
     std::vector<quint8> bytes;
-    while (!slots_.stopping()) {
-        timespec deadline;
-        clock_gettime(CLOCK_REALTIME, &deadline);
-        deadline.tv_nsec += 200 * 1000 * 1000;
-        if (deadline.tv_nsec >= 1000 * 1000 * 1000) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000 * 1000 * 1000;
-        }
-        sem_timedwait(&wakeup_, &deadline);
-        slots_.completeFinished();
-        slots_.deliverReceived(bytes);
-        slots_.reportDropped();
+    while (!slots_->stopping()) {
+        slots_->waitForWork(200);
+        slots_->completeFinished();
+        slots_->deliverReceived(bytes);
+        slots_->reportDropped();
     }
 }
 
@@ -262,7 +257,7 @@ void MidiJackBackend::applyAnnouncements(const QStringList& listed)
             endpoints_.forget(port);
             endpoints_.forget(entity);
             if (const int slot = destinationOutputs_.value(a.name, -1); slot >= 0)
-                slots_.output(slot).connected = false; // JACK took the connection away with the port
+                slots_->output(slot).connected = false; // JACK took the connection away with the port
             break;
         case Announcement::PortRenamed:
             if (announced_.remove(a.name))
@@ -271,7 +266,7 @@ void MidiJackBackend::applyAnnouncements(const QStringList& listed)
             endpoints_.rename(entity, QStringLiteral("E ") + a.newName);
             if (destinationOutputs_.contains(a.name)) {
                 const int slot = destinationOutputs_.take(a.name);
-                slots_.output(slot).destination = a.newName;
+                slots_->output(slot).destination = a.newName;
                 destinationOutputs_.insert(a.newName, slot);
             }
             break;
@@ -284,7 +279,7 @@ void MidiJackBackend::applyAnnouncements(const QStringList& listed)
 
 void MidiJackBackend::refresh()
 {
-    slots_.reclaimParked();
+    slots_->reclaimParked();
     QStringList listed;
     if (!dead_.load()) {
         const char** names = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
@@ -335,7 +330,7 @@ void MidiJackBackend::refresh()
             ++it;
             continue;
         }
-        slots_.releaseOutput(it.value());
+        slots_->releaseOutput(it.value());
         it = destinationOutputs_.erase(it);
     }
 }
@@ -413,7 +408,7 @@ int MidiJackBackend::createInputPort(MidiClientRef client, const QString& name, 
     if (client != kClientRef)
         return kMidiInvalidClient;
     int slot;
-    if (const int status = slots_.registerInput(name, true, read, portContext, &slot))
+    if (const int status = slots_->registerInput(name, true, read, portContext, &slot))
         return status;
     *port = endpoints_.newRef();
     ourPorts_.insert(*port, PortRecord{PortRecord::Input, slot, QString()});
@@ -430,11 +425,11 @@ int MidiJackBackend::connectSource(MidiPortRef port, MidiObjectRef source, void*
         return kMidiUnknownEndpoint;
     if (dead_.load())
         return kMidiNoServer;
-    slots_.setSourceContext(record->slot, sourceContext);
+    slots_->setSourceContext(record->slot, sourceContext);
     const int result = jack_connect(client_, info->address.toUtf8().constData(),
-                                    jack_port_name(slots_.inputPort(record->slot)));
+                                    jack_port_name(slots_->inputPort(record->slot)));
     if (result == 0)
-        slots_.waitForCycles(2); // what the source sends from now on reaches the port
+        slots_->waitForCycles(2); // what the source sends from now on reaches the port
     return (result == 0 || result == EEXIST) ? kMidiOk : kMidiUnknownEndpoint;
 }
 
@@ -465,10 +460,10 @@ int MidiJackBackend::disposePort(MidiPortRef port)
     if (record == ourPorts_.cend())
         return kMidiInvalidPort;
     if (record->kind == PortRecord::Input) {
-        slots_.releaseInput(record->slot);
+        slots_->releaseInput(record->slot);
     } else {
         // The JACK ports it sent through stay for the next output port to the same destination.
-        for (MidiJackSlots::OutputSlot& slot : slots_.outputs()) {
+        for (MidiJackSlots::OutputSlot& slot : slots_->outputs()) {
             if (slot.owner == port)
                 slot.owner = 0;
         }
@@ -486,11 +481,11 @@ int MidiJackBackend::outputFor(MidiObjectRef destination, const QString& name, M
     if (dead_.load())
         return kMidiNoServer;
     int slot = destinationOutputs_.value(info->address, -1);
-    if (slot >= 0 && owner != 0 && slots_.output(slot).owner == 0) {
-        if (slots_.output(slot).name == name) {
-            slots_.output(slot).owner = owner; // taken over as it is
+    if (slot >= 0 && owner != 0 && slots_->output(slot).owner == 0) {
+        if (slots_->output(slot).name == name) {
+            slots_->output(slot).owner = owner; // taken over as it is
         } else {
-            slots_.releaseOutput(slot); // a port of another name (a sysex send's own): ours is made below
+            slots_->releaseOutput(slot); // a port of another name (a sysex send's own): ours is made below
             destinationOutputs_.remove(info->address);
             slot = -1;
         }
@@ -499,21 +494,21 @@ int MidiJackBackend::outputFor(MidiObjectRef destination, const QString& name, M
         // A port of this name that nobody sends through any more feeds another destination: the name
         // moves here.
         for (auto it = destinationOutputs_.begin(); owner != 0 && it != destinationOutputs_.end();) {
-            const MidiJackSlots::OutputSlot& other = slots_.output(it.value());
+            const MidiJackSlots::OutputSlot& other = slots_->output(it.value());
             if (other.owner != 0 || other.name != name) {
                 ++it;
                 continue;
             }
-            slots_.releaseOutput(it.value());
+            slots_->releaseOutput(it.value());
             it = destinationOutputs_.erase(it);
         }
-        if (const int status = slots_.registerOutput(name, true, &slot))
+        if (const int status = slots_->registerOutput(name, true, &slot))
             return status;
-        slots_.output(slot).destination = info->address;
-        slots_.output(slot).owner = owner;
+        slots_->output(slot).destination = info->address;
+        slots_->output(slot).owner = owner;
         destinationOutputs_.insert(info->address, slot);
     }
-    MidiJackSlots::OutputSlot& output = slots_.output(slot);
+    MidiJackSlots::OutputSlot& output = slots_->output(slot);
     if (!output.connected) {
         // After a setup change the connection is looked at again (it may have been taken away), which is
         // a read of the graph when it is still there.
@@ -524,7 +519,7 @@ int MidiJackBackend::outputFor(MidiObjectRef destination, const QString& name, M
             if (result != 0 && result != EEXIST)
                 return kMidiUnknownEndpoint;
             if (result == 0)
-                slots_.waitForCycles(2); // a new connection carries events only from a later cycle on
+                slots_->waitForCycles(2); // a new connection carries events only from a later cycle on
         }
         output.connected = true;
     }
@@ -540,7 +535,7 @@ int MidiJackBackend::send(MidiPortRef port, MidiObjectRef destination, const qui
     int slot;
     if (const int status = outputFor(destination, record->name, port, &slot))
         return status;
-    return slots_.queueShort(slot, data, length);
+    return slots_->queueShort(slot, data, length);
 }
 
 int MidiJackBackend::sendSysex(MidiSysexRequest* request)
@@ -549,7 +544,7 @@ int MidiJackBackend::sendSysex(MidiSysexRequest* request)
     int slot;
     if (const int status = outputFor(request->destination, QStringLiteral("Output port"), 0, &slot))
         return status;
-    return slots_.queueSysex(slot, request);
+    return slots_->queueSysex(slot, request);
 }
 
 // --- main thread: own endpoints ----------------------------------------------------------------------------
@@ -560,7 +555,7 @@ int MidiJackBackend::createSource(MidiClientRef client, const QString& name, Mid
     if (client != kClientRef)
         return kMidiInvalidClient;
     int slot;
-    if (const int status = slots_.registerOutput(name, false, &slot))
+    if (const int status = slots_->registerOutput(name, false, &slot))
         return status;
     *source = endpoints_.newRef();
     ownEndpoints_.insert(*source, PortRecord{PortRecord::Output, slot, QString()});
@@ -574,7 +569,7 @@ int MidiJackBackend::createDestination(MidiClientRef client, const QString& name
     if (client != kClientRef)
         return kMidiInvalidClient;
     int slot;
-    if (const int status = slots_.registerInput(name, false, read, context, &slot))
+    if (const int status = slots_->registerInput(name, false, read, context, &slot))
         return status;
     *destination = endpoints_.newRef();
     ownEndpoints_.insert(*destination, PortRecord{PortRecord::Input, slot, QString()});
@@ -588,7 +583,7 @@ int MidiJackBackend::sourceSend(MidiObjectRef source, const quint8* data, int le
         return kMidiUnknownEndpoint;
     if (dead_.load())
         return kMidiNoServer;
-    return slots_.queueShort(record->slot, data, length);
+    return slots_->queueShort(record->slot, data, length);
 }
 
 int MidiJackBackend::sourceSendSysex(MidiObjectRef source, MidiSysexRequest* request)
@@ -598,7 +593,7 @@ int MidiJackBackend::sourceSendSysex(MidiObjectRef source, MidiSysexRequest* req
         return kMidiUnknownEndpoint;
     if (dead_.load())
         return kMidiNoServer;
-    return slots_.queueSysex(record->slot, request);
+    return slots_->queueSysex(record->slot, request);
 }
 
 int MidiJackBackend::disposeEndpoint(MidiObjectRef endpoint)
@@ -607,9 +602,9 @@ int MidiJackBackend::disposeEndpoint(MidiObjectRef endpoint)
     if (record == ownEndpoints_.cend())
         return kMidiUnknownEndpoint;
     if (record->kind == PortRecord::Input)
-        slots_.releaseInput(record->slot);
+        slots_->releaseInput(record->slot);
     else
-        slots_.releaseOutput(record->slot);
+        slots_->releaseOutput(record->slot);
     ownEndpoints_.erase(record);
     return kMidiOk;
 }
@@ -618,10 +613,10 @@ bool MidiJackBackend::flushSysex(int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (slots_.pendingSysex() > 0) {
-        if (dead_.load() || slots_.stopping() || timer.elapsed() >= timeoutMs)
+    while (slots_->pendingSysex() > 0) {
+        if (dead_.load() || slots_->stopping() || timer.elapsed() >= timeoutMs)
             return false;
-        slots_.reclaimParked(); // the requests of a parked port come back once the callback has left it
+        slots_->reclaimParked(); // the requests of a parked port come back once the callback has left it
         QThread::usleep(500);
     }
     return true;
@@ -630,7 +625,7 @@ bool MidiJackBackend::flushSysex(int timeoutMs)
 void MidiJackBackend::applicationEnding()
 {
     if (!flushSysex(10000))
-        qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", slots_.pendingSysex());
+        qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", slots_->pendingSysex());
     std::lock_guard<std::mutex> lock(notifierMutex_);
     notifier_.reset(); // with the notifications it still had to deliver
     notify_ = nullptr;

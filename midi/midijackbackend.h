@@ -16,7 +16,6 @@
 #include <vector>
 
 #include <jack/types.h>
-#include <semaphore.h>
 
 // The JACK backend (JACK servers and PipeWire's JACK). Devices are JACK clients, entities and endpoints
 // their MIDI ports: another client's output ports are sources, its input ports destinations.
@@ -120,14 +119,13 @@ private:
 
     MidiJackBackend(jack_client_t* client, size_t receiveRingBytes);
 
-    static int processCallback(quint32 frames, void* arg);
     static void portRegistrationCallback(quint32 port, int registered, void* arg);
     static void portRenameCallback(quint32 port, const char* oldName, const char* newName, void* arg);
     static void clientRegistrationCallback(const char* name, int registered, void* arg);
     static void shutdownCallback(void* arg);
 
-    int process(quint32 frames);
     void receiveLoop();
+    void stopReceiving();
     void setupChanged();
     void deliverSetupChanged();
     void announce(Announcement::Kind kind, const QString& name, const QString& newName = QString());
@@ -142,9 +140,7 @@ private:
     jack_client_t* client_ = nullptr;
     QString clientName_;
     std::atomic<bool> dead_{false};
-    MidiJackSlots slots_; // our ports, and what the process callback does with them
-
-    sem_t wakeup_; // the receive thread's
+    std::unique_ptr<MidiJackSlots> slots_; // our ports, and what the process callback does with them
     std::thread receiveThread_;
 
     // Setup changes: JACK's notification thread -> main thread.

@@ -10,6 +10,7 @@
 #include <jack/midiport.h>
 
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -49,6 +50,7 @@ MidiJackSlots::MidiJackSlots(jack_client_t* client, const std::atomic<bool>& ser
     receiveRing_ = jack_ringbuffer_create(receiveRingBytes);
     completionRing_ = jack_ringbuffer_create(kCompletionRingBytes);
     jack_ringbuffer_mlock(receiveRing_);
+    sem_init(&wakeup_, 0, 0);
 }
 
 MidiJackSlots::~MidiJackSlots()
@@ -60,20 +62,59 @@ MidiJackSlots::~MidiJackSlots()
     }
     jack_ringbuffer_free(receiveRing_);
     jack_ringbuffer_free(completionRing_);
+    sem_destroy(&wakeup_);
+}
+
+void MidiJackSlots::abandon(std::unique_ptr<MidiJackSlots> table)
+{
+    // Reachable to the end, so that no leak check takes it for lost.
+    static std::mutex mutex;
+    static std::vector<std::unique_ptr<MidiJackSlots>> kept;
+    std::lock_guard<std::mutex> lock(mutex);
+    kept.push_back(std::move(table));
+}
+
+void MidiJackSlots::wake()
+{
+    sem_post(&wakeup_);
+}
+
+void MidiJackSlots::waitForWork(int ms)
+{
+    timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_nsec += long(ms) * 1000 * 1000;
+    deadline.tv_sec += deadline.tv_nsec / (1000 * 1000 * 1000);
+    deadline.tv_nsec %= 1000 * 1000 * 1000;
+    sem_timedwait(&wakeup_, &deadline);
 }
 
 // --- real-time side ----------------------------------------------------------------------------------
 
-bool MidiJackSlots::process(quint32 frames)
+int MidiJackSlots::processCallback(quint32 frames, void* table)
+{
+    auto* self = static_cast<MidiJackSlots*>(table);
+    // Busy, then looked at stopping_; the end sets stopping_, then looks at busy_ (all sequentially
+    // consistent): either the end sees this callback busy, or the callback sees stopping_.
+    struct Busy
+    {
+        std::atomic<bool>& busy;
+        ~Busy() { busy.store(false); } // also as a cancelled thread unwinds
+    } busy{self->busy_};
+    self->busy_.store(true);
+    if (self->stopping_.load()) {
+        self->cycles_.fetch_add(1);
+        return 0;
+    }
+    self->process(frames);
+    return 0;
+}
+
+void MidiJackSlots::process(quint32 frames)
 {
     // Sequentially consistent, as are the counter and the slots' port pointers: the main thread clears a
-    // pointer (or sets stopping_) and then reads the counter, a callback counts its cycle and the next one
-    // then reads the pointer; were either pair reordered, a release could count a cycle that still used
-    // the old pointer.
-    if (stopping_.load()) {
-        cycles_.fetch_add(1);
-        return false;
-    }
+    // pointer and then reads the counter, a callback counts its cycle and the next one then reads the
+    // pointer; were either pair reordered, a release could count a cycle that still used the old pointer.
     bool wake = false;
     for (quint32 i = 0; i < quint32(kMaxInputs); ++i) {
         InputSlot& slot = inputs_[i];
@@ -121,8 +162,9 @@ bool MidiJackSlots::process(quint32 frames)
         std::atomic_signal_fence(std::memory_order_seq_cst);
         inside_.store(-1, std::memory_order_relaxed);
     }
+    if (wake || jack_ringbuffer_read_space(completionRing_) != completionsBefore)
+        sem_post(&wakeup_);
     cycles_.fetch_add(1);
-    return wake || jack_ringbuffer_read_space(completionRing_) != completionsBefore;
 }
 
 void MidiJackSlots::processOutput(OutputSlot& slot, jack_port_t* port, quint32 frames)
@@ -529,10 +571,18 @@ bool MidiJackSlots::waitForCycles(int count, quint64 since)
 
 bool MidiJackSlots::stop()
 {
-    // A callback already past its check of stopping_ may still be inside the slots: once one more cycle
-    // has ended (those that return at once count too), none is.
+    // A callback already past its check of stopping_ may still be inside the slots; once it is not busy,
+    // none is, and none enters them again. This needs no cycle to run, so it holds after the server has
+    // gone too.
     stopping_.store(true);
-    return waitForCycles(1);
+    QElapsedTimer timer;
+    timer.start();
+    while (busy_.load()) {
+        if (timer.elapsed() > kWaitMs)
+            return false;
+        QThread::usleep(200);
+    }
+    return true;
 }
 
 void MidiJackSlots::clientClosed()

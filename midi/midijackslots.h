@@ -6,11 +6,13 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include <jack/ringbuffer.h>
 #include <jack/types.h>
+#include <semaphore.h>
 
 // The JACK backend's ports of its own and what the process callback does with them: the one place where the
 // real-time thread and the main thread hand things to each other.
@@ -26,10 +28,12 @@
 // later main-thread pass, or the end, empties it. A port made again under the name of a parked one gets a
 // name of its own meanwhile and takes the old name once the parked slot is emptied.
 //
-// At the end the callback is told to return at once and one more cycle is waited for; then the backend
-// closes its client, which stops the process thread (cancelling it wherever it stands when it did not
-// leave). Only then are the slots emptied, and an output slot the callback may have been cut inside is left
-// as it is: nothing in it is completed, so nothing is completed twice.
+// At the end the callback is told to return at once, and the end waits until it is not inside; then the
+// backend closes its client, which stops the process thread (cancelling it wherever it stands when it did
+// not leave). Only then are the slots emptied, and an output slot the callback may have been cut inside is
+// left as it is: nothing in it is completed, so nothing is completed twice. After the server has gone,
+// libjack's close no longer stops the thread: the table is then kept (abandon()), and left untouched when
+// the callback is still inside it.
 class MidiJackSlots
 {
 public:
@@ -62,8 +66,15 @@ public:
     MidiJackSlots(const MidiJackSlots&) = delete;
     MidiJackSlots& operator=(const MidiJackSlots&) = delete;
 
-    // Process callback: one cycle. True when the receive thread has something to do.
-    bool process(quint32 frames);
+    // JACK's process callback, with the table as its argument: the callback never reaches the backend, so
+    // a table kept past the backend's end is all that a thread libjack did not stop can touch.
+    static int processCallback(quint32 frames, void* table);
+    // Keeps the table for the rest of the process: a process thread that was not stopped may look at it.
+    static void abandon(std::unique_ptr<MidiJackSlots> table);
+
+    // Receive thread: waits (at most `ms`) until the callback or wake() says there is something to do.
+    void waitForWork(int ms);
+    void wake();
 
     // Receive thread: runs the completions of the sysex sends whose last piece left, hands the received
     // events to the read callbacks, reports the events the full receive ring dropped.
@@ -95,9 +106,10 @@ public:
     // server went away.
     bool waitForCycles(int count);
 
-    // The end. stop(): from now on the callback returns at once; true once a cycle has ended since, so no
-    // callback is inside the slots any more. clientClosed(): libjack's close has stopped the process thread;
-    // empties every slot but one the callback may have been cut inside.
+    // The end. stop(): from now on the callback returns at once; true once it is not inside, so no callback
+    // is inside the slots any more. clientClosed(): libjack's close has stopped the process thread, or the
+    // callback will not enter the slots again; empties every slot but one the callback may have been cut
+    // inside.
     bool stop();
     void clientClosed();
 
@@ -135,6 +147,7 @@ private:
         jack_port_t* parkedPort = nullptr;
     };
 
+    void process(quint32 frames);
     void processOutput(OutputSlot& slot, jack_port_t* port, quint32 frames);
     bool waitForCycles(int count, quint64 since);
     // Whether the callback has provably left a slot that was taken from it when the counter read `since`.
@@ -154,6 +167,8 @@ private:
     QString clientName_;
     const std::atomic<bool>& serverGone_;
     std::atomic<bool> stopping_{false};
+    // Set while the process callback runs (cleared also when its thread is cancelled inside).
+    std::atomic<bool> busy_{false};
     // Process cycles ended, those that returned at once on stopping_ included.
     std::atomic<quint64> cycles_{0};
     // The output slot the process callback is inside, or -1: what a thread stopped from outside may have
@@ -173,4 +188,5 @@ private:
     // Received events (process callback -> receive thread) and finished sysex sends (same direction).
     jack_ringbuffer_t* receiveRing_ = nullptr;
     jack_ringbuffer_t* completionRing_ = nullptr;
+    sem_t wakeup_; // the receive thread's
 };

@@ -36,6 +36,7 @@ public:
     static void point(Site site, const MidiSysexRequest* request, const std::atomic<bool>& ending)
     {
         Stall& self = instance();
+        ++self.calls_;
         if (!self.armed_.load() || site != self.site_ || (site != Site::Input && request != self.request_))
             return;
         self.armed_.store(false);
@@ -66,6 +67,7 @@ public:
     }
     bool holding() const { return holding_.load(); }
     bool cancelled() const { return cancelled_.load(); }
+    int calls() const { return calls_.load(); }
     void release() { released_.store(true); }
 
 private:
@@ -76,6 +78,7 @@ private:
     std::atomic<bool> released_{false};
     std::atomic<bool> holding_{false};
     std::atomic<bool> cancelled_{false};
+    std::atomic<int> calls_{0};
 };
 
 // Lets the callback go at the end of the test, however it ends.
@@ -84,18 +87,11 @@ struct ReleaseAtEnd
     ~ReleaseAtEnd() { Stall::instance().release(); }
 };
 
-// Sysex sends whose completions free them and are counted by address; those never completed are freed
-// once the backend is gone.
+// Sysex sends whose completions free them and are counted by address. Those never completed stay: a backend
+// that could not stop its callback keeps them.
 class Requests
 {
 public:
-    ~Requests()
-    {
-        for (auto it = counts_.cbegin(); it != counts_.cend(); ++it) {
-            if (it.value() == 0)
-                destroy(it.key());
-        }
-    }
     MidiSysexRequest* make(int length)
     {
         auto* data = new quint8[length];
@@ -299,8 +295,9 @@ private slots:
         QVERIFY2(wrongPorts.isEmpty(), qPrintable(wrongPorts.join(QStringLiteral("; "))));
     }
 
-    // The server stops while the callback is held inside a parked slot with a message half sent: the
-    // backend's end stops the callback before it frees anything, and completes what it safely can.
+    // The server stops while the callback is held inside a parked slot with a message half sent. libjack
+    // no longer stops the process thread then: the backend's end leaves all it may touch as it is, and the
+    // callback, let go after the backend is gone, goes on with it.
     void serverStopsWhileASlotIsParked_data()
     {
         QTest::addColumn<bool>("synchronous");
@@ -336,13 +333,16 @@ private slots:
         QCOMPARE(editor->disposeEndpoint(first), int(kMidiOk)); // parked
 
         jack.stop();
+        MidiObjectRef late = 0;
+        QTRY_COMPARE_WITH_TIMEOUT(editor->createSource(client, "late", &late), int(kMidiNoServer), 10000);
         editor.reset();
-        QVERIFY2(Stall::instance().cancelled(), "the callback outlived the backend");
+        QVERIFY(Stall::instance().holding());
+        QCOMPARE(requests.total(), 0);
+        // Let go, the callback sends on from the message it holds and moves to the next slot.
+        const int calls = Stall::instance().calls();
         Stall::instance().release();
-        QTRY_VERIFY(!Stall::instance().holding());
-        // The message the callback was cut away from is completed once at most; the other one once.
-        QVERIFY(requests.completions(inPieces) <= 1);
-        QCOMPARE(requests.completions(other), 1);
+        QTRY_VERIFY(Stall::instance().calls() > calls);
+        QCOMPARE(requests.total(), 0);
     }
 
     // The backend is destroyed while the callback is held between handing a finished message over and
