@@ -67,11 +67,12 @@ MidiJackSlots::~MidiJackSlots()
 
 void MidiJackSlots::abandon(std::unique_ptr<MidiJackSlots> table)
 {
-    // Reachable to the end, so that no leak check takes it for lost.
+    // Never destroyed, not even at exit, where the thread may still run; reachable, so that no leak check
+    // takes it for lost.
     static std::mutex mutex;
-    static std::vector<std::unique_ptr<MidiJackSlots>> kept;
+    static auto* kept = new std::vector<MidiJackSlots*>;
     std::lock_guard<std::mutex> lock(mutex);
-    kept.push_back(std::move(table));
+    kept->push_back(table.release());
 }
 
 void MidiJackSlots::wake()
