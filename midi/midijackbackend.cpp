@@ -105,6 +105,20 @@ QString MidiJackBackend::clientName() const
     return clientName_;
 }
 
+QStringList MidiJackBackend::ownPortNames() const
+{
+    QStringList names;
+    if (dead_.load())
+        return names;
+    const char** ports =
+        jack_get_ports(client_, (clientName_ + QStringLiteral(":.*")).toUtf8().constData(), nullptr, 0);
+    for (const char** p = ports; p != nullptr && *p != nullptr; ++p)
+        names.append(QString::fromUtf8(*p).mid(clientName_.size() + 1));
+    jack_free(ports);
+    names.sort();
+    return names;
+}
+
 quint64 MidiJackBackend::droppedEvents() const
 {
     return slots_->droppedEvents();

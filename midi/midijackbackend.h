@@ -53,6 +53,8 @@ public:
 
     // The client's name as JACK gave it (JACK may have made it unique).
     QString clientName() const;
+    // The short names of the JACK ports our client has, sorted.
+    QStringList ownPortNames() const;
     // Events that arrived while the receive ring was full and were dropped, and their bytes.
     quint64 droppedEvents() const;
     quint64 droppedBytes() const;

@@ -162,34 +162,6 @@ struct JackErrors
     QStringList messages;
 };
 
-// One client of the test's own for the whole case, to list ports: clients that come and go beside the
-// backend make libjack report on them.
-struct Probe
-{
-    Probe()
-        : client(JackServer::retrying(
-              [] { return jack_client_open("stall-probe", JackNoStartServer, nullptr); }))
-    {}
-    ~Probe()
-    {
-        if (client != nullptr)
-            jack_client_close(client);
-    }
-    // The short names of a client's ports, sorted.
-    QStringList portsOf(const QString& clientName) const
-    {
-        QStringList names;
-        const char** ports =
-            jack_get_ports(client, (clientName + QStringLiteral(":.*")).toUtf8().constData(), nullptr, 0);
-        for (const char** p = ports; p != nullptr && *p != nullptr; ++p)
-            names.append(QString::fromUtf8(*p).mid(clientName.size() + 1));
-        jack_free(ports);
-        names.sort();
-        return names;
-    }
-    jack_client_t* client;
-};
-
 void addServerRows(const char* what)
 {
     QTest::newRow(qPrintable(QStringLiteral("%1, synchronous server").arg(what))) << true;
@@ -234,9 +206,10 @@ private slots:
         std::unique_ptr<MidiJackBackend> editor =
             JackServer::retrying([] { return MidiJackBackend::open(QStringLiteral("stalling")); });
         QVERIFY(editor);
-        const Probe probe;
-        QVERIFY(probe.client);
-        jack_set_error_function(JackErrors::report); // instead of the backend's log, from here on
+        // Instead of the backend's log, from here on. The test opens no JACK client of its own: libjack
+        // reports on clients that come and go, and a client that fails to open on a busy machine upsets
+        // libjack's state for the others.
+        jack_set_error_function(JackErrors::report);
         JackErrors::instance().take();
         MidiClientRef client = 0;
         QCOMPARE(editor->createClient("stalling", nullptr, nullptr, &client), int(kMidiOk));
@@ -248,7 +221,7 @@ private slots:
         QCOMPARE(editor->createSource(client, "second", &second), int(kMidiOk));
         QCOMPARE(editor->createDestination(client, "in", ignore, nullptr, &destination), int(kMidiOk));
         QCOMPARE(editor->createInputPort(client, "port in", ignore, nullptr, &input), int(kMidiOk));
-        const QStringList ports = probe.portsOf(editor->clientName());
+        const QStringList ports = editor->ownPortNames();
         QCOMPARE(ports, QStringList({"first", "in", "port in", "second"}));
 
         // Messages that leave one piece a cycle, and one behind the first; the callback stalls as it enters
@@ -269,7 +242,7 @@ private slots:
         QCOMPARE(editor->disposeEndpoint(second), int(kMidiOk));
         QCOMPARE(editor->disposeEndpoint(destination), int(kMidiOk));
         QCOMPARE(editor->disposePort(input), int(kMidiOk));
-        QCOMPARE(probe.portsOf(editor->clientName()), ports);
+        QCOMPARE(editor->ownPortNames(), ports);
         QCOMPARE(requests.total(), 0);
         // Made again under the names the parked ports still have.
         MidiObjectRef firstAgain = 0;
@@ -285,7 +258,7 @@ private slots:
         QCOMPARE(requests.completions(alsoInPieces), 1);
         const auto portsLeft = [&] {
             editor->sources(); // a main-thread pass
-            return probe.portsOf(editor->clientName());
+            return editor->ownPortNames();
         };
         QTRY_COMPARE_WITH_TIMEOUT(portsLeft(), QStringList({"first", "port in"}), 10000);
         editor.reset();
