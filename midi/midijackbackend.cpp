@@ -19,33 +19,6 @@
 namespace {
 
 constexpr MidiClientRef kClientRef = 1;
-constexpr size_t kOutputRingBytes = 1 << 18;
-constexpr size_t kCompletionRingBytes = 4096 * sizeof(void*);
-constexpr int kDisposeWaitMs = 500;
-// Cycles that end after a slot was taken from the process callback, before the slot counts as left: one is
-// the cycle that may have been running then, the other one to spare.
-constexpr int kLeaveCycles = 2;
-
-// One received event in the receive ring, followed by its bytes.
-struct ReceivedHeader
-{
-    quint32 slot;
-    quint32 generation;
-    quint32 size;
-};
-
-// One entry of an output ring: a short message followed by its bytes, or a sysex request pointer.
-struct OutputHeader
-{
-    enum Kind : quint32
-    {
-        Short,
-        Sysex
-    };
-    quint32 kind;
-    quint32 size;
-};
-
 void quiet(const char*) {}
 
 void toLog(const char* message)
@@ -75,14 +48,11 @@ std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName
     return backend;
 }
 
-MidiJackBackend::MidiJackBackend(jack_client_t* client, size_t receiveRingBytes) : client_(client)
+MidiJackBackend::MidiJackBackend(jack_client_t* client, size_t receiveRingBytes)
+    : client_(client), clientName_(QString::fromUtf8(jack_get_client_name(client))),
+      slots_(std::make_unique<MidiJackSlots>(client, dead_, receiveRingBytes))
 {
-    clientName_ = QString::fromUtf8(jack_get_client_name(client));
-    sem_init(&wakeup_, 0, 0);
-    receiveRing_ = jack_ringbuffer_create(receiveRingBytes);
-    completionRing_ = jack_ringbuffer_create(kCompletionRingBytes);
-    jack_ringbuffer_mlock(receiveRing_);
-    jack_set_process_callback(client_, processCallback, this);
+    jack_set_process_callback(client_, MidiJackSlots::processCallback, slots_.get());
     jack_set_port_registration_callback(client_, portRegistrationCallback, this);
     jack_set_port_rename_callback(client_, portRenameCallback, this);
     jack_set_client_registration_callback(client_, clientRegistrationCallback, this);
@@ -98,31 +68,36 @@ MidiJackBackend::~MidiJackBackend()
     }
     // Sysex still on its way (the quit commands) leaves before the client goes.
     if (!flushSysex(10000))
-        qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", pendingSysex_.load());
-    waitForCycles(2); // what the last cycles wrote reaches the receivers before our ports go
-    // A callback already past its check of stopping_ may still be inside the slots, and deactivating
-    // cancels the process thread wherever it stands: once one more cycle has ended (those that return at
-    // once count too), none is inside them any more.
-    stopping_.store(true);
-    if (!dead_.load() && !waitForCycles(1))
-        qCDebug(lcMidi, "JACK: the process callback did not end its cycle before the end");
-    if (!dead_.load())
-        jack_deactivate(client_);
-    sem_post(&wakeup_);
+        qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", slots_->pendingSysex());
+    slots_->waitForCycles(2); // what the last cycles wrote reaches the receivers before our ports go
+    const bool left = slots_->stop();
+    if (!left && !dead_.load())
+        qCDebug(lcMidi, "JACK: the process callback did not leave before the end");
+    if (!left && dead_.load()) {
+        // The server has gone with the callback inside our slots: libjack's close would not stop it now,
+        // and would free the client under it. Everything it may touch stays as it is.
+        qCDebug(lcMidi, "JACK: the process callback is still inside after the server has gone; its ports "
+                        "and sysex messages are left as they are");
+        stopReceiving();
+        MidiJackSlots::abandon(std::move(slots_));
+        return;
+    }
+    // Closing stops the process thread, cancelling it wherever it stands when it did not leave. After the
+    // server has gone it does not (a client must close all the same), but the callback then no longer
+    // enters the slots, and the table is kept for the flags it still looks at.
+    const bool serverGone = dead_.load();
+    jack_client_close(client_);
+    stopReceiving();
+    slots_->clientClosed();
+    if (serverGone)
+        MidiJackSlots::abandon(std::move(slots_));
+}
+
+void MidiJackBackend::stopReceiving()
+{
+    slots_->wake();
     if (receiveThread_.joinable())
         receiveThread_.join();
-    // A client whose server went away cannot be closed safely (libjack crashes); it ends with the process.
-    if (!dead_.load())
-        jack_client_close(client_);
-    clientGone_ = true;
-    completeLeftovers();
-    for (OutputSlot& slot : outputs_) {
-        if (slot.ring)
-            jack_ringbuffer_free(slot.ring);
-    }
-    jack_ringbuffer_free(receiveRing_);
-    jack_ringbuffer_free(completionRing_);
-    sem_destroy(&wakeup_);
 }
 
 QString MidiJackBackend::clientName() const
@@ -130,127 +105,33 @@ QString MidiJackBackend::clientName() const
     return clientName_;
 }
 
+QStringList MidiJackBackend::ownPortNames() const
+{
+    QStringList names;
+    if (dead_.load())
+        return names;
+    const char** ports =
+        jack_get_ports(client_, (clientName_ + QStringLiteral(":.*")).toUtf8().constData(), nullptr, 0);
+    for (const char** p = ports; p != nullptr && *p != nullptr; ++p)
+        names.append(QString::fromUtf8(*p).mid(clientName_.size() + 1));
+    jack_free(ports);
+    names.sort();
+    return names;
+}
+
 quint64 MidiJackBackend::droppedEvents() const
 {
-    return dropped_.load();
+    return slots_->droppedEvents();
 }
 
 quint64 MidiJackBackend::droppedBytes() const
 {
-    return droppedBytes_.load();
+    return slots_->droppedBytes();
 }
 
 QString MidiJackBackend::name() const
 {
     return QStringLiteral("jack");
-}
-
-// --- real-time side ----------------------------------------------------------------------------------
-
-int MidiJackBackend::processCallback(quint32 frames, void* arg)
-{
-    return static_cast<MidiJackBackend*>(arg)->process(frames);
-}
-
-int MidiJackBackend::process(quint32 frames)
-{
-    // Sequentially consistent, as are the counter and the slots' port pointers: the main thread clears a
-    // pointer (or sets stopping_) and then reads the counter, a callback counts its cycle and the next one
-    // then reads the pointer; were either pair reordered, a release could count a cycle that still used
-    // the old pointer.
-    if (stopping_.load()) {
-        cycles_.fetch_add(1);
-        return 0;
-    }
-    bool wake = false;
-    for (quint32 i = 0; i < quint32(kMaxInputs); ++i) {
-        InputSlot& slot = inputs_[i];
-        jack_port_t* port = slot.port.load();
-        if (port == nullptr)
-            continue;
-        void* buffer = jack_port_get_buffer(port, frames);
-        const quint32 count = jack_midi_get_event_count(buffer);
-        const quint32 generation = slot.generation.load(std::memory_order_relaxed);
-        for (quint32 e = 0; e < count; ++e) {
-            jack_midi_event_t event;
-            if (jack_midi_event_get(&event, buffer, e) != 0 || event.size == 0)
-                continue;
-            const ReceivedHeader header{i, generation, quint32(event.size)};
-            if (jack_ringbuffer_write_space(receiveRing_) < sizeof header + event.size) {
-                // Counted here, reported by the receive thread once the ring has room again.
-                droppedBytes_.fetch_add(event.size, std::memory_order_relaxed);
-                dropped_.fetch_add(1, std::memory_order_release);
-                wake = true;
-                continue;
-            }
-            jack_ringbuffer_write(receiveRing_, reinterpret_cast<const char*>(&header), sizeof header);
-            jack_ringbuffer_write(receiveRing_, reinterpret_cast<const char*>(event.buffer), event.size);
-            wake = true;
-        }
-    }
-    const size_t completionsBefore = jack_ringbuffer_read_space(completionRing_);
-    for (OutputSlot& slot : outputs_) {
-        if (jack_port_t* port = slot.port.load())
-            processOutput(slot, port, frames);
-    }
-    if (wake || jack_ringbuffer_read_space(completionRing_) != completionsBefore)
-        sem_post(&wakeup_);
-    cycles_.fetch_add(1);
-    return 0;
-}
-
-void MidiJackBackend::processOutput(OutputSlot& slot, jack_port_t* port, quint32 frames)
-{
-#ifdef TARSIN_JACK_STALL_POINT
-    if (stallPoint != nullptr)
-        stallPoint(slot.current);
-#endif
-    void* buffer = jack_port_get_buffer(port, frames);
-    jack_midi_clear_buffer(buffer);
-    for (;;) {
-        if (slot.current != nullptr) {
-            MidiSysexRequest* request = slot.current;
-            if (slot.offset < request->length) {
-                // One piece per cycle, as large as the buffer takes: first with F0, last with F7.
-                const size_t room = jack_midi_max_event_size(buffer);
-                const size_t size = qMin(room, size_t(request->length - slot.offset));
-                if (size == 0)
-                    return;
-                jack_midi_data_t* out = jack_midi_event_reserve(buffer, 0, size);
-                if (out == nullptr)
-                    return;
-                std::memcpy(out, request->data + slot.offset, size);
-                slot.offset += quint32(size);
-                if (slot.offset < request->length)
-                    return;
-            }
-            if (jack_ringbuffer_write_space(completionRing_) < sizeof request)
-                return; // the completion goes out next cycle
-            jack_ringbuffer_write(completionRing_, reinterpret_cast<const char*>(&request), sizeof request);
-            slot.current = nullptr;
-            continue;
-        }
-        OutputHeader header;
-        const size_t available = jack_ringbuffer_read_space(slot.ring);
-        if (available < sizeof header)
-            return;
-        jack_ringbuffer_peek(slot.ring, reinterpret_cast<char*>(&header), sizeof header);
-        if (available < sizeof header + header.size)
-            return; // the writer is half-way through this entry
-        if (header.kind == OutputHeader::Sysex) {
-            jack_ringbuffer_read_advance(slot.ring, sizeof header);
-            jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(&slot.current), sizeof slot.current);
-            slot.offset = 0;
-            continue;
-        }
-        if (jack_midi_max_event_size(buffer) < header.size)
-            return; // full: the rest waits for the next cycle
-        jack_midi_data_t* out = jack_midi_event_reserve(buffer, 0, header.size);
-        if (out == nullptr)
-            return;
-        jack_ringbuffer_read_advance(slot.ring, sizeof header);
-        jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(out), header.size);
-    }
 }
 
 // --- notification threads ------------------------------------------------------------------------------
@@ -297,7 +178,7 @@ void MidiJackBackend::shutdownCallback(void* arg)
 {
     auto* self = static_cast<MidiJackBackend*>(arg);
     self->dead_.store(true);
-    sem_post(&self->wakeup_);
+    self->slots_->wake();
     self->setupChanged();
 }
 
@@ -318,7 +199,7 @@ void MidiJackBackend::setupChanged()
 void MidiJackBackend::deliverSetupChanged()
 {
     setupChangePending_.store(false);
-    for (OutputSlot& slot : outputs_)
+    for (MidiJackSlots::OutputSlot& slot : slots_->outputs())
         slot.connected = false;
     if (notify_) {
         MidiNotification notification;
@@ -332,53 +213,12 @@ void MidiJackBackend::deliverSetupChanged()
 void MidiJackBackend::receiveLoop()
 {
     std::vector<quint8> bytes;
-    while (!stopping_.load()) {
-        timespec deadline;
-        clock_gettime(CLOCK_REALTIME, &deadline);
-        deadline.tv_nsec += 200 * 1000 * 1000;
-        if (deadline.tv_nsec >= 1000 * 1000 * 1000) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000 * 1000 * 1000;
-        }
-        sem_timedwait(&wakeup_, &deadline);
-        completeFinished();
-
-        ReceivedHeader header;
-        for (;;) {
-            const size_t available = jack_ringbuffer_read_space(receiveRing_);
-            if (available < sizeof header)
-                break;
-            jack_ringbuffer_peek(receiveRing_, reinterpret_cast<char*>(&header), sizeof header);
-            if (available < sizeof header + header.size)
-                break;
-            jack_ringbuffer_read_advance(receiveRing_, sizeof header);
-            bytes.resize(header.size);
-            jack_ringbuffer_read(receiveRing_, reinterpret_cast<char*>(bytes.data()), header.size);
-
-            // Held while the callback runs: disposing of the port waits for it.
-            std::lock_guard<std::mutex> lock(slotMutex_);
-            InputSlot& slot = inputs_[header.slot];
-            if (!slot.inUse || slot.read == nullptr || slot.generation != header.generation)
-                continue;
-            midiReadOne(slot.read, bytes.data(), header.size, slot.context, slot.sourceContext);
-        }
-        reportDropped();
+    while (!slots_->stopping()) {
+        slots_->waitForWork(200);
+        slots_->completeFinished();
+        slots_->deliverReceived(bytes);
+        slots_->reportDropped();
     }
-}
-
-void MidiJackBackend::reportDropped()
-{
-    // Called with the ring drained: a burst of drops is over once the ring has room again, so each burst
-    // is told once, however many events it cost.
-    const quint64 events = dropped_.load(std::memory_order_acquire);
-    if (events == reportedDropped_)
-        return;
-    const quint64 bytes = droppedBytes_.load(std::memory_order_relaxed);
-    qCDebug(lcMidi, "JACK: the receive ring was full: %llu events (%llu bytes) were dropped",
-            static_cast<unsigned long long>(events - reportedDropped_),
-            static_cast<unsigned long long>(bytes - reportedDroppedBytes_));
-    reportedDropped_ = events;
-    reportedDroppedBytes_ = bytes;
 }
 
 // --- main thread: the setup ------------------------------------------------------------------------------
@@ -431,7 +271,7 @@ void MidiJackBackend::applyAnnouncements(const QStringList& listed)
             endpoints_.forget(port);
             endpoints_.forget(entity);
             if (const int slot = destinationOutputs_.value(a.name, -1); slot >= 0)
-                outputs_[slot].connected = false; // JACK took the connection away with the port
+                slots_->output(slot).connected = false; // JACK took the connection away with the port
             break;
         case Announcement::PortRenamed:
             if (announced_.remove(a.name))
@@ -440,7 +280,7 @@ void MidiJackBackend::applyAnnouncements(const QStringList& listed)
             endpoints_.rename(entity, QStringLiteral("E ") + a.newName);
             if (destinationOutputs_.contains(a.name)) {
                 const int slot = destinationOutputs_.take(a.name);
-                outputs_[slot].destination = a.newName;
+                slots_->output(slot).destination = a.newName;
                 destinationOutputs_.insert(a.newName, slot);
             }
             break;
@@ -453,7 +293,7 @@ void MidiJackBackend::applyAnnouncements(const QStringList& listed)
 
 void MidiJackBackend::refresh()
 {
-    reclaimParked();
+    slots_->reclaimParked();
     QStringList listed;
     if (!dead_.load()) {
         const char** names = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
@@ -504,7 +344,7 @@ void MidiJackBackend::refresh()
             ++it;
             continue;
         }
-        releaseOutput(it.value());
+        slots_->releaseOutput(it.value());
         it = destinationOutputs_.erase(it);
     }
 }
@@ -575,192 +415,6 @@ QList<qint32> MidiJackBackend::connections(MidiObjectRef)
 
 // --- main thread: ports ----------------------------------------------------------------------------------
 
-QString MidiJackBackend::freePortName(const QString& name) const
-{
-    // Names are what a patchbay keeps its connections by: a port made again takes its old name, and only a
-    // second port of the same name at the same time is numbered.
-    QString candidate = name;
-    for (int n = 2;
-         jack_port_by_name(client_, (clientName_ + QLatin1Char(':') + candidate).toUtf8().constData()); ++n)
-        candidate = name + QLatin1Char(' ') + QString::number(n);
-    return candidate;
-}
-
-int MidiJackBackend::registerInput(const QString& name, MidiReadProc read, void* context, int* index)
-{
-    *index = -1;
-    if (dead_.load())
-        return kMidiNoServer;
-    reclaimParked();
-    int free = -1;
-    {
-        std::lock_guard<std::mutex> lock(slotMutex_);
-        for (int i = 0; i < kMaxInputs && free < 0; ++i) {
-            if (!inputs_[i].inUse)
-                free = i;
-        }
-        if (free < 0)
-            return kMidiOutOfResources;
-        inputs_[free].inUse = true; // reserved
-    }
-    jack_port_t* port =
-        jack_port_register(client_, name.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    std::lock_guard<std::mutex> lock(slotMutex_);
-    InputSlot& slot = inputs_[free];
-    if (port == nullptr) {
-        slot.inUse = false;
-        return kMidiOutOfResources;
-    }
-    slot.read = read;
-    slot.context = context;
-    slot.sourceContext = nullptr;
-    ++slot.generation;
-    slot.port.store(port, std::memory_order_release);
-    *index = free;
-    return kMidiOk;
-}
-
-void MidiJackBackend::releaseInput(int index)
-{
-    reclaimParked();
-    InputSlot& slot = inputs_[index];
-    jack_port_t* port = slot.port.exchange(nullptr);
-    const quint64 since = cycles_.load();
-    {
-        // Waits for a read callback that is running; later events of this port are dropped.
-        std::lock_guard<std::mutex> lock(slotMutex_);
-        slot.read = nullptr;
-        slot.context = nullptr;
-        ++slot.generation;
-    }
-    if (port != nullptr && !clientGone_ && !waitForCycles(kLeaveCycles, since)) {
-        qCDebug(lcMidi, "JACK: an input port is kept until the process callback has left it");
-        slot.parking = Parking{true, port, since};
-        return;
-    }
-    emptyInput(slot, port);
-}
-
-void MidiJackBackend::emptyInput(InputSlot& slot, jack_port_t* port)
-{
-    if (port != nullptr && !clientGone_ && !dead_.load())
-        jack_port_unregister(client_, port);
-    slot.parking = Parking{};
-    std::lock_guard<std::mutex> lock(slotMutex_);
-    slot.inUse = false;
-}
-
-int MidiJackBackend::registerOutput(const QString& name, int* index)
-{
-    *index = -1;
-    if (dead_.load())
-        return kMidiNoServer;
-    reclaimParked();
-    int free = -1;
-    for (int i = 0; i < kMaxOutputs && free < 0; ++i) {
-        if (!outputs_[i].inUse)
-            free = i;
-    }
-    if (free < 0)
-        return kMidiOutOfResources;
-    jack_port_t* port =
-        jack_port_register(client_, name.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    if (port == nullptr)
-        return kMidiOutOfResources;
-    OutputSlot& slot = outputs_[free];
-    if (slot.ring == nullptr)
-        slot.ring = jack_ringbuffer_create(kOutputRingBytes);
-    jack_ringbuffer_reset(slot.ring);
-    slot.current = nullptr;
-    slot.offset = 0;
-    slot.name.clear();
-    slot.destination.clear();
-    slot.owner = 0;
-    slot.connected = false;
-    slot.inUse = true;
-    slot.port.store(port, std::memory_order_release);
-    *index = free;
-    return kMidiOk;
-}
-
-void MidiJackBackend::releaseOutput(int index)
-{
-    reclaimParked();
-    OutputSlot& slot = outputs_[index];
-    jack_port_t* port = slot.port.exchange(nullptr);
-    const quint64 since = cycles_.load();
-    if (port != nullptr && !clientGone_ && !waitForCycles(kLeaveCycles, since)) {
-        // Its ring and its sysex in hand stay the callback's until it has provably left.
-        qCDebug(lcMidi, "JACK: an output port is kept until the process callback has left it");
-        slot.parking = Parking{true, port, since};
-        return;
-    }
-    emptyOutput(slot, port);
-}
-
-void MidiJackBackend::emptyOutput(OutputSlot& slot, jack_port_t* port)
-{
-    if (port != nullptr && !clientGone_ && !dead_.load())
-        jack_port_unregister(client_, port);
-    // What had not left yet is given back to its owners.
-    if (slot.current) {
-        MidiSysexRequest* request = slot.current;
-        slot.current = nullptr;
-        if (request->completion)
-            request->completion(request);
-        pendingSysex_.fetch_sub(1);
-    }
-    OutputHeader header;
-    while (jack_ringbuffer_read_space(slot.ring) >= sizeof header) {
-        jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(&header), sizeof header);
-        if (header.kind == OutputHeader::Sysex) {
-            MidiSysexRequest* request = nullptr;
-            jack_ringbuffer_read(slot.ring, reinterpret_cast<char*>(&request), sizeof request);
-            if (request->completion)
-                request->completion(request);
-            pendingSysex_.fetch_sub(1);
-        } else {
-            jack_ringbuffer_read_advance(slot.ring, header.size);
-        }
-    }
-    slot.parking = Parking{};
-    slot.inUse = false;
-}
-
-bool MidiJackBackend::callbackLeft(quint64 since) const
-{
-    return clientGone_ || cycles_.load() - since >= quint64(kLeaveCycles);
-}
-
-void MidiJackBackend::reclaimParked()
-{
-    for (InputSlot& slot : inputs_) {
-        if (slot.parking.parked && callbackLeft(slot.parking.since))
-            emptyInput(slot, slot.parking.port);
-    }
-    for (OutputSlot& slot : outputs_) {
-        if (slot.parking.parked && callbackLeft(slot.parking.since))
-            emptyOutput(slot, slot.parking.port);
-    }
-}
-
-bool MidiJackBackend::waitForCycles(int count)
-{
-    return waitForCycles(count, cycles_.load());
-}
-
-bool MidiJackBackend::waitForCycles(int count, quint64 since)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (cycles_.load() - since < quint64(count)) {
-        if (dead_.load() || timer.elapsed() > kDisposeWaitMs)
-            return false;
-        QThread::usleep(200);
-    }
-    return true;
-}
-
 int MidiJackBackend::createInputPort(MidiClientRef client, const QString& name, MidiReadProc read,
                                      void* portContext, MidiPortRef* port)
 {
@@ -768,7 +422,7 @@ int MidiJackBackend::createInputPort(MidiClientRef client, const QString& name, 
     if (client != kClientRef)
         return kMidiInvalidClient;
     int slot;
-    if (const int status = registerInput(freePortName(name), read, portContext, &slot))
+    if (const int status = slots_->registerInput(name, true, read, portContext, &slot))
         return status;
     *port = endpoints_.newRef();
     ourPorts_.insert(*port, PortRecord{PortRecord::Input, slot, QString()});
@@ -785,15 +439,11 @@ int MidiJackBackend::connectSource(MidiPortRef port, MidiObjectRef source, void*
         return kMidiUnknownEndpoint;
     if (dead_.load())
         return kMidiNoServer;
-    InputSlot& slot = inputs_[record->slot];
-    {
-        std::lock_guard<std::mutex> lock(slotMutex_);
-        slot.sourceContext = sourceContext;
-    }
+    slots_->setSourceContext(record->slot, sourceContext);
     const int result = jack_connect(client_, info->address.toUtf8().constData(),
-                                    jack_port_name(slot.port.load(std::memory_order_relaxed)));
+                                    jack_port_name(slots_->inputPort(record->slot)));
     if (result == 0)
-        waitForCycles(2); // what the source sends from now on reaches the port
+        slots_->waitForCycles(2); // what the source sends from now on reaches the port
     return (result == 0 || result == EEXIST) ? kMidiOk : kMidiUnknownEndpoint;
 }
 
@@ -824,10 +474,10 @@ int MidiJackBackend::disposePort(MidiPortRef port)
     if (record == ourPorts_.cend())
         return kMidiInvalidPort;
     if (record->kind == PortRecord::Input) {
-        releaseInput(record->slot);
+        slots_->releaseInput(record->slot);
     } else {
         // The JACK ports it sent through stay for the next output port to the same destination.
-        for (OutputSlot& slot : outputs_) {
+        for (MidiJackSlots::OutputSlot& slot : slots_->outputs()) {
             if (slot.owner == port)
                 slot.owner = 0;
         }
@@ -845,11 +495,11 @@ int MidiJackBackend::outputFor(MidiObjectRef destination, const QString& name, M
     if (dead_.load())
         return kMidiNoServer;
     int slot = destinationOutputs_.value(info->address, -1);
-    if (slot >= 0 && owner != 0 && outputs_[slot].owner == 0) {
-        if (outputs_[slot].name == name) {
-            outputs_[slot].owner = owner; // taken over as it is
+    if (slot >= 0 && owner != 0 && slots_->output(slot).owner == 0) {
+        if (slots_->output(slot).name == name) {
+            slots_->output(slot).owner = owner; // taken over as it is
         } else {
-            releaseOutput(slot); // a port of another name (a sysex send's own): ours is made below
+            slots_->releaseOutput(slot); // a port of another name (a sysex send's own): ours is made below
             destinationOutputs_.remove(info->address);
             slot = -1;
         }
@@ -858,23 +508,21 @@ int MidiJackBackend::outputFor(MidiObjectRef destination, const QString& name, M
         // A port of this name that nobody sends through any more feeds another destination: the name
         // moves here.
         for (auto it = destinationOutputs_.begin(); owner != 0 && it != destinationOutputs_.end();) {
-            const OutputSlot& other = outputs_[it.value()];
+            const MidiJackSlots::OutputSlot& other = slots_->output(it.value());
             if (other.owner != 0 || other.name != name) {
                 ++it;
                 continue;
             }
-            releaseOutput(it.value());
+            slots_->releaseOutput(it.value());
             it = destinationOutputs_.erase(it);
         }
-        const QString portName = freePortName(name);
-        if (const int status = registerOutput(portName, &slot))
+        if (const int status = slots_->registerOutput(name, true, &slot))
             return status;
-        outputs_[slot].name = portName;
-        outputs_[slot].destination = info->address;
-        outputs_[slot].owner = owner;
+        slots_->output(slot).destination = info->address;
+        slots_->output(slot).owner = owner;
         destinationOutputs_.insert(info->address, slot);
     }
-    OutputSlot& output = outputs_[slot];
+    MidiJackSlots::OutputSlot& output = slots_->output(slot);
     if (!output.connected) {
         // After a setup change the connection is looked at again (it may have been taken away), which is
         // a read of the graph when it is still there.
@@ -885,37 +533,11 @@ int MidiJackBackend::outputFor(MidiObjectRef destination, const QString& name, M
             if (result != 0 && result != EEXIST)
                 return kMidiUnknownEndpoint;
             if (result == 0)
-                waitForCycles(2); // a new connection carries events only from a later cycle on
+                slots_->waitForCycles(2); // a new connection carries events only from a later cycle on
         }
         output.connected = true;
     }
     *index = slot;
-    return kMidiOk;
-}
-
-int MidiJackBackend::queueShort(OutputSlot& slot, const quint8* data, int length)
-{
-    if (length <= 0)
-        return kMidiSendFailed;
-    const OutputHeader header{OutputHeader::Short, quint32(length)};
-    if (jack_ringbuffer_write_space(slot.ring) < sizeof header + size_t(length))
-        return kMidiOutOfResources;
-    jack_ringbuffer_write(slot.ring, reinterpret_cast<const char*>(&header), sizeof header);
-    jack_ringbuffer_write(slot.ring, reinterpret_cast<const char*>(data), size_t(length));
-    return kMidiOk;
-}
-
-int MidiJackBackend::queueSysex(OutputSlot& slot, MidiSysexRequest* request)
-{
-    if (request->length == 0 || request->data == nullptr)
-        return kMidiSendFailed;
-    const OutputHeader header{OutputHeader::Sysex, quint32(sizeof request)};
-    if (jack_ringbuffer_write_space(slot.ring) < sizeof header + sizeof request)
-        return kMidiOutOfResources;
-    request->complete.store(false);
-    pendingSysex_.fetch_add(1);
-    jack_ringbuffer_write(slot.ring, reinterpret_cast<const char*>(&header), sizeof header);
-    jack_ringbuffer_write(slot.ring, reinterpret_cast<const char*>(&request), sizeof request);
     return kMidiOk;
 }
 
@@ -927,7 +549,7 @@ int MidiJackBackend::send(MidiPortRef port, MidiObjectRef destination, const qui
     int slot;
     if (const int status = outputFor(destination, record->name, port, &slot))
         return status;
-    return queueShort(outputs_[slot], data, length);
+    return slots_->queueShort(slot, data, length);
 }
 
 int MidiJackBackend::sendSysex(MidiSysexRequest* request)
@@ -936,7 +558,7 @@ int MidiJackBackend::sendSysex(MidiSysexRequest* request)
     int slot;
     if (const int status = outputFor(request->destination, QStringLiteral("Output port"), 0, &slot))
         return status;
-    return queueSysex(outputs_[slot], request);
+    return slots_->queueSysex(slot, request);
 }
 
 // --- main thread: own endpoints ----------------------------------------------------------------------------
@@ -947,7 +569,7 @@ int MidiJackBackend::createSource(MidiClientRef client, const QString& name, Mid
     if (client != kClientRef)
         return kMidiInvalidClient;
     int slot;
-    if (const int status = registerOutput(name, &slot))
+    if (const int status = slots_->registerOutput(name, false, &slot))
         return status;
     *source = endpoints_.newRef();
     ownEndpoints_.insert(*source, PortRecord{PortRecord::Output, slot, QString()});
@@ -961,7 +583,7 @@ int MidiJackBackend::createDestination(MidiClientRef client, const QString& name
     if (client != kClientRef)
         return kMidiInvalidClient;
     int slot;
-    if (const int status = registerInput(name, read, context, &slot))
+    if (const int status = slots_->registerInput(name, false, read, context, &slot))
         return status;
     *destination = endpoints_.newRef();
     ownEndpoints_.insert(*destination, PortRecord{PortRecord::Input, slot, QString()});
@@ -975,7 +597,7 @@ int MidiJackBackend::sourceSend(MidiObjectRef source, const quint8* data, int le
         return kMidiUnknownEndpoint;
     if (dead_.load())
         return kMidiNoServer;
-    return queueShort(outputs_[record->slot], data, length);
+    return slots_->queueShort(record->slot, data, length);
 }
 
 int MidiJackBackend::sourceSendSysex(MidiObjectRef source, MidiSysexRequest* request)
@@ -985,7 +607,7 @@ int MidiJackBackend::sourceSendSysex(MidiObjectRef source, MidiSysexRequest* req
         return kMidiUnknownEndpoint;
     if (dead_.load())
         return kMidiNoServer;
-    return queueSysex(outputs_[record->slot], request);
+    return slots_->queueSysex(record->slot, request);
 }
 
 int MidiJackBackend::disposeEndpoint(MidiObjectRef endpoint)
@@ -994,9 +616,9 @@ int MidiJackBackend::disposeEndpoint(MidiObjectRef endpoint)
     if (record == ownEndpoints_.cend())
         return kMidiUnknownEndpoint;
     if (record->kind == PortRecord::Input)
-        releaseInput(record->slot);
+        slots_->releaseInput(record->slot);
     else
-        releaseOutput(record->slot);
+        slots_->releaseOutput(record->slot);
     ownEndpoints_.erase(record);
     return kMidiOk;
 }
@@ -1005,10 +627,10 @@ bool MidiJackBackend::flushSysex(int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (pendingSysex_.load() > 0) {
-        if (dead_.load() || stopping_.load() || timer.elapsed() >= timeoutMs)
+    while (slots_->pendingSysex() > 0) {
+        if (dead_.load() || slots_->stopping() || timer.elapsed() >= timeoutMs)
             return false;
-        reclaimParked(); // the requests of a parked port come back once the callback has left it
+        slots_->reclaimParked(); // the requests of a parked port come back once the callback has left it
         QThread::usleep(500);
     }
     return true;
@@ -1017,31 +639,8 @@ bool MidiJackBackend::flushSysex(int timeoutMs)
 void MidiJackBackend::applicationEnding()
 {
     if (!flushSysex(10000))
-        qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", pendingSysex_.load());
+        qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", slots_->pendingSysex());
     std::lock_guard<std::mutex> lock(notifierMutex_);
     notifier_.reset(); // with the notifications it still had to deliver
     notify_ = nullptr;
-}
-
-void MidiJackBackend::completeFinished()
-{
-    MidiSysexRequest* request = nullptr;
-    while (jack_ringbuffer_read_space(completionRing_) >= sizeof request) {
-        jack_ringbuffer_read(completionRing_, reinterpret_cast<char*>(&request), sizeof request);
-        request->complete.store(true);
-        if (request->completion)
-            request->completion(request);
-        pendingSysex_.fetch_sub(1);
-    }
-}
-
-void MidiJackBackend::completeLeftovers()
-{
-    // Only once the client is gone and the receive thread has stopped: the parked slots go too.
-    completeFinished();
-    reclaimParked();
-    for (int i = 0; i < kMaxOutputs; ++i) {
-        if (outputs_[i].inUse)
-            releaseOutput(i);
-    }
 }

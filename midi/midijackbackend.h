@@ -2,22 +2,20 @@
 
 #include "midibackend.h"
 #include "midiendpointtable.h"
+#include "midijackslots.h"
 
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include <jack/ringbuffer.h>
 #include <jack/types.h>
-#include <semaphore.h>
 
 // The JACK backend (JACK servers and PipeWire's JACK). Devices are JACK clients, entities and endpoints
 // their MIDI ports: another client's output ports are sources, its input ports destinations.
@@ -33,10 +31,9 @@
 // first starts with F0, the last ends with F7), and its completion runs after the last one left. Port and
 // client registrations reach the main thread as one coalesced setup-changed notification.
 //
-// A port of ours is let go of in two steps: its slot is taken from the process callback (the port pointer
-// cleared), and only once the cycle counter shows that the callback has left it is the slot emptied (its
-// unsent sysex handed back, its JACK port unregistered). When the callback does not leave in time, the slot
-// stays parked as it is, and a later main-thread pass, or the end, empties it.
+// Our ports, their hand-off to the process callback and how they are let go of are the slot table's
+// (MidiJackSlots). At the end, and after the server has gone, the client is closed, which stops the process
+// thread, before any slot is emptied.
 //
 // What JACK lists is not what can be used: a client's ports are listed from their registration on, but
 // they can be connected only while the client is active; a client announces its ports when it activates
@@ -56,6 +53,8 @@ public:
 
     // The client's name as JACK gave it (JACK may have made it unique).
     QString clientName() const;
+    // The short names of the JACK ports our client has, sorted.
+    QStringList ownPortNames() const;
     // Events that arrived while the receive ring was full and were dropped, and their bytes.
     quint64 droppedEvents() const;
     quint64 droppedBytes() const;
@@ -93,55 +92,7 @@ public:
 
     static constexpr size_t kReceiveRingBytes = 1 << 20;
 
-#ifdef TARSIN_JACK_STALL_POINT
-    // Test builds only: the process callback calls this as it enters an output slot, with the sysex message
-    // the slot is in the middle of (null when none); a test blocks in it to hold the callback there.
-    static inline void (*stallPoint)(const MidiSysexRequest* request) = nullptr;
-#endif
-
 private:
-    static constexpr int kMaxInputs = 64;
-    static constexpr int kMaxOutputs = 64;
-
-    // A slot whose port the process callback may still be using: its release did not see the callback
-    // leave. Main-thread state.
-    struct Parking
-    {
-        bool parked = false;
-        jack_port_t* port = nullptr; // unregistered when the slot is emptied
-        quint64 since = 0;           // the cycle counter when the slot was taken from the callback
-    };
-
-    // A JACK input port of ours: an input port of the interface, or one of our own destinations.
-    struct InputSlot
-    {
-        std::atomic<jack_port_t*> port{nullptr};
-        // Written under slotMutex_; the process callback stamps received events with it.
-        std::atomic<quint32> generation{0};
-        // Guarded by slotMutex_ (main thread writes, receive thread reads while it dispatches).
-        MidiReadProc read = nullptr;
-        void* context = nullptr;
-        void* sourceContext = nullptr;
-        bool inUse = false;
-        Parking parking;
-    };
-    // A JACK output port of ours, feeding one destination or acting as one of our own sources. The main
-    // thread is the only writer of `ring`, the process callback its only reader.
-    struct OutputSlot
-    {
-        std::atomic<jack_port_t*> port{nullptr};
-        jack_ringbuffer_t* ring = nullptr;
-        // Process-callback state: the sysex message being sent and how far it got.
-        MidiSysexRequest* current = nullptr;
-        quint32 offset = 0;
-        // Main-thread state.
-        QString destination;   // full JACK name of the destination it feeds; empty for own sources
-        QString name;          // its short JACK name
-        MidiPortRef owner = 0; // the output port that sends through it; 0 when none does (any more)
-        bool connected = false;
-        bool inUse = false;
-        Parking parking;
-    };
     // An announcement of JACK's notification thread, for the main thread's next refresh.
     struct Announcement
     {
@@ -170,16 +121,13 @@ private:
 
     MidiJackBackend(jack_client_t* client, size_t receiveRingBytes);
 
-    static int processCallback(quint32 frames, void* arg);
     static void portRegistrationCallback(quint32 port, int registered, void* arg);
     static void portRenameCallback(quint32 port, const char* oldName, const char* newName, void* arg);
     static void clientRegistrationCallback(const char* name, int registered, void* arg);
     static void shutdownCallback(void* arg);
 
-    int process(quint32 frames);
-    // `port` is the slot's port as the callback found it: a release may clear the slot's own meanwhile.
-    void processOutput(OutputSlot& slot, jack_port_t* port, quint32 frames);
     void receiveLoop();
+    void stopReceiving();
     void setupChanged();
     void deliverSetupChanged();
     void announce(Announcement::Kind kind, const QString& name, const QString& newName = QString());
@@ -187,58 +135,14 @@ private:
     void refresh();
     // A source or destination of another client, or null.
     const MidiEndpointTable::Object* endpoint(MidiObjectRef ref) const;
-    int registerInput(const QString& name, MidiReadProc read, void* context, int* slot);
-    int registerOutput(const QString& name, int* slot);
-    // Takes the slot from the process callback and empties it, or parks it when the callback may still be
-    // inside it.
-    void releaseInput(int slot);
-    void releaseOutput(int slot);
-    // Unregisters the port (while the client is open) and frees the slot; for outputs, hands back the sysex
-    // requests that did not leave. Only once the callback has left the slot.
-    void emptyInput(InputSlot& slot, jack_port_t* port);
-    void emptyOutput(OutputSlot& slot, jack_port_t* port);
-    // Empties the parked slots that the callback has left since.
-    void reclaimParked();
-    // Whether the callback has provably left a slot that was taken from it when the counter read `since`.
-    bool callbackLeft(quint64 since) const;
-    int queueShort(OutputSlot& slot, const quint8* data, int length);
-    int queueSysex(OutputSlot& slot, MidiSysexRequest* request);
     // The JACK port that feeds the destination, connected to it: the one there is, or one registered under
     // `name` for `owner`.
     int outputFor(MidiObjectRef destination, const QString& name, MidiPortRef owner, int* slot);
-    // Waits, at most kDisposeWaitMs, until `count` process cycles have ended since the cycle counter read
-    // `since` (by default: now); false when they did not, or the server went away.
-    bool waitForCycles(int count);
-    bool waitForCycles(int count, quint64 since);
-    // Runs the completions of the sysex sends whose last piece left (receive thread, or at the end).
-    void completeFinished();
-    void completeLeftovers();
-    // Receive thread: reports the events the full receive ring dropped since the last report.
-    void reportDropped();
-    // `name`, or when a port of ours is already called so, the first of "name 2", "name 3"... that is free.
-    QString freePortName(const QString& name) const;
 
     jack_client_t* client_ = nullptr;
     QString clientName_;
     std::atomic<bool> dead_{false};
-    std::atomic<bool> stopping_{false};
-    // Process cycles ended, those that returned at once on stopping_ included.
-    std::atomic<quint64> cycles_{0};
-    bool clientGone_ = false; // main thread, at the end: closed (or its server gone), no callback runs
-    std::atomic<quint64> dropped_{0};
-    std::atomic<quint64> droppedBytes_{0};
-    quint64 reportedDropped_ = 0; // receive thread
-    quint64 reportedDroppedBytes_ = 0;
-    std::atomic<int> pendingSysex_{0};
-
-    std::array<InputSlot, kMaxInputs> inputs_;
-    std::array<OutputSlot, kMaxOutputs> outputs_;
-    std::mutex slotMutex_;
-
-    // Received events (process callback -> receive thread) and finished sysex sends (same direction).
-    jack_ringbuffer_t* receiveRing_ = nullptr;
-    jack_ringbuffer_t* completionRing_ = nullptr;
-    sem_t wakeup_;
+    std::unique_ptr<MidiJackSlots> slots_; // our ports, and what the process callback does with them
     std::thread receiveThread_;
 
     // Setup changes: JACK's notification thread -> main thread.

@@ -1,26 +1,30 @@
-// A JACK process callback that stalls past the wait of a release: the backend's stall point holds the
-// callback as it enters an output slot, while the main thread lets go of outputs with sysex half sent and
-// of inputs. Nothing the callback may still hold is touched meanwhile, and the callback goes on with the
-// port it had; once it has moved on, every request is completed exactly once (its completion frees it, as
-// the editor's does, so a late touch is a use after free) and every port goes. On a server of the test's
-// own, with and without --sync.
+// A JACK process callback that stalls: the slot table's stall point holds the callback as it enters a slot
+// or between handing a finished sysex message over and letting go of it, while the main thread lets go of
+// ports, the server stops or the backend is destroyed. Nothing the callback may still hold is touched
+// meanwhile, no request is completed twice (each completion frees its request, as the editor's does, so a
+// late touch is a use after free), and the callback never runs on after the backend is gone. On a server
+// of the test's own, with and without --sync.
 
 #include "jackserver.h"
 #include "midijackbackend.h"
 
+#include <QHash>
 #include <QTest>
 
 #include <jack/jack.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 
 namespace {
 
-// Holds the process callback at the stall point when it enters a slot in the middle of the armed request.
+using Site = MidiJackSlots::StallSite;
+
+// Holds the process callback once, at the armed site (for an output slot or a hand-off: with the armed
+// request), until the test lets it go, or, when asked, until the backend's end begins. It waits in a
+// cancellation point, so that libjack can stop the thread there.
 class Stall
 {
 public:
@@ -29,41 +33,52 @@ public:
         static Stall stall;
         return stall;
     }
-    static void point(const MidiSysexRequest* request)
+    static void point(Site site, const MidiSysexRequest* request, const std::atomic<bool>& ending)
     {
         Stall& self = instance();
-        std::unique_lock<std::mutex> lock(self.mutex_);
-        if (request == nullptr || request != self.armed_)
+        ++self.calls_;
+        if (!self.armed_.load() || site != self.site_ || (site != Site::Input && request != self.request_))
             return;
-        self.holding_ = true;
-        self.changed_.notify_all();
-        self.changed_.wait(lock, [&self] { return self.armed_ == nullptr; });
-        self.holding_ = false;
-    }
-    void arm(const MidiSysexRequest* request)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        armed_ = request;
-    }
-    bool waitUntilHolding()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return holding_; });
-    }
-    void release()
-    {
+        self.armed_.store(false);
+        self.holding_.store(true);
+        // Runs as the thread unwinds when it is cancelled here.
+        struct Unwind
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            armed_ = nullptr;
-        }
-        changed_.notify_all();
+            bool left = false;
+            ~Unwind()
+            {
+                if (!left)
+                    instance().cancelled_.store(true);
+                instance().holding_.store(false);
+            }
+        } unwind;
+        while (!self.released_.load() && !(self.letGoOnEnding_ && ending.load()))
+            ::usleep(200);
+        unwind.left = true;
     }
+    void arm(Site site, const MidiSysexRequest* request = nullptr, bool letGoOnEnding = false)
+    {
+        site_ = site;
+        request_ = request;
+        letGoOnEnding_ = letGoOnEnding;
+        released_.store(false);
+        cancelled_.store(false);
+        armed_.store(true);
+    }
+    bool holding() const { return holding_.load(); }
+    bool cancelled() const { return cancelled_.load(); }
+    int calls() const { return calls_.load(); }
+    void release() { released_.store(true); }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    const MidiSysexRequest* armed_ = nullptr;
-    bool holding_ = false;
+    std::atomic<bool> armed_{false};
+    Site site_ = Site::Output;
+    const MidiSysexRequest* request_ = nullptr;
+    bool letGoOnEnding_ = false;
+    std::atomic<bool> released_{false};
+    std::atomic<bool> holding_{false};
+    std::atomic<bool> cancelled_{false};
+    std::atomic<int> calls_{0};
 };
 
 // Lets the callback go at the end of the test, however it ends.
@@ -72,24 +87,54 @@ struct ReleaseAtEnd
     ~ReleaseAtEnd() { Stall::instance().release(); }
 };
 
-// A sysex send whose completion frees the request and its bytes, and counts.
-MidiSysexRequest* newRequest(int length, std::atomic<int>* completions)
+// Sysex sends whose completions free them and are counted by address. Those never completed stay: a backend
+// that could not stop its callback keeps them.
+class Requests
 {
-    auto* data = new quint8[length];
-    std::fill(data, data + length, quint8(0x11));
-    data[0] = 0xF0;
-    data[length - 1] = 0xF7;
-    auto* request = new MidiSysexRequest;
-    request->data = data;
-    request->length = quint32(length);
-    request->context = completions;
-    request->completion = [](MidiSysexRequest* r) {
-        ++*static_cast<std::atomic<int>*>(r->context);
-        delete[] r->data;
-        delete r;
-    };
-    return request;
-}
+public:
+    MidiSysexRequest* make(int length)
+    {
+        auto* data = new quint8[length];
+        std::fill(data, data + length, quint8(0x11));
+        data[0] = 0xF0;
+        data[length - 1] = 0xF7;
+        auto* request = new MidiSysexRequest;
+        request->data = data;
+        request->length = quint32(length);
+        request->context = this;
+        request->completion = [](MidiSysexRequest* r) {
+            auto* self = static_cast<Requests*>(r->context);
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            if (++self->counts_[r] == 1)
+                destroy(r);
+        };
+        std::lock_guard<std::mutex> lock(mutex_);
+        counts_.insert(request, 0);
+        return request;
+    }
+    int completions(MidiSysexRequest* request)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return counts_.value(request);
+    }
+    int total()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int sum = 0;
+        for (int count : std::as_const(counts_))
+            sum += count;
+        return sum;
+    }
+
+private:
+    static void destroy(MidiSysexRequest* request)
+    {
+        delete[] request->data;
+        delete request;
+    }
+    std::mutex mutex_;
+    QHash<MidiSysexRequest*, int> counts_;
+};
 
 void ignore(const MidiPacketList*, void*, void*) {}
 
@@ -117,21 +162,10 @@ struct JackErrors
     QStringList messages;
 };
 
-// The names of the JACK ports a client has.
-QStringList portsOf(const QString& clientName)
+void addServerRows(const char* what)
 {
-    jack_status_t status;
-    jack_client_t* probe = jack_client_open("stall-probe", JackNoStartServer, &status);
-    if (probe == nullptr)
-        return {QStringLiteral("(the server does not answer)")};
-    QStringList names;
-    const char** ports =
-        jack_get_ports(probe, (clientName + QStringLiteral(":.*")).toUtf8().constData(), nullptr, 0);
-    for (const char** p = ports; p != nullptr && *p != nullptr; ++p)
-        names.append(QString::fromUtf8(*p));
-    jack_free(ports);
-    jack_client_close(probe);
-    return names;
+    QTest::newRow(qPrintable(QStringLiteral("%1, synchronous server").arg(what))) << true;
+    QTest::newRow(qPrintable(QStringLiteral("%1, asynchronous server").arg(what))) << false;
 }
 
 } // namespace
@@ -145,26 +179,37 @@ private slots:
     {
         if (!JackServer::installed())
             QSKIP("jackd is not installed (Debian package jackd2): the JACK stall test cannot run here");
-        MidiJackBackend::stallPoint = &Stall::point;
+        MidiJackSlots::stallPoint = &Stall::point;
     }
 
+    // Ports let go of while the callback is held inside an input or an output slot stay as they are until
+    // it has left; ports made again meanwhile take their old names once the old ones are gone.
     void releasesWhileTheCallbackStalls_data()
     {
         QTest::addColumn<bool>("synchronous");
-        QTest::newRow("synchronous server") << true;
-        QTest::newRow("asynchronous server") << false;
+        QTest::addColumn<bool>("inInput");
+        for (const bool synchronous : {true, false}) {
+            const char* server = synchronous ? "synchronous server" : "asynchronous server";
+            QTest::newRow(qPrintable(QStringLiteral("output slot, %1").arg(server))) << synchronous << false;
+            QTest::newRow(qPrintable(QStringLiteral("input slot, %1").arg(server))) << synchronous << true;
+        }
     }
 
     void releasesWhileTheCallbackStalls()
     {
         QFETCH(bool, synchronous);
+        QFETCH(bool, inInput);
         JackServer jack;
         QVERIFY2(jack.start(120000, 256, synchronous ? JackServer::Synchronous : JackServer::Asynchronous),
                  qPrintable(jack.error()));
+        Requests requests; // outlives the backend
         std::unique_ptr<MidiJackBackend> editor =
             JackServer::retrying([] { return MidiJackBackend::open(QStringLiteral("stalling")); });
         QVERIFY(editor);
-        jack_set_error_function(JackErrors::report); // instead of the backend's log, from here on
+        // Instead of the backend's log, from here on. The test opens no JACK client of its own: libjack
+        // reports on clients that come and go, and a client that fails to open on a busy machine upsets
+        // libjack's state for the others.
+        jack_set_error_function(JackErrors::report);
         JackErrors::instance().take();
         MidiClientRef client = 0;
         QCOMPARE(editor->createClient("stalling", nullptr, nullptr, &client), int(kMidiOk));
@@ -176,44 +221,138 @@ private slots:
         QCOMPARE(editor->createSource(client, "second", &second), int(kMidiOk));
         QCOMPARE(editor->createDestination(client, "in", ignore, nullptr, &destination), int(kMidiOk));
         QCOMPARE(editor->createInputPort(client, "port in", ignore, nullptr, &input), int(kMidiOk));
+        const QStringList ports = editor->ownPortNames();
+        QCOMPARE(ports, QStringList({"first", "in", "port in", "second"}));
 
-        // Messages that leave one piece a cycle, and one behind the first; the callback stalls as it comes
-        // back to the first source after its first piece.
-        std::atomic<int> completions[3] = {0, 0, 0};
-        MidiSysexRequest* inPieces = newRequest(73922, &completions[0]);
-        MidiSysexRequest* behind = newRequest(300, &completions[1]);
-        MidiSysexRequest* alsoInPieces = newRequest(73922, &completions[2]);
+        // Messages that leave one piece a cycle, and one behind the first; the callback stalls as it enters
+        // an input slot, or as it comes back to the first source after its first piece.
+        MidiSysexRequest* inPieces = requests.make(73922);
+        MidiSysexRequest* behind = requests.make(300);
+        MidiSysexRequest* alsoInPieces = requests.make(73922);
         const ReleaseAtEnd releaseAtEnd;
-        Stall::instance().arm(inPieces);
+        Stall::instance().arm(inInput ? Site::Input : Site::Output, inPieces);
         QCOMPARE(editor->sourceSendSysex(first, inPieces), int(kMidiOk));
         QCOMPARE(editor->sourceSendSysex(first, behind), int(kMidiOk));
         QCOMPARE(editor->sourceSendSysex(second, alsoInPieces), int(kMidiOk));
-        QVERIFY2(Stall::instance().waitUntilHolding(), "the callback never reached the stall point");
+        QTRY_VERIFY2_WITH_TIMEOUT(Stall::instance().holding(), "the callback never reached the stall point",
+                                  20000);
 
-        // Every release waits for the callback in vain.
+        // Every release waits for the callback in vain; the ports stay, and so do the messages.
         QCOMPARE(editor->disposeEndpoint(first), int(kMidiOk));
         QCOMPARE(editor->disposeEndpoint(second), int(kMidiOk));
         QCOMPARE(editor->disposeEndpoint(destination), int(kMidiOk));
         QCOMPARE(editor->disposePort(input), int(kMidiOk));
-        const int completedWhileStalled = completions[0] + completions[1] + completions[2];
+        QCOMPARE(editor->ownPortNames(), ports);
+        QCOMPARE(requests.total(), 0);
+        // Made again under the names the parked ports still have.
+        MidiObjectRef firstAgain = 0;
+        MidiPortRef inputAgain = 0;
+        QCOMPARE(editor->createSource(client, "first", &firstAgain), int(kMidiOk));
+        QCOMPARE(editor->createInputPort(client, "port in", ignore, nullptr, &inputAgain), int(kMidiOk));
         Stall::instance().release();
 
         // The callback moves on; the parked slots are emptied by later main-thread passes.
         QVERIFY(editor->flushSysex(10000));
-        QCOMPARE(completedWhileStalled, 0);
-        QCOMPARE(completions[0].load(), 1);
-        QCOMPARE(completions[1].load(), 1);
-        QCOMPARE(completions[2].load(), 1);
+        QCOMPARE(requests.completions(inPieces), 1);
+        QCOMPARE(requests.completions(behind), 1);
+        QCOMPARE(requests.completions(alsoInPieces), 1);
         const auto portsLeft = [&] {
             editor->sources(); // a main-thread pass
-            return portsOf(editor->clientName());
+            return editor->ownPortNames();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(portsLeft(), QStringList(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(portsLeft(), QStringList({"first", "port in"}), 10000);
         editor.reset();
-        QCOMPARE(completions[0].load() + completions[1].load() + completions[2].load(), 3);
+        QCOMPARE(requests.total(), 3);
         // The callback went on with the ports it had found, which were still there.
-        const QStringList jackErrors = JackErrors::instance().take();
-        QVERIFY2(jackErrors.isEmpty(), qPrintable(jackErrors.join(QStringLiteral("; "))));
+        const QStringList wrongPorts = JackErrors::instance().take().filter(QStringLiteral("incorrect port"));
+        QVERIFY2(wrongPorts.isEmpty(), qPrintable(wrongPorts.join(QStringLiteral("; "))));
+    }
+
+    // The server stops while the callback is held inside a parked slot with a message half sent. libjack
+    // no longer stops the process thread then: the backend's end leaves all it may touch as it is, and the
+    // callback, let go after the backend is gone, goes on with it.
+    void serverStopsWhileASlotIsParked_data()
+    {
+        QTest::addColumn<bool>("synchronous");
+        addServerRows("server stops");
+    }
+
+    void serverStopsWhileASlotIsParked()
+    {
+        QFETCH(bool, synchronous);
+        JackServer jack;
+        // A synchronous server waits for the held callback before it can end: not for long.
+        QVERIFY2(
+            jack.start(120000, 256, synchronous ? JackServer::Synchronous : JackServer::Asynchronous, 500),
+            qPrintable(jack.error()));
+        Requests requests; // outlives the backend
+        std::unique_ptr<MidiJackBackend> editor =
+            JackServer::retrying([] { return MidiJackBackend::open(QStringLiteral("stalling")); });
+        QVERIFY(editor);
+        MidiClientRef client = 0;
+        QCOMPARE(editor->createClient("stalling", nullptr, nullptr, &client), int(kMidiOk));
+        MidiObjectRef first = 0;
+        MidiObjectRef second = 0;
+        QCOMPARE(editor->createSource(client, "first", &first), int(kMidiOk));
+        QCOMPARE(editor->createSource(client, "second", &second), int(kMidiOk));
+        MidiSysexRequest* inPieces = requests.make(73922);
+        MidiSysexRequest* other = requests.make(73922);
+        const ReleaseAtEnd releaseAtEnd;
+        Stall::instance().arm(Site::Output, inPieces);
+        QCOMPARE(editor->sourceSendSysex(first, inPieces), int(kMidiOk));
+        QCOMPARE(editor->sourceSendSysex(second, other), int(kMidiOk));
+        QTRY_VERIFY2_WITH_TIMEOUT(Stall::instance().holding(), "the callback never reached the stall point",
+                                  20000);
+        QCOMPARE(editor->disposeEndpoint(first), int(kMidiOk)); // parked
+
+        jack.stop();
+        MidiObjectRef late = 0;
+        QTRY_COMPARE_WITH_TIMEOUT(editor->createSource(client, "late", &late), int(kMidiNoServer), 10000);
+        editor.reset();
+        QVERIFY(Stall::instance().holding());
+        QCOMPARE(requests.total(), 0);
+        // Let go, the callback sends on from the message it holds and moves to the next slot.
+        const int calls = Stall::instance().calls();
+        Stall::instance().release();
+        QTRY_VERIFY(Stall::instance().calls() > calls);
+        QCOMPARE(requests.total(), 0);
+    }
+
+    // The backend is destroyed while the callback is held between handing a finished message over and
+    // letting go of it: let go once the end begins, it ends its cycle and is not cut; held past the end's
+    // wait, it is cut there, and the message it handed over is completed once all the same.
+    void destroyedWhileTheCallbackHandsOver_data()
+    {
+        QTest::addColumn<bool>("letGo");
+        QTest::newRow("let go once the end begins") << true;
+        QTest::newRow("held past the end's wait") << false;
+    }
+
+    void destroyedWhileTheCallbackHandsOver()
+    {
+        QFETCH(bool, letGo);
+        JackServer jack;
+        // Asynchronous: a synchronous server lets the close of a client whose callback is held wait for it
+        // several client timeouts over.
+        QVERIFY2(jack.start(120000, 256, JackServer::Asynchronous), qPrintable(jack.error()));
+        Requests requests; // outlives the backend
+        std::unique_ptr<MidiJackBackend> editor =
+            JackServer::retrying([] { return MidiJackBackend::open(QStringLiteral("stalling")); });
+        QVERIFY(editor);
+        MidiClientRef client = 0;
+        QCOMPARE(editor->createClient("stalling", nullptr, nullptr, &client), int(kMidiOk));
+        MidiObjectRef source = 0;
+        QCOMPARE(editor->createSource(client, "source", &source), int(kMidiOk));
+        MidiSysexRequest* request = requests.make(300);
+        const ReleaseAtEnd releaseAtEnd;
+        Stall::instance().arm(Site::HandOff, request, letGo);
+        QCOMPARE(editor->sourceSendSysex(source, request), int(kMidiOk));
+        QTRY_VERIFY2_WITH_TIMEOUT(Stall::instance().holding(), "the callback never reached the stall point",
+                                  20000);
+
+        editor.reset();
+        QCOMPARE(Stall::instance().cancelled(), !letGo);
+        QCOMPARE(requests.completions(request), 1);
     }
 };
 

@@ -48,15 +48,21 @@ public:
     // the same output buffer twice (every message in it arrives twice) or a sender overwrites what nobody
     // read yet (messages are lost). A test of what a client must survive on such a server passes
     // Asynchronous.
+    //
+    // clientTimeoutMs is how long the server waits for a client's cycle: long, for a busy machine. A test
+    // that holds a client's process callback on a synchronous server and then stops the server passes a
+    // short one: the server waits that long, several times over, before it can end.
     enum Mode
     {
         Synchronous,
         Asynchronous
     };
-    bool start(int timeoutMs = 120000, int periodFrames = 256, Mode mode = Synchronous)
+    bool start(int timeoutMs = 120000, int periodFrames = 256, Mode mode = Synchronous,
+               int clientTimeoutMs = 10000)
     {
         period_ = periodFrames;
         mode_ = mode;
+        clientTimeout_ = clientTimeoutMs;
         if (!installed()) {
             error_ = QStringLiteral("jackd is not installed (Debian package jackd2); JACK tests cannot run");
             return false;
@@ -147,8 +153,8 @@ private:
         QStringList arguments{QStringLiteral("--no-realtime")};
         if (mode_ == Synchronous)
             arguments << QStringLiteral("--sync");
-        arguments << QStringLiteral("--timeout") << QStringLiteral("10000") << QStringLiteral("-n") << name_
-                  << QStringLiteral("-d") << QStringLiteral("dummy") << QStringLiteral("-r")
+        arguments << QStringLiteral("--timeout") << QString::number(clientTimeout_) << QStringLiteral("-n")
+                  << name_ << QStringLiteral("-d") << QStringLiteral("dummy") << QStringLiteral("-r")
                   << QStringLiteral("48000") << QStringLiteral("-p") << QString::number(period_);
         process_.start(QStringLiteral("jackd"), arguments);
         if (!process_.waitForStarted(int(qMax<qint64>(deadline.remainingTime(), 1000)))) {
@@ -220,5 +226,6 @@ private:
     QByteArray previousServer_;
     bool running_ = false;
     int period_ = 256;
+    int clientTimeout_ = 10000;
     Mode mode_ = Synchronous;
 };
