@@ -71,26 +71,22 @@ MidiJackBackend::~MidiJackBackend()
         qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", slots_->pendingSysex());
     slots_->waitForCycles(2); // what the last cycles wrote reaches the receivers before our ports go
     const bool left = slots_->stop();
-    if (!left && !dead_.load())
-        qCDebug(lcMidi, "JACK: the process callback did not leave before the end");
-    if (!left && dead_.load()) {
-        // The server has gone with the callback inside our slots: libjack's close would not stop it now,
-        // and would free the client under it. Everything it may touch stays as it is.
-        qCDebug(lcMidi, "JACK: the process callback is still inside after the server has gone; its ports "
-                        "and sysex messages are left as they are");
+    if (dead_.load()) {
+        // The server has gone. libjack's close would not reliably stop the process thread now (and can
+        // crash inside libjack), so the thread may still come back to our slots: everything it may touch
+        // stays as it is, and nothing is completed or freed.
+        qCDebug(lcMidi, "JACK: the server has gone; the client's ports and sysex messages are left as they "
+                        "are");
         stopReceiving();
         MidiJackSlots::abandon(std::move(slots_));
         return;
     }
-    // Closing stops the process thread, cancelling it wherever it stands when it did not leave. After the
-    // server has gone it does not (a client must close all the same), but the callback then no longer
-    // enters the slots, and the table is kept for the flags it still looks at.
-    const bool serverGone = dead_.load();
+    if (!left)
+        qCDebug(lcMidi, "JACK: the process callback did not leave before the end");
+    // Closing stops the process thread, cancelling it wherever it stands when it did not leave.
     jack_client_close(client_);
     stopReceiving();
     slots_->clientClosed();
-    if (serverGone)
-        MidiJackSlots::abandon(std::move(slots_));
 }
 
 void MidiJackBackend::stopReceiving()
