@@ -55,12 +55,14 @@ SimJackPorts::~SimJackPorts()
     stop();
 }
 
-bool SimJackPorts::start(const QString& clientName, QString* error)
+bool SimJackPorts::start(const QString& clientName, QString* error, bool* nameTaken)
 {
     jack_status_t status{};
     m_client = jack_client_open(clientName.toUtf8().constData(),
                                 jack_options_t(JackNoStartServer | JackUseExactName), &status);
     if (!m_client) {
+        if (nameTaken)
+            *nameTaken = (status & JackNameNotUnique) != 0;
         if (error)
             *error = (status & JackNameNotUnique)
                          ? QStringLiteral("a JACK client named \"%1\" is already running").arg(clientName)

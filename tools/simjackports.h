@@ -30,7 +30,8 @@ public:
 
     // Opens the client under exactly this name, registers the four ports and activates. On failure
     // returns false with a message.
-    bool start(const QString& clientName, QString* error);
+    // nameTaken: the server refused the name, as it does while it still holds a client of that name.
+    bool start(const QString& clientName, QString* error, bool* nameTaken = nullptr);
     void stop();
 
 signals:

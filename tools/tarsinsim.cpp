@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ volatile std::sig_atomic_t g_quitRequested = 0;
 
 // How long the device is away while it restarts after a firmware update.
 constexpr int kRestartMs = 500;
+// How often a restart tries again while the server still holds the old client's name: 20 s in all.
+constexpr int kNameRetries = 40;
 
 void onSignal(int)
 {
@@ -134,6 +137,25 @@ int main(int argc, char** argv)
     };
     ready();
 
+    // A loaded server may still hold the client name of the ports that went for a while: the device comes
+    // back as soon as it has let go of it, as a real device does once the computer has seen it leave.
+    int nameRefusals = 0;
+    std::function<void()> comeBack = [&] {
+        QString restartError;
+        bool nameTaken = false;
+        if (ports.start(clientName, &restartError, &nameTaken)) {
+            nameRefusals = 0;
+            ready();
+            return;
+        }
+        if (nameTaken && ++nameRefusals < kNameRetries) {
+            QTimer::singleShot(kRestartMs, &app, comeBack);
+            return;
+        }
+        err << "tarsin-sim: " << restartError << Qt::endl;
+        QCoreApplication::exit(1);
+    };
+
     // After a whole firmware image the device restarts into it: its ports go for a moment and come back,
     // and an editor that sees it plugged in again asks it anew. Queued: the image is still being handed
     // over by the ports that go.
@@ -142,15 +164,7 @@ int main(int argc, char** argv)
         [&] {
             out << "restarting" << Qt::endl;
             ports.stop();
-            QTimer::singleShot(kRestartMs, &app, [&] {
-                QString restartError;
-                if (!ports.start(clientName, &restartError)) {
-                    err << "tarsin-sim: " << restartError << Qt::endl;
-                    QCoreApplication::exit(1);
-                    return;
-                }
-                ready();
-            });
+            QTimer::singleShot(kRestartMs, &app, comeBack);
         },
         Qt::QueuedConnection);
     if (!steps.isEmpty())
