@@ -2,6 +2,7 @@
 // JACK server of the test's own with the simulated device, driven by mouse and keyboard. The firmware roads
 // run the test build of the editor that carries the stand-in firmware image. The roads that start the editor
 // without MIDI (TARSIN_MIDI=none) run without jackd too; the others skip there.
+#include "drawnpanel.h"
 #include "editorprocess.h"
 #include "jackserver.h"
 #include "presetfiles.h"
@@ -505,11 +506,6 @@ bool seedWithKey05(EditorProcess& editor, QTemporaryDir& folder)
     return editor.seed(fixture);
 }
 
-QImage rgb(const QImage& image)
-{
-    return image.convertToFormat(QImage::Format_RGB32);
-}
-
 // The save dialog's REPLACES line drawn by the editor's own dialog in the test's process, on the same
 // display and fonts: what the editor's dialog shows there when its line holds the same text.
 class ReplacesLine
@@ -525,12 +521,12 @@ public:
     QImage drawn(const QString& text)
     {
         label->setText(text);
-        return rgb(dialog.grab(area).toImage());
+        return DrawnPanel::rgb(dialog.grab(area).toImage());
     }
     // Which of the texts the running editor's dialog shows on its line; "(none of them)" otherwise.
     QString shown(EditorProcess& editor, WId window, const QStringList& texts)
     {
-        const QImage seen = rgb(editor.grab(window).copy(area));
+        const QImage seen = DrawnPanel::rgb(editor.grab(window).copy(area));
         for (const QString& text : texts) {
             if (drawn(text) == seen)
                 return text;
@@ -542,78 +538,6 @@ private:
     SaveDialog dialog;
     QLabel* label = nullptr;
     QRect area;
-};
-
-// The front panel drawn here as the editor draws it: the panel's form with the main window's colours and
-// fonts. What a part of the running editor's panel shows is told by drawing that part here in each of its
-// possible states and comparing pixels.
-class DrawnPanel
-{
-public:
-    DrawnPanel()
-    {
-        QFile file(QStringLiteral(":/resources/uiforms/frontPanel.ui"));
-        if (!file.open(QFile::ReadOnly))
-            return;
-        panel = makeFormLoader()->load(&file);
-        form.reset(panel);
-        if (!panel)
-            return;
-        box = panel->findChild<UxNumEdit*>(QStringLiteral("sceneCountNumEdit"));
-        label = panel->findChild<UxLabel*>(QStringLiteral("fpSceneMenuSelection"));
-        panel->setStyleSheet(QStringLiteral("QWidget { background-color: white; color: black; }"));
-        PanelPalette::keep(panel);
-        PanelFonts::usePanelPixels(panel);
-        // The box only shows the number; the arrows change it.
-        if (box)
-            box->setEnabled(false);
-    }
-    bool isValid() const { return box && label; }
-
-    // The area of a widget of the panel, in panel coordinates; null when there is no such widget.
-    QRect area(const QString& name) const
-    {
-        const QWidget* widget = panel ? panel->findChild<QWidget*>(name) : nullptr;
-        return widget ? QRect(widget->mapTo(panel, QPoint(0, 0)), widget->size()) : QRect();
-    }
-    // That area as the panel draws it at rest, before anything was clicked.
-    QImage drawn(const QRect& area) { return rgb(panel->grab(area).toImage()); }
-    // The same area of the running editor's panel.
-    static QImage seen(EditorProcess& editor, WId mainWindow, const QRect& area)
-    {
-        return rgb(editor.grab(mainWindow).copy(area.translated(editor.frontPanelOrigin(mainWindow))));
-    }
-
-    // The number the running editor's scene number box shows, among 0 to 127; -1 for none of them.
-    int numberShown(EditorProcess& editor, WId mainWindow)
-    {
-        const QRect where = area(QStringLiteral("sceneCountNumEdit"));
-        const QImage shown = seen(editor, mainWindow, where);
-        for (int number = 0; number <= 127; ++number) {
-            box->slotSetInt(number);
-            if (drawn(where) == shown)
-                return number;
-        }
-        return -1;
-    }
-    // Which of the texts the running editor's scene label shows; "(none of them)" otherwise.
-    QString sceneShown(EditorProcess& editor, WId mainWindow, const QStringList& texts)
-    {
-        const QRect where = area(QStringLiteral("fpSceneMenuSelection"));
-        const QImage shown = seen(editor, mainWindow, where);
-        for (const QString& text : texts) {
-            label->setText(text);
-            if (drawn(where) == shown)
-                return text;
-        }
-        return QStringLiteral("(none of them)");
-    }
-
-private:
-    std::unique_ptr<QWidget> form;
-    QWidget* panel = nullptr;
-    UxNumEdit* box = nullptr;
-    UxLabel* label = nullptr;
 };
 
 } // namespace

@@ -1,71 +1,17 @@
 // What the front panel and the editor's boxes show around a rename and at start, in the running editor: the
 // real program in a real X window under a window manager (openbox), driven by mouse and keyboard, read from
 // the screen and from its boxes as a user reads them.
+#include "drawnpanel.h"
 #include "editorprocess.h"
 #include "presetfiles.h"
 
-#include "formloader.h"
-#include "panelfonts.h"
-#include "panelpalette.h"
-#include "uxlabel.h"
-
-#include <QFile>
-#include <QUiLoader>
 #include <QtTest>
 
 #include <xcb/xcb.h>
 
-#include <memory>
-
 namespace {
 
 const QString kBoxTitle = QStringLiteral("Tarsin Editor");
-
-QImage rgb(const QImage& image)
-{
-    return image.convertToFormat(QImage::Format_RGB32);
-}
-
-// The front panel's scene label drawn here as the editor draws it: the panel's form with the main window's
-// colours and fonts, the label holding a given text.
-class SceneLabel
-{
-public:
-    SceneLabel()
-    {
-        QFile file(QStringLiteral(":/resources/uiforms/frontPanel.ui"));
-        if (!file.open(QFile::ReadOnly))
-            return;
-        panel = makeFormLoader()->load(&file);
-        form.reset(panel);
-        label = panel ? panel->findChild<UxLabel*>(QStringLiteral("fpSceneMenuSelection")) : nullptr;
-        if (!label)
-            return;
-        panel->setStyleSheet(QStringLiteral("QWidget { background-color: white; color: black; }"));
-        PanelPalette::keep(panel);
-        PanelFonts::usePanelPixels(panel);
-        area = QRect(label->mapTo(panel, QPoint(0, 0)), label->size());
-    }
-    bool isValid() const { return label != nullptr; }
-    // Which of the texts the running editor's label shows; "(none of them)" otherwise.
-    QString shown(EditorProcess& editor, WId mainWindow, const QStringList& texts)
-    {
-        const QImage seen =
-            rgb(editor.grab(mainWindow).copy(area.translated(editor.frontPanelOrigin(mainWindow))));
-        for (const QString& text : texts) {
-            label->setText(text);
-            if (rgb(panel->grab(area).toImage()) == seen)
-                return text;
-        }
-        return QStringLiteral("(none of them)");
-    }
-
-private:
-    std::unique_ptr<QWidget> form;
-    QWidget* panel = nullptr;
-    UxLabel* label = nullptr;
-    QRect area;
-};
 
 // Whether a window manager has taken the test's display: it announces itself on the root window.
 bool windowManagerRuns()
@@ -145,8 +91,8 @@ void TestPanelRoads::renameShowsTheNewEntryOnThePanel()
     QFETCH(QString, answer);
     QFETCH(bool, saved);
 
-    SceneLabel label;
-    QVERIFY(label.isValid());
+    DrawnPanel panel;
+    QVERIFY(panel.isValid());
     const QString before = QStringLiteral("1 Open Chords");
     const QString after = QStringLiteral("1 My Chords");
     const QStringList texts{before, after};
@@ -156,7 +102,7 @@ void TestPanelRoads::renameShowsTheNewEntryOnThePanel()
     const WId mainWindow = editor.mainWindow();
     QVERIFY2(mainWindow, qPrintable(log(editor)));
     const QByteArray document = PresetFiles::read(editor.presetFile());
-    QTRY_COMPARE(label.shown(editor, mainWindow, texts), before);
+    QTRY_COMPARE(panel.sceneShown(editor, mainWindow, texts), before);
 
     QVERIFY(editor.click(mainWindow, onPanel(editor, mainWindow, QStringLiteral("saveButton"))));
     const WId dialog = editor.waitForWindowOfSize(EditorWindows::kDialog, 10000);
@@ -169,7 +115,7 @@ void TestPanelRoads::renameShowsTheNewEntryOnThePanel()
     const QString renamed = QStringLiteral("pattrstorage/slots/1/name: [\"Open Chords\"] -> [\"My Chords\"]");
     QTRY_COMPARE(PresetFiles::changes(document, PresetFiles::read(editor.presetFile())),
                  QStringList{renamed});
-    QTRY_COMPARE(label.shown(editor, mainWindow, texts), after);
+    QTRY_COMPARE(panel.sceneShown(editor, mainWindow, texts), after);
     if (pickAgain)
         QVERIFY(!editor.screenshot(mainWindow, QStringLiteral("rename-panel-label")).isEmpty());
 
@@ -177,7 +123,7 @@ void TestPanelRoads::renameShowsTheNewEntryOnThePanel()
         // The menu's first entry is the renamed scene: picking it shows it again.
         QVERIFY(editor.openMenu(mainWindow, onPanel(editor, mainWindow, QStringLiteral("fpSceneMenu"))));
         QVERIFY(editor.key({QStringLiteral("Down"), QStringLiteral("Return")}));
-        QTRY_COMPARE(label.shown(editor, mainWindow, texts), after);
+        QTRY_COMPARE(panel.sceneShown(editor, mainWindow, texts), after);
     }
 
     // An edit, then a close: the question names the scene as the label does.
@@ -191,7 +137,7 @@ void TestPanelRoads::renameShowsTheNewEntryOnThePanel()
     const QString asked = editor.boxText(question);
     QVERIFY2(asked.contains(QStringLiteral("The scene \"%1\" has unsaved changes.").arg(after)),
              qPrintable(asked + QLatin1Char('\n') + editor.error()));
-    QCOMPARE(label.shown(editor, mainWindow, texts), after);
+    QCOMPARE(panel.sceneShown(editor, mainWindow, texts), after);
     QVERIFY(editor.key({answer}));
     QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
     QStringList changes{renamed};
