@@ -15,15 +15,20 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
+#include <fcntl.h>
 #include <jack/jack.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -107,6 +112,7 @@ public:
                 process_.waitForFinished(5000);
             }
         }
+        releaseName();
         if (running_) {
             if (previousServer_.isNull())
                 qunsetenv("JACK_DEFAULT_SERVER");
@@ -140,8 +146,12 @@ private:
     {
         static std::atomic<int> counter{int(QCoreApplication::applicationPid() % kServerNames)};
         name_ = QStringLiteral("tarsin-test-%1").arg(counter++ % kServerNames);
-        if (nameTaken())
-            return Busy; // another test's server runs under this name
+        if (!takeName())
+            return Busy; // another test program on this machine has this name
+        if (nameTaken()) {
+            releaseName();
+            return Busy; // a server that no test holds runs under this name
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
         env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
@@ -159,6 +169,7 @@ private:
         process_.start(QStringLiteral("jackd"), arguments);
         if (!process_.waitForStarted(int(qMax<qint64>(deadline.remainingTime(), 1000)))) {
             error_ = QStringLiteral("jackd did not start: %1").arg(process_.errorString());
+            releaseName();
             return Failed;
         }
         while (!answers()) {
@@ -181,6 +192,26 @@ private:
             QThread::msleep(20);
         }
         return Started;
+    }
+
+    // Test programs that run at the same time (two checkouts, or a test started by hand beside ctest) each
+    // hold the names of their servers by a lock of their own: two servers started under one name at the
+    // same moment would take each other's place in JACK's table. The lock goes with the process.
+    bool takeName()
+    {
+        const QByteArray path = QFile::encodeName(
+            QDir::tempPath() + QStringLiteral("/tarsin-jack-%1-%2.lock").arg(::getuid()).arg(name_));
+        nameLock_ = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (nameLock_ >= 0 && ::flock(nameLock_, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        releaseName();
+        return false;
+    }
+    void releaseName()
+    {
+        if (nameLock_ >= 0)
+            ::close(nameLock_);
+        nameLock_ = -1;
     }
 
     // Whether a server runs under this name, asked by JACK's own jack_lsp, which is ended when no answer
@@ -227,5 +258,6 @@ private:
     bool running_ = false;
     int period_ = 256;
     int clientTimeout_ = 10000;
+    int nameLock_ = -1;
     Mode mode_ = Synchronous;
 };
