@@ -58,9 +58,9 @@ void TestQuitRoads::initTestCase()
 
 bool TestQuitRoads::turnGlobalSensitivityUp(EditorProcess& editor, WId window)
 {
-    const QPoint knob =
-        editor.frontPanelOrigin(window) + m_panel.center(QStringLiteral("knobGlobSensitivity"));
-    return editor.drag(window, knob, knob - QPoint(0, 40));
+    const QRect knob =
+        m_panel.rect(QStringLiteral("knobGlobSensitivity")).translated(editor.frontPanelOrigin(window));
+    return editor.dragUntilChanged(window, knob.center(), QPoint(0, -2), knob);
 }
 
 void TestQuitRoads::refusedQuitKeepsTheWindowAndAsks_data()

@@ -410,19 +410,21 @@ bool EditorProcess::release(WId window, QPoint at)
                     QStringLiteral("1")});
 }
 
-bool EditorProcess::drag(WId window, QPoint from, QPoint to)
+bool EditorProcess::dragUntilChanged(WId window, QPoint from, QPoint step, QRect watched, int maxSteps)
 {
-    if (!press(window, from))
+    const QImage before = grab(window).copy(watched);
+    if (before.isNull() || !press(window, from))
         return false;
-    // Several steps, as a hand would move, so that the widget sees the motion.
-    constexpr int steps = 8;
-    for (int i = 1; i <= steps; ++i) {
-        const QPoint at = from + (to - from) * i / steps;
+    QPoint at = from;
+    bool changed = false;
+    for (int i = 0; i < maxSteps && !changed; ++i) {
+        at += step;
         if (!xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
                       QString::number(at.x()), QString::number(at.y())}))
-            return false;
+            break;
+        changed = grab(window).copy(watched) != before;
     }
-    return release(window, to);
+    return release(window, at) && changed;
 }
 
 bool EditorProcess::key(const QStringList& keys)
