@@ -1,5 +1,6 @@
 #include "midijackbackend.h"
 
+#include "midijackerrorlog.h"
 #include "midilog.h"
 
 #include <QElapsedTimer>
@@ -21,11 +22,6 @@ namespace {
 constexpr MidiClientRef kClientRef = 1;
 void quiet(const char*) {}
 
-void toLog(const char* message)
-{
-    qCDebug(lcMidi, "JACK: %s", message);
-}
-
 } // namespace
 
 std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName, size_t receiveRingBytes)
@@ -35,7 +31,7 @@ std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName
     jack_set_info_function(quiet);
     jack_status_t status;
     jack_client_t* client = jack_client_open(clientName.toUtf8().constData(), JackNoStartServer, &status);
-    jack_set_error_function(toLog);
+    MidiJackErrorLog::install();
     if (client == nullptr) {
         qCDebug(lcMidi, "JACK: no server answers (status 0x%x)", unsigned(status));
         return nullptr;
