@@ -337,17 +337,6 @@ void TestFolderRoads::lockKindsAreJudged()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         QCOMPARE(::chmod(name.constData(), 0), 0);
-    } else if (kind == QLatin1String("held by flock") ||
-               kind == QLatin1String("stale, folder held by flock")) {
-        // The lock of an editor that has ended: no process has that number.
-        QFile file(lock);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("2147483647\ntarsin-editor\n" + QSysInfo::machineHostName().toUtf8() + '\n');
-    }
-    if (kind.endsWith(QLatin1String("held by flock"))) {
-        program = holdWithFlock(kind.contains(QLatin1String("folder")) ? editor.dataFolder() : lock);
-        QVERIFY(program);
-        holder = program->processId();
     } else if (kind == QLatin1String("held mode 000")) {
         running = std::make_unique<EditorProcess>();
         running->setSeeding(false);
@@ -359,6 +348,17 @@ void TestFolderRoads::lockKindsAreJudged()
         QFile file(lock);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("4242\ntarsin-editor\nstudio-laptop\n");
+    } else if (kind == QLatin1String("held by flock") ||
+               kind == QLatin1String("stale, folder held by flock")) {
+        // The lock of an editor that has ended: no process has that number.
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("2147483647\ntarsin-editor\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+    if (kind.endsWith(QLatin1String("held by flock"))) {
+        program = holdWithFlock(kind.contains(QLatin1String("folder")) ? editor.dataFolder() : lock);
+        QVERIFY(program);
+        holder = program->processId();
     }
     const QString before = pathState(lock);
 
@@ -375,12 +375,9 @@ void TestFolderRoads::lockKindsAreJudged()
     const WId box = editor.waitForWindow(kBoxTitle);
     QVERIFY2(box, qPrintable(log(editor)));
     QTest::qWait(300); // the first frame
-    QVERIFY(!editor
-                 .screenshot(
-                     box, QStringLiteral("lock-") +
-                              QString::fromLatin1(QTest::currentDataTag())
-                                  .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-")))
-                 .isEmpty());
+    QString screenshot = QStringLiteral("lock-") + QString::fromLatin1(QTest::currentDataTag());
+    screenshot.replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
+    QVERIFY(!editor.screenshot(box, screenshot).isEmpty());
     const QString shown = editor.boxText(box);
     said.replace(QStringLiteral("<holder>"), QString::number(holder));
     QVERIFY2(shown.contains(QRegularExpression(said, QRegularExpression::DotMatchesEverythingOption)),
