@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QThread>
 
@@ -95,6 +97,58 @@ bool heldOpen(int fd)
     return ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
+// The program file a process runs; empty when it cannot be seen, as another user's process.
+QString programOf(qint64 pid)
+{
+    QString program = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    const QString replaced = QStringLiteral(" (deleted)"); // replaced on disk since the process started
+    if (program.endsWith(replaced))
+        program.chop(replaced.size());
+    return program;
+}
+
+// The name the system gives a process: its command name, or its program's file name where the command
+// name is that cut short. Empty when the process is gone or cannot be seen.
+QString processName(qint64 pid)
+{
+    if (pid <= 0)
+        return {};
+    const int comm =
+        ::open(QByteArray("/proc/" + QByteArray::number(pid) + "/comm").constData(), O_RDONLY | O_CLOEXEC);
+    if (comm < 0)
+        return {};
+    const QString name = QString::fromLocal8Bit(readBounded(comm, 256)).trimmed();
+    ::close(comm);
+    const QString program = QFileInfo(programOf(pid)).fileName();
+    return !name.isEmpty() && program.size() > name.size() && program.startsWith(name) ? program : name;
+}
+
+// Whether a process is an editor: this program, known by its name or by its program file. A process that
+// merely holds the lock, as a script that keeps the editor away while it syncs, is none.
+bool isEditor(qint64 pid)
+{
+    const qint64 self = QCoreApplication::applicationPid();
+    if (pid <= 0)
+        return false;
+    if (pid == self)
+        return true;
+    const QString name = processName(pid);
+    if (!name.isEmpty() && name == processName(self))
+        return true;
+    const QString program = programOf(pid);
+    return !program.isEmpty() && program == programOf(self);
+}
+
+// "flock (process 4242)", or as much of it as is known.
+QString holderText(const QString& name, qint64 pid)
+{
+    if (pid <= 0)
+        return QObject::tr("a process");
+    if (name.isEmpty())
+        return QObject::tr("process %1").arg(pid);
+    return QObject::tr("%1 (process %2)").arg(name).arg(pid);
+}
+
 QString kindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -127,6 +181,9 @@ struct Look
     dev_t dev = 0;
     ino_t ino = 0;
     qint64 pid = 0;
+    // Held: the process that holds it is an editor, or, where the system's table cannot be read, the lock
+    // names one.
+    bool editor = false;
     QString host;
     QString what;   // for a lock that is no lock file: what it is, "a pipe", "a link to /dev/zero"
     QString reason; // Error: why the place cannot be looked at
@@ -204,7 +261,8 @@ Look judge(const QString& path)
     }
     if (held) {
         look.kind = Look::Held;
-        look.pid = holder.pid > 0 ? holder.pid : named ? pid : 0;
+        look.pid = holder.known ? holder.pid : named ? pid : 0;
+        look.editor = holder.known ? isEditor(holder.pid) : named;
         return look;
     }
     look.kind = Look::Stale;
@@ -219,9 +277,40 @@ enum class Removal
     Stuck
 };
 
-// Removes what was judged stale, only when it is still that very file: under a lock of the folder that
-// another editor removing the same stale lock takes as well, so that neither removes the lock the other
-// made in its place.
+enum class Itself
+{
+    Locked,
+    Changed, // no longer that file, or held now
+    Cannot   // no file or folder that can be opened
+};
+
+// Opens the file or folder judged stale and locks it: held open, its inode number cannot be given out
+// again, and locked, no other editor removes it meanwhile.
+Itself lockItself(const QByteArray& name, const Look& look, int* fd)
+{
+    struct stat info = {};
+    if (::lstat(name.constData(), &info) != 0 || info.st_dev != look.dev || info.st_ino != look.ino)
+        return Itself::Changed;
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return Itself::Cannot; // a link, a pipe, a device: never opened here
+    const int opened = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0)
+        return Itself::Cannot;
+    struct stat same = {};
+    if (::fstat(opened, &same) != 0 || same.st_dev != look.dev || same.st_ino != look.ino ||
+        ::flock(opened, LOCK_EX | LOCK_NB) != 0) {
+        ::close(opened);
+        return Itself::Changed;
+    }
+    *fd = opened;
+    return Itself::Locked;
+}
+
+// Removes what was judged stale, only when it is still that very file and still held by none. Another editor
+// removing the same stale lock at the same moment may have made its own lock in its place since, even at the
+// same inode number: so every editor removes under a lock of the folder, and looks again there, where that
+// lock shows as held. When another program holds the folder's lock (a backup tool), a stale lock file is
+// removed under a lock of its own instead; what cannot be opened to be locked so waits for that program.
 Removal removeStale(const QString& folder, const QString& path, const Look& look, QString* reason)
 {
     const int guard = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -229,25 +318,45 @@ Removal removeStale(const QString& folder, const QString& path, const Look& look
         *reason = errorText(errno);
         return Removal::Stuck;
     }
-    if (::flock(guard, LOCK_EX | LOCK_NB) != 0) {
+    int itself = -1;
+    const auto release = qScopeGuard([guard, &itself] {
+        if (itself >= 0)
+            ::close(itself);
         ::close(guard);
-        return Removal::Changed;
-    }
-    Removal removal = Removal::Changed;
-    struct stat info = {};
+    });
     const QByteArray name = native(path);
-    if (::lstat(name.constData(), &info) != 0) {
-        removal = Removal::Removed;
-    } else if (info.st_dev == look.dev && info.st_ino == look.ino) {
-        if ((S_ISDIR(info.st_mode) ? ::rmdir(name.constData()) : ::unlink(name.constData())) == 0) {
-            removal = Removal::Removed;
-        } else {
-            *reason = errorText(errno);
-            removal = Removal::Stuck;
+    if (::flock(guard, LOCK_EX | LOCK_NB) != 0) {
+        struct stat info = {};
+        const Holder busy = ::fstat(guard, &info) == 0 ? holderOf(info.st_dev, info.st_ino) : Holder{false};
+        // Another editor removing the same stale lock, or one that cannot be told from it: a beat.
+        if (!busy.held || busy.pid <= 0 || isEditor(busy.pid))
+            return Removal::Changed;
+        switch (lockItself(name, look, &itself)) {
+        case Itself::Locked:
+            break;
+        case Itself::Changed:
+            return Removal::Changed;
+        case Itself::Cannot:
+            *reason = QObject::tr("another program, %1, holds the data folder locked")
+                          .arg(holderText(processName(busy.pid), busy.pid));
+            return Removal::Stuck;
         }
     }
-    ::close(guard);
-    return removal;
+    struct stat info = {};
+    if (::lstat(name.constData(), &info) != 0)
+        return Removal::Removed;
+    if (info.st_dev != look.dev || info.st_ino != look.ino)
+        return Removal::Changed;
+    if (itself < 0) {
+        const Look now = judge(path);
+        if (now.kind != Look::Stale || now.dev != look.dev || now.ino != look.ino)
+            return Removal::Changed;
+    }
+    if ((S_ISDIR(info.st_mode) ? ::rmdir(name.constData()) : ::unlink(name.constData())) != 0) {
+        *reason = errorText(errno);
+        return Removal::Stuck;
+    }
+    return Removal::Removed;
 }
 
 enum class Made
@@ -399,10 +508,12 @@ EditorLock::Outcome EditorLock::take()
             outcome.kind = Outcome::OtherHost;
             return outcome;
         case Look::Held:
-            outcome.kind = Outcome::Running;
+            outcome.kind = look.editor ? Outcome::Running : Outcome::Program;
+            outcome.name = look.editor ? QString() : processName(look.pid);
             return outcome;
         case Look::Foreign:
             outcome.kind = Outcome::Foreign;
+            outcome.name = processName(look.pid);
             return outcome;
         case Look::Stale:
             break;
@@ -445,6 +556,18 @@ bool EditorLock::acquire(QString* message)
                                    .arg(where)) +
             QObject::tr("Only one editor at a time may work on them: use the window that is open.");
         break;
+    case Outcome::Program:
+        *message =
+            outcome.pid > 0
+                ? QObject::tr("The editor cannot lock its data folder %1: its lock file %2 is held by %3, "
+                              "which is no Tarsin editor. Start the editor again once that program has "
+                              "let it go.")
+                      .arg(where, file, holderText(outcome.name, outcome.pid))
+                : QObject::tr("The editor cannot lock its data folder %1: its lock file %2 is held by a "
+                              "process that the editor cannot see, which may be another Tarsin editor. "
+                              "Start the editor again once it has let the lock go.")
+                      .arg(where, file);
+        break;
     case Outcome::OtherHost:
         *message = QObject::tr("The presets in %1 are in use by a Tarsin editor on the computer %2 (process "
                                "%3). Only one editor at a time may work on them.\n\nIf that editor no longer "
@@ -465,14 +588,9 @@ bool EditorLock::acquire(QString* message)
         break;
     case Outcome::Foreign:
         *message =
-            (outcome.pid > 0 ? QObject::tr("The editor cannot lock its data folder %1: its lock file %2 "
-                                           "is %3, which process %4 holds open.")
-                                   .arg(where, file, outcome.what)
-                                   .arg(outcome.pid)
-                             : QObject::tr("The editor cannot lock its data folder %1: its lock file %2 "
-                                           "is %3, which a process holds open.")
-                                   .arg(where, file, outcome.what)) +
-            QObject::tr(" Remove it, then start the editor again.");
+            QObject::tr("The editor cannot lock its data folder %1: its lock file %2 is %3, which %4 holds "
+                        "open. Remove it, then start the editor again.")
+                .arg(where, file, outcome.what, holderText(outcome.name, outcome.pid));
         break;
     case Outcome::Failed:
         *message = QObject::tr("The editor cannot lock its data folder %1: %2. Check that the folder may be "
@@ -509,6 +627,16 @@ bool EditorLock::keep(QString* why)
                               "a time may work on them")
                       .arg(where);
         break;
+    case Outcome::Program:
+        *why =
+            outcome.pid > 0
+                ? QObject::tr("its data folder %1 cannot be locked: the lock file %2 is held by %3, which is "
+                              "no Tarsin editor")
+                      .arg(where, QDir::toNativeSeparators(path), holderText(outcome.name, outcome.pid))
+                : QObject::tr("its data folder %1 cannot be locked: the lock file %2 is held by a process "
+                              "that the editor cannot see")
+                      .arg(where, QDir::toNativeSeparators(path));
+        break;
     case Outcome::OtherHost:
         *why =
             QObject::tr("a Tarsin editor on the computer %1 (process %2) works on the presets in %3 now, and "
@@ -522,10 +650,9 @@ bool EditorLock::keep(QString* why)
                    .arg(where, QDir::toNativeSeparators(path), outcome.reason);
         break;
     case Outcome::Foreign:
-        *why =
-            QObject::tr("its data folder %1 cannot be locked: the lock file %2 is %3, which %4 holds open")
-                .arg(where, QDir::toNativeSeparators(path), outcome.what,
-                     outcome.pid > 0 ? QObject::tr("process %1").arg(outcome.pid) : QObject::tr("a process"));
+        *why = QObject::tr("its data folder %1 cannot be locked: the lock file %2 is %3, which %4 holds open")
+                   .arg(where, QDir::toNativeSeparators(path), outcome.what,
+                        holderText(outcome.name, outcome.pid));
         break;
     case Outcome::Failed:
         *why = QObject::tr("its data folder %1 cannot be locked: %2").arg(where, outcome.reason);

@@ -14,6 +14,8 @@
 // by its kind and by the system's table of held locks before anything opens it, and is never opened
 // blocking nor read without limit. A lock from another host is left alone, since that editor may still
 // run, and reported; so is a lock held by a process, and what cannot be removed, with its path and kind.
+// A held lock is judged by who holds it: only an editor is said to be running; any other program is
+// named as the system names it.
 class EditorLock
 {
 public:
@@ -40,14 +42,16 @@ public:
         enum Kind
         {
             Taken,
-            Running,   // held by a running process: pid, when known
+            Running,   // held by a running editor: pid, when known
+            Program,   // held by a process that is no editor, or cannot be seen: pid and name, when known
             OtherHost, // names an editor on another host: host and pid
             Stuck,     // no lock of a running editor, but it cannot be removed: what and reason
-            Foreign,   // no lock of the editor's kind, held open by a process: what
+            Foreign,   // no lock of the editor's kind, held open by a process: what, pid and name
             Failed     // the lock cannot be made: reason
         };
         Kind kind = Failed;
         qint64 pid = 0;
+        QString name; // of the process that holds it, from the system
         QString host;
         QString what;
         QString reason;

@@ -437,7 +437,7 @@ void TestEditorFiles::killedEditorDoesNotBlockTheNext()
 void TestEditorFiles::lockFileIsJudged_data()
 {
     QTest::addColumn<QByteArray>("content"); // "<pid>" and "<host>" stand for a gone process and this host
-    QTest::addColumn<bool>("held");          // held open as its lock, by an editor that has just made it
+    QTest::addColumn<bool>("held");          // held open and locked by this test program
     QTest::addColumn<QStringList>("said"); // in the box, in order, "<self>" for the test's process; none when
                                            // the editor starts
     QTest::addColumn<QString>("screenshot");
@@ -448,7 +448,6 @@ void TestEditorFiles::lockFileIsJudged_data()
     const QString whatToDo = QStringLiteral("^If that editor no longer runs, remove the lock file "
                                             ".*/tarsin-editor/tarsin-editor\\.lock, then start the editor "
                                             "again\\.$");
-    // The process that holds the lock is named, though the lock says nothing yet.
     QTest::newRow("empty, from a write cut short") << QByteArray() << false << QStringList() << QString();
     QTest::newRow("text that is no lock")
         << QByteArray("not a lock\n\x01\x02") << false << QStringList() << QString();
@@ -457,15 +456,18 @@ void TestEditorFiles::lockFileIsJudged_data()
     QTest::newRow("another host") << QByteArray("4242\ntarsin-editor\nstudio-laptop\n") << false
                                   << QStringList{anotherHost, whatToDo}
                                   << QStringLiteral("lock-other-host-message");
-    QTest::newRow("empty, held by an editor that is starting")
+    // The process that holds the lock is named, though the lock says nothing, and called no editor.
+    QTest::newRow("empty, held by a program that is no editor")
         << QByteArray() << true
-        << QStringList{QStringLiteral("^The Tarsin editor is already running \\(process <self>\\) with the "
-                                      "presets in ")}
+        << QStringList{QStringLiteral(
+               "^The editor cannot lock its data folder .*/tarsin-editor: its lock file "
+               ".*/tarsin-editor\\.lock is held by tst_editorfiles \\(process <self>\\), "
+               "which is no Tarsin editor\\.")}
         << QString();
 }
 
-// A lock that names no running process of this machine gives way; one from another host, or one that an
-// editor holds, is said in a box, with what to do, and left as it is.
+// A lock that names no running process of this machine gives way; one from another host, or one that a
+// process holds, is said in a box, with what to do, and left as it is.
 void TestEditorFiles::lockFileIsJudged()
 {
     QFETCH(QByteArray, content);

@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSysInfo>
 #include <QtTest>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -51,6 +54,22 @@ QString pathState(const QString& path)
         .arg(info.st_mode, 0, 8)
         .arg(S_ISDIR(info.st_mode) ? QDir(path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()
                                    : 0);
+}
+
+// Another program that holds a lock on path, as a script that syncs or backs up the folder does: flock(1),
+// until its input ends. Null when it cannot take the lock.
+std::unique_ptr<QProcess> holdWithFlock(const QString& path)
+{
+    auto flock = std::make_unique<QProcess>();
+    // Only flock itself holds the lock: its command, which waits for the end of its input, does not.
+    flock->start(QStringLiteral("flock"), {QStringLiteral("--nonblock"), QStringLiteral("--close"), path,
+                                           QStringLiteral("-c"), QStringLiteral("echo held; exec cat")});
+    if (!flock->waitForStarted() ||
+        !QTest::qWaitFor([&] { return flock->canReadLine() || flock->state() != QProcess::Running; },
+                         20000) ||
+        flock->readLine() != "held\n")
+        return nullptr;
+    return flock;
 }
 
 // Others' environment for an editor on the same data folder.
@@ -240,11 +259,28 @@ void TestFolderRoads::lockKindsAreJudged_data()
                QStringLiteral("is a folder, no lock of a running editor, and it cannot be removed: .+\\. "
                               "Remove it, then start the editor again\\.");
     QTest::newRow("pipe that a process holds locked")
-        << "held pipe" << false << cannot + QStringLiteral("is a pipe, which process <holder> holds open\\.");
+        << "held pipe" << false
+        << cannot + QStringLiteral("is a pipe, which tst_folderroads \\(process <holder>\\) holds open\\.");
     QTest::newRow("unreadable, held by a running editor")
         << "held mode 000" << true
         << QStringLiteral("The Tarsin editor is already running \\(process <holder>\\) with the presets in "
                           ".*/tarsin-editor\\. Only one editor");
+    // A program that locks the lock file, as a script keeping the editor away while it syncs: named, and
+    // never taken for an editor.
+    QTest::newRow("held by a program that is no editor")
+        << "held by flock" << false
+        << cannot + QStringLiteral("is held by flock \\(process <holder>\\), which is no Tarsin editor\\. "
+                                   "Start the editor again once that program has let it go\\.");
+    // A backup tool that locks the data folder while a stale lock lies there: the stale lock is removed all
+    // the same, under a lock of its own. What cannot be opened to be locked so is said with the program.
+    QTest::newRow("stale, the folder held by a program")
+        << "stale, folder held by flock" << false << QString();
+    QTest::newRow("unreadable and stale, the folder held by a program")
+        << "mode 000, folder held by flock" << true
+        << cannot +
+               QStringLiteral("names no running editor, and it cannot be removed: another program, flock "
+                              "\\(process <holder>\\), holds the data folder locked\\. Remove it, "
+                              "then start the editor again\\.");
     QTest::newRow("another host") << "another host" << false
                                   << QStringLiteral("in use by a Tarsin editor on the computer studio-laptop "
                                                     "\\(process 4242\\).*remove the lock file "
@@ -253,7 +289,7 @@ void TestFolderRoads::lockKindsAreJudged_data()
 
 // Whatever lies where the lock belongs, the editor comes up or says why, at once: what no process holds
 // gives way, a lock held or from another host and what cannot be removed are said with their path and kind,
-// and left as they are.
+// and left as they are. A held lock is said with what holds it, and only an editor is said to be running.
 void TestFolderRoads::lockKindsAreJudged()
 {
     QFETCH(QString, kind);
@@ -272,6 +308,13 @@ void TestFolderRoads::lockKindsAreJudged()
             ::close(held);
     });
     std::unique_ptr<EditorProcess> running;
+    std::unique_ptr<QProcess> program;
+    auto endProgram = qScopeGuard([&program] {
+        if (program) {
+            program->closeWriteChannel();
+            program->waitForFinished();
+        }
+    });
     if (kind == QLatin1String("pipe") || kind == QLatin1String("held pipe")) {
         QCOMPARE(::mkfifo(name.constData(), 0644), 0);
         if (kind == QLatin1String("held pipe")) {
@@ -289,7 +332,7 @@ void TestFolderRoads::lockKindsAreJudged()
             QFile inside(lock + QStringLiteral("/notes.txt"));
             QVERIFY(inside.open(QIODevice::WriteOnly));
         }
-    } else if (kind == QLatin1String("mode 000")) {
+    } else if (kind == QLatin1String("mode 000") || kind == QLatin1String("mode 000, folder held by flock")) {
         QFile file(lock);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
@@ -305,6 +348,17 @@ void TestFolderRoads::lockKindsAreJudged()
         QFile file(lock);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("4242\ntarsin-editor\nstudio-laptop\n");
+    } else if (kind == QLatin1String("held by flock") ||
+               kind == QLatin1String("stale, folder held by flock")) {
+        // The lock of an editor that has ended: no process has that number.
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("2147483647\ntarsin-editor\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+    if (kind.endsWith(QLatin1String("held by flock"))) {
+        program = holdWithFlock(kind.contains(QLatin1String("folder")) ? editor.dataFolder() : lock);
+        QVERIFY(program);
+        holder = program->processId();
     }
     const QString before = pathState(lock);
 
@@ -320,10 +374,17 @@ void TestFolderRoads::lockKindsAreJudged()
     }
     const WId box = editor.waitForWindow(kBoxTitle);
     QVERIFY2(box, qPrintable(log(editor)));
+    QTest::qWait(300); // the first frame
+    QString screenshot = QStringLiteral("lock-") + QString::fromLatin1(QTest::currentDataTag());
+    screenshot.replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
+    QVERIFY(!editor.screenshot(box, screenshot).isEmpty());
     const QString shown = editor.boxText(box);
     said.replace(QStringLiteral("<holder>"), QString::number(holder));
     QVERIFY2(shown.contains(QRegularExpression(said, QRegularExpression::DotMatchesEverythingOption)),
              qPrintable(said + QLatin1Char('\n') + shown + QLatin1Char('\n') + editor.error()));
+    // Only an editor is said to be running.
+    if (!said.contains(QStringLiteral("already running")))
+        QVERIFY2(!shown.contains(QStringLiteral("already running")), qPrintable(shown));
     QCOMPARE(editor.windows().size(), 1); // the box is all the editor shows
     QVERIFY(editor.close(box));
     QVERIFY2(editor.waitForExit(1), qPrintable(editor.error()));
