@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <functional>
+
 class EditorProcess
 {
 public:
@@ -92,11 +94,12 @@ public:
     bool click(WId window, QPoint at);
     bool press(WId window, QPoint at);
     bool release(WId window, QPoint at);
-    // Presses at `from` and moves by `step` at a time, as a hand that goes on until it sees the widget
-    // change, then lets go: true once the area `watched` (window coordinates) looks different. A widget that
-    // counts motions (a knob) sees several motions of a busy editor as one, so a fixed path may turn it not
-    // at all.
-    bool dragUntilChanged(WId window, QPoint from, QPoint step, QRect watched, int maxSteps = 60);
+    // Presses at `from` and moves by `step` at a time, as a hand that goes on until it sees what it wants,
+    // then lets go: true once `done` holds. A widget that counts motions (a knob) sees several motions of a
+    // busy editor as one, so a fixed path may turn it not at all; `done` reads the widget's value as the
+    // window shows it, since a change of its pixels alone can be the window's first frame coming in.
+    bool dragUntil(WId window, QPoint from, QPoint step, const std::function<bool()>& done,
+                   int maxSteps = 60);
     bool key(const QStringList& keys);
     // Clicks a menu and waits until its popup shows, so that the keys that follow reach the popup.
     bool openMenu(WId window, QPoint at, int timeoutMs = 10000);
