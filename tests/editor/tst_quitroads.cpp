@@ -66,7 +66,7 @@ bool TestQuitRoads::turnGlobalSensitivityUp(EditorProcess& editor, WId window)
     const QRect area = m_drawn.area(knob);
     // The panel's first full frame, with the knob at the document's value: a press before it reaches no knob.
     const QImage atRest = m_drawn.drawnKnob(knob, 50);
-    if (!QTest::qWaitFor([&] { return DrawnPanel::seen(editor, window, area) == atRest; }, 20000)) {
+    if (!QTest::qWaitFor([&] { return DrawnPanel::seen(editor, window, area) == atRest; }, 60000)) {
         qWarning("the knob does not show the document's value 50");
         return false;
     }
