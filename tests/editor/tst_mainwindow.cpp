@@ -153,6 +153,8 @@ void TestMainWindow::quitKeepsTheWindowWhenTheSaveIsRefused()
 {
     MainWindow window;
     window.show();
+    // A user closes a window they see; the editor holds its file-problem boxes until the window shows.
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(window.presets().scene());
     window.presets()
         .scene()
@@ -177,10 +179,11 @@ void TestMainWindow::quitKeepsTheWindowWhenTheSaveIsRefused()
     });
     answer.start(20);
     QVERIFY(!window.close());
+    // The box that says why comes once the window has shown (at once, when it had).
+    QTRY_VERIFY2(boxes.size() >= 2, qPrintable(boxes.join(QLatin1Char(','))));
     answer.stop();
 
     QCOMPARE(boxes.value(0), QStringLiteral("Unsaved Changes"));
-    QVERIFY2(boxes.size() >= 2, qPrintable(boxes.join(QLatin1Char(','))));
     QVERIFY(window.isVisible());
     QVERIFY(QFileInfo(QStringLiteral("presets/tarsin.json")).isDir());
 }

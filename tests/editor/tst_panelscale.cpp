@@ -172,16 +172,21 @@ void TestPanelScale::everyControlIsReachable()
     QVERIFY(wheelUntilShown(area, knob));
     QCOMPARE(area->verticalScrollBar()->value() > 0, scrolls);
 
-    // A drag upwards on the knob turns it.
+    // A drag upwards on the knob turns it. The hand goes on until the knob has turned: the knob counts
+    // motions, and a busy program takes several motions of a fixed path as one.
     QSignalSpy turned(knob, SIGNAL(sigInt(int)));
+    const double before = knob->value();
     const QPoint centre = deviceCentre(knob);
-    QVERIFY(xdotool(moveTo(&window, centre) << QStringLiteral("mousedown") << QStringLiteral("1")));
-    for (int step = 1; step <= 6; ++step)
-        QVERIFY(xdotool(moveTo(&window, centre - QPoint(0, 3 * step))));
-    QVERIFY(
-        xdotool(moveTo(&window, centre - QPoint(0, 18)) << QStringLiteral("mouseup") << QStringLiteral("1")));
-    QTRY_VERIFY(!turned.isEmpty());
-    QVERIFY(turned.last().at(0).toInt() > 0);
+    QPoint at = centre;
+    QVERIFY(xdotool(moveTo(&window, at) << QStringLiteral("mousedown") << QStringLiteral("1")));
+    for (int step = 0; step < 60 && knob->value() <= before; ++step) {
+        at -= QPoint(0, 3);
+        QVERIFY(xdotool(moveTo(&window, at)));
+    }
+    QVERIFY(xdotool(moveTo(&window, at) << QStringLiteral("mouseup") << QStringLiteral("1")));
+    QVERIFY2(knob->value() > before, qPrintable(QString::number(knob->value())));
+    QVERIFY(!turned.isEmpty());
+    QVERIFY(turned.last().at(0).toInt() > before);
 
     if (scrolls)
         saveScreenshot(window.screen()->grabWindow(window.winId()).toImage(),

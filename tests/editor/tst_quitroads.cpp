@@ -1,6 +1,7 @@
 // The ways the editor ends, with the real editor in a real X window: a close whose write the folder refuses
 // keeps the window and asks, a close with nothing to write says nothing, and SIGTERM and SIGINT end the
 // editor as a close does, its write made and its lock given back.
+#include "drawnpanel.h"
 #include "editorprocess.h"
 #include "presetfiles.h"
 #include "readonlyfolder.h"
@@ -44,23 +45,33 @@ private slots:
     void signalEndsAsACloseDoes();
 
 private:
-    // Drags the Global Sensitivity knob upwards, as a hand turns it up.
+    // Drags the Global Sensitivity knob upwards, as a hand turns it up, until the knob shows a value above
+    // the document's 50.
     bool turnGlobalSensitivityUp(EditorProcess& editor, WId window);
     static QString log(EditorProcess& editor) { return editor.lines().join(QLatin1Char('\n')); }
 
     FrontPanelMap m_panel;
+    DrawnPanel m_drawn; // after m_panel, which gives the form loader the build's plug-in
 };
 
 void TestQuitRoads::initTestCase()
 {
     QVERIFY(m_panel.isValid());
+    QVERIFY(m_drawn.isValid());
 }
 
 bool TestQuitRoads::turnGlobalSensitivityUp(EditorProcess& editor, WId window)
 {
-    const QRect knob =
-        m_panel.rect(QStringLiteral("knobGlobSensitivity")).translated(editor.frontPanelOrigin(window));
-    return editor.dragUntilChanged(window, knob.center(), QPoint(0, -2), knob);
+    const QString knob = QStringLiteral("knobGlobSensitivity");
+    const QRect area = m_drawn.area(knob);
+    // The panel's first full frame, with the knob at the document's value: a press before it reaches no knob.
+    const QImage atRest = m_drawn.drawnKnob(knob, 50);
+    if (!QTest::qWaitFor([&] { return DrawnPanel::seen(editor, window, area) == atRest; }, 60000)) {
+        qWarning("the knob does not show the document's value 50");
+        return false;
+    }
+    return editor.dragUntil(window, editor.frontPanelOrigin(window) + area.center(), QPoint(0, -2),
+                            [&] { return m_drawn.knobAtLeast(editor, window, knob) > 50; });
 }
 
 void TestQuitRoads::refusedQuitKeepsTheWindowAndAsks_data()

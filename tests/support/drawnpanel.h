@@ -4,6 +4,7 @@
 // and fonts. What a part of the running editor's panel shows is told by drawing that part here in each of
 // its possible states and comparing pixels. Needs the editor's library and the designer plug-in.
 
+#include "UxKnob.h"
 #include "editorprocess.h"
 #include "formloader.h"
 #include "panelfonts.h"
@@ -12,6 +13,7 @@
 #include "uxnumedit.h"
 
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QUiLoader>
 
@@ -81,9 +83,35 @@ public:
         return QStringLiteral("(none of them)");
     }
 
+    // The knob of this name as the panel draws it holding `value`; null when there is no such knob.
+    QImage drawnKnob(const QString& name, int value)
+    {
+        auto* knob = panel ? panel->findChild<UxKnob*>(name) : nullptr;
+        if (!knob)
+            return {};
+        knob->slotInt(value);
+        return drawn(area(name));
+    }
+    // The lowest value the running editor's knob of this name may hold, as it shows it: a knob draws a few
+    // neighbouring values alike. -1 when it shows none of its range.
+    int knobAtLeast(EditorProcess& editor, WId mainWindow, const QString& name)
+    {
+        auto* knob = panel ? panel->findChild<UxKnob*>(name) : nullptr;
+        if (!knob)
+            return -1;
+        QList<QImage>& pictures = knobPictures[name];
+        if (pictures.isEmpty()) {
+            for (int value = int(knob->min()); value <= int(knob->max()); ++value)
+                pictures << drawnKnob(name, value);
+        }
+        const int found = int(pictures.indexOf(seen(editor, mainWindow, area(name))));
+        return found < 0 ? -1 : int(knob->min()) + found;
+    }
+
 private:
     std::unique_ptr<QWidget> form;
     QWidget* panel = nullptr;
     UxNumEdit* box = nullptr;
     UxLabel* label = nullptr;
+    QHash<QString, QList<QImage>> knobPictures; // each knob's, from its lowest value up
 };

@@ -410,21 +410,21 @@ bool EditorProcess::release(WId window, QPoint at)
                     QStringLiteral("1")});
 }
 
-bool EditorProcess::dragUntilChanged(WId window, QPoint from, QPoint step, QRect watched, int maxSteps)
+bool EditorProcess::dragUntil(WId window, QPoint from, QPoint step, const std::function<bool()>& done,
+                              int maxSteps)
 {
-    const QImage before = grab(window).copy(watched);
-    if (before.isNull() || !press(window, from))
+    if (!press(window, from))
         return false;
     QPoint at = from;
-    bool changed = false;
-    for (int i = 0; i < maxSteps && !changed; ++i) {
+    bool reached = false;
+    for (int i = 0; i < maxSteps && !reached; ++i) {
         at += step;
         if (!xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
                       QString::number(at.x()), QString::number(at.y())}))
             break;
-        changed = grab(window).copy(watched) != before;
+        reached = done();
     }
-    return release(window, at) && changed;
+    return release(window, at) && reached;
 }
 
 bool EditorProcess::key(const QStringList& keys)

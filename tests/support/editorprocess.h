@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <functional>
+
 class EditorProcess
 {
 public:
@@ -67,13 +69,15 @@ public:
     int waitForLine(const QRegularExpression& pattern, int timeoutMs = 30000, int from = 0);
     int lineCount() { return lines().size(); }
 
-    // The editor's visible top-level windows, and its main window once shown (0 after the timeout).
+    // The editor's visible top-level windows, and its main window once shown (0 after the timeout). The
+    // bounds of the waits for what comes at start and at the end are wide: under the sanitizers on a loaded
+    // machine the editor took past 30 s to show its window.
     QList<Window> windows();
-    WId mainWindow(int timeoutMs = 30000);
+    WId mainWindow(int timeoutMs = 120000);
     // The first visible window of the editor whose title contains `title`, other than those in `except`
     // (0 after the timeout). Every window's title ends in the application's name, so a message box titled
     // only by it is told from the editor's own windows by leaving those out.
-    WId waitForWindow(const QString& title, int timeoutMs = 20000, const QList<WId>& except = {});
+    WId waitForWindow(const QString& title, int timeoutMs = 120000, const QList<WId>& except = {});
     // The first visible window of the editor of exactly this size, once it has drawn its first frame (0
     // after the timeout): the dialogs and the setlist window have fixed sizes (see EditorWindows).
     WId waitForWindowOfSize(QSize size, int timeoutMs = 20000);
@@ -92,11 +96,12 @@ public:
     bool click(WId window, QPoint at);
     bool press(WId window, QPoint at);
     bool release(WId window, QPoint at);
-    // Presses at `from` and moves by `step` at a time, as a hand that goes on until it sees the widget
-    // change, then lets go: true once the area `watched` (window coordinates) looks different. A widget that
-    // counts motions (a knob) sees several motions of a busy editor as one, so a fixed path may turn it not
-    // at all.
-    bool dragUntilChanged(WId window, QPoint from, QPoint step, QRect watched, int maxSteps = 60);
+    // Presses at `from` and moves by `step` at a time, as a hand that goes on until it sees what it wants,
+    // then lets go: true once `done` holds. A widget that counts motions (a knob) sees several motions of a
+    // busy editor as one, so a fixed path may turn it not at all; `done` reads the widget's value as the
+    // window shows it, since a change of its pixels alone can be the window's first frame coming in.
+    bool dragUntil(WId window, QPoint from, QPoint step, const std::function<bool()>& done,
+                   int maxSteps = 60);
     bool key(const QStringList& keys);
     // Clicks a menu and waits until its popup shows, so that the keys that follow reach the popup.
     bool openMenu(WId window, QPoint at, int timeoutMs = 10000);
@@ -120,12 +125,12 @@ public:
 
     // Asks the window to close as its close button would; the editor quits when its main window closes.
     bool close(WId window);
-    bool waitForFinished(int timeoutMs = 30000);
+    bool waitForFinished(int timeoutMs = 60000);
     // Waits until the editor has ended normally with `code`. When it has not, it prints the editor's whole
     // output (printOutput) and error() says what went wrong: a report of an abort, a sanitizer's among them,
     // can stand hundreds of lines deep in the output, past the 1 KB that QtTest keeps of a failure's message.
     //   QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
-    bool waitForExit(int code = 0, int timeoutMs = 30000);
+    bool waitForExit(int code = 0, int timeoutMs = 60000);
     // Prints everything the editor said to standard error, line by line, between two lines that name the
     // program and `why`; only once for one editor. The destructor does it for a test that failed.
     void printOutput(const QString& why);
