@@ -242,8 +242,9 @@ void TestPipeWireRoads::arrangeTheSetlistAndUpload()
 }
 
 // The device's sensors, played by a script on its standard input, press key 1 and let go: the notes of key 1
-// of the scene selected at start (the sample document's slot 1: 36, 40, 43 and 48) leave on the editor's
-// notes output and reach the device's expander input, and every note that starts also ends.
+// of the scene selected at start (the sample document's slot 1: 36, 40, 43 and 48 on voice A's channel 1)
+// leave on the editor's notes output and reach the device's expander input, and every note that starts on
+// either voice also ends.
 void TestPipeWireRoads::deviceKeysPlayOnTheNotesOutput()
 {
     startWithDevice();
@@ -281,8 +282,8 @@ void TestPipeWireRoads::deviceKeysPlayOnTheNotesOutput()
              qPrintable(QStringLiteral("the device heard [%1]\n%2").arg(shown(heard), logTail())));
     QSet<int> played;
     for (const QByteArray& message : std::as_const(heard)) {
-        if (message.size() == 3 && (quint8(message.at(0)) & 0xF0) == 0x90 && message.at(2) != 0)
-            played.insert(message.at(1));
+        if (message.size() == 3 && quint8(message.at(0)) == 0x90 && message.at(2) != 0)
+            played.insert(message.at(1)); // voice A's channel 1
     }
     QCOMPARE(played, (QSet<int>{36, 40, 43, 48}));
     QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("pipewire-keys")).isEmpty());
@@ -310,9 +311,11 @@ void TestPipeWireRoads::replugTwentyTimes()
         QVERIFY2(m_sim->start({}, &error), qPrintable(error));
         const bool connected = waitForLine(kConnected, from) >= 0;
         const bool queried = connected && m_sim->nextLineOf(QStringLiteral("firmware-query"), 30000) ==
-                                               QLatin1String("firmware-query");
+                                              QLatin1String("firmware-query");
         qInfo("replug %d: %s in %lld ms", i,
-              queried ? "connected and asked" : connected ? "connected, never asked" : "not connected",
+              queried     ? "connected and asked"
+              : connected ? "connected, never asked"
+                          : "not connected",
               clock.restart());
         QVERIFY2(queried, qPrintable(QStringLiteral("replug %1\n%2").arg(i).arg(logTail())));
         QVERIFY2(waitForLine(kFirmwareStatus, from) >= 0, qPrintable(logTail()));

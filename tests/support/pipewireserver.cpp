@@ -33,9 +33,9 @@ bool PipeWireServer::mustRun()
 QString PipeWireServer::jackLibraryFolder()
 {
     // Where pw-jack points LD_LIBRARY_PATH: /usr/${LIB}/pipewire-0.3/jack.
-    const QString candidates[] = {QStringLiteral("/usr/lib/" TARSIN_LIBRARY_ARCHITECTURE "/pipewire-0.3/jack"),
-                                  QStringLiteral("/usr/lib64/pipewire-0.3/jack"),
-                                  QStringLiteral("/usr/lib/pipewire-0.3/jack")};
+    const QString candidates[] = {
+        QStringLiteral("/usr/lib/" TARSIN_LIBRARY_ARCHITECTURE "/pipewire-0.3/jack"),
+        QStringLiteral("/usr/lib64/pipewire-0.3/jack"), QStringLiteral("/usr/lib/pipewire-0.3/jack")};
     for (const QString& folder : candidates) {
         if (QFileInfo::exists(folder + QStringLiteral("/libjack.so.0")))
             return folder;
@@ -49,7 +49,9 @@ bool PipeWireServer::start(int timeoutMs)
     {
         const char* program;
         const char* package;
-    } needed[] = {{"pipewire", "pipewire"}, {"wireplumber", "wireplumber"}, {"dbus-daemon", "dbus-daemon"},
+    } needed[] = {{"pipewire", "pipewire"},
+                  {"wireplumber", "wireplumber"},
+                  {"dbus-daemon", "dbus-daemon"},
                   {"jack_lsp", "jackd2"}};
     for (const auto& n : needed) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(n.program)).isEmpty()) {
@@ -68,8 +70,8 @@ bool PipeWireServer::start(int timeoutMs)
     }
     libraryPath_ = qgetenv("LD_LIBRARY_PATH");
     runtime_ = root_.path() + QStringLiteral("/runtime");
-    if (!QDir().mkpath(runtime_) || !QFile::setPermissions(runtime_, QFile::ReadOwner | QFile::WriteOwner |
-                                                                         QFile::ExeOwner)) {
+    if (!QDir().mkpath(runtime_) ||
+        !QFile::setPermissions(runtime_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         error_ = QStringLiteral("cannot make the runtime folder %1").arg(runtime_);
         return false;
     }
@@ -83,8 +85,8 @@ bool PipeWireServer::start(int timeoutMs)
     const QByteArray names[] = {"LD_LIBRARY_PATH", "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE",
                                 "JACK_DEFAULT_SERVER"};
     for (const QByteArray& name : names)
-        previous_.append({name, qEnvironmentVariableIsSet(name.constData()) ? qgetenv(name.constData())
-                                                                             : QByteArray()});
+        previous_.append(
+            {name, qEnvironmentVariableIsSet(name.constData()) ? qgetenv(name.constData()) : QByteArray()});
     qputenv("LD_LIBRARY_PATH",
             QFile::encodeName(jackLibraryFolder()) + (libraryPath_.isEmpty() ? "" : ":" + libraryPath_));
     qputenv("PIPEWIRE_RUNTIME_DIR", QFile::encodeName(runtime_));
@@ -116,7 +118,8 @@ bool PipeWireServer::startBus()
     const QDeadlineTimer deadline(30000);
     while (!bus_.canReadLine()) {
         if (bus_.state() != QProcess::Running || deadline.hasExpired()) {
-            error_ = QStringLiteral("the session bus did not come up: %1").arg(logTail(QStringLiteral("dbus.log")));
+            error_ = QStringLiteral("the session bus did not come up: %1")
+                         .arg(logTail(QStringLiteral("dbus.log")));
             end(bus_);
             return false;
         }
@@ -128,9 +131,10 @@ bool PipeWireServer::startBus()
 bool PipeWireServer::startServer(int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    if (!startProcess(server_, QStringLiteral("pipewire"),
-                      {QStringLiteral("-c"), QStringLiteral(TARSIN_SOURCE_DIR "/tests/data/pipewire/pipewire.conf")},
-                      QStringLiteral("pipewire.log")))
+    if (!startProcess(
+            server_, QStringLiteral("pipewire"),
+            {QStringLiteral("-c"), QStringLiteral(TARSIN_SOURCE_DIR "/tests/data/pipewire/pipewire.conf")},
+            QStringLiteral("pipewire.log")))
         return false;
     // The session manager connects once the server's socket is there.
     while (!QFileInfo::exists(runtime_ + QStringLiteral("/pipewire-0"))) {
@@ -142,7 +146,8 @@ bool PipeWireServer::startServer(int timeoutMs)
         }
         QThread::msleep(20);
     }
-    if (!startProcess(sessionManager_, QStringLiteral("wireplumber"), {}, QStringLiteral("wireplumber.log"))) {
+    if (!startProcess(sessionManager_, QStringLiteral("wireplumber"), {},
+                      QStringLiteral("wireplumber.log"))) {
         stopServer();
         return false;
     }
