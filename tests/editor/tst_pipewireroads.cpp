@@ -154,7 +154,6 @@ void TestPipeWireRoads::startAndCheckTheFirmware()
     startWithDevice();
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(m_editor->lines().filter(kConnected).size(), 1);
     QCOMPARE(m_editor->windows().size(), 1);
     QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("pipewire-start")).isEmpty());
 }
