@@ -1,5 +1,6 @@
 #include "midijackbackend.h"
 
+#include "midijackerrorlog.h"
 #include "midilog.h"
 
 #include <QElapsedTimer>
@@ -21,11 +22,6 @@ namespace {
 constexpr MidiClientRef kClientRef = 1;
 void quiet(const char*) {}
 
-void toLog(const char* message)
-{
-    qCDebug(lcMidi, "JACK: %s", message);
-}
-
 } // namespace
 
 std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName, size_t receiveRingBytes)
@@ -35,7 +31,7 @@ std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName
     jack_set_info_function(quiet);
     jack_status_t status;
     jack_client_t* client = jack_client_open(clientName.toUtf8().constData(), JackNoStartServer, &status);
-    jack_set_error_function(toLog);
+    MidiJackErrorLog::install();
     if (client == nullptr) {
         qCDebug(lcMidi, "JACK: no server answers (status 0x%x)", unsigned(status));
         return nullptr;
@@ -155,10 +151,12 @@ void MidiJackBackend::portRenameCallback(quint32, const char* oldName, const cha
                                                  QString::fromUtf8(newName));
 }
 
-void MidiJackBackend::clientRegistrationCallback(const char* name, int, void* arg)
+void MidiJackBackend::clientRegistrationCallback(const char* name, int registered, void* arg)
 {
     // A client that closes takes its ports off the list without announcing them one by one.
-    static_cast<MidiJackBackend*>(arg)->announce(Announcement::ClientChanged, QString::fromUtf8(name));
+    static_cast<MidiJackBackend*>(arg)->announce(registered ? Announcement::ClientRegistered
+                                                            : Announcement::ClientUnregistered,
+                                                 QString::fromUtf8(name));
 }
 
 void MidiJackBackend::announce(Announcement::Kind kind, const QString& name, const QString& newName)
@@ -167,6 +165,10 @@ void MidiJackBackend::announce(Announcement::Kind kind, const QString& name, con
         std::lock_guard<std::mutex> lock(announcementsMutex_);
         announcements_.append(Announcement{kind, name, newName});
     }
+#ifdef TARSIN_JACK_STALL_POINT
+    if (refreshPoint != nullptr)
+        refreshPoint(this, RefreshSite::Announced, name);
+#endif
     setupChanged();
 }
 
@@ -242,19 +244,14 @@ void MidiJackBackend::disposeClient(MidiClientRef client)
     notifyContext_ = nullptr;
 }
 
-void MidiJackBackend::applyAnnouncements(const QStringList& listed)
+void MidiJackBackend::applyAnnouncements(const QList<Announcement>& announcements, const QStringList& listed)
 {
-    QList<Announcement> announcements;
-    {
-        std::lock_guard<std::mutex> lock(announcementsMutex_);
-        announcements.swap(announcements_);
-    }
     if (!seeded_) {
         // Ports that were there before our client was: no announcement will come for them.
         announced_ = QSet<QString>(listed.cbegin(), listed.cend());
         seeded_ = true;
     }
-    for (const Announcement& a : std::as_const(announcements)) {
+    for (const Announcement& a : announcements) {
         const QString port = QStringLiteral("P ") + a.name;
         const QString entity = QStringLiteral("E ") + a.name;
         switch (a.kind) {
@@ -280,7 +277,15 @@ void MidiJackBackend::applyAnnouncements(const QStringList& listed)
                 destinationOutputs_.insert(a.newName, slot);
             }
             break;
-        case Announcement::ClientChanged:
+        case Announcement::ClientUnregistered: {
+            // Its ports are gone with it, withdrawn or not; a client of its name that comes later announces
+            // its own once it is active.
+            const QString prefix = a.name + QLatin1Char(':');
+            announced_.removeIf([&prefix](const QString& name) { return name.startsWith(prefix); });
+            endpoints_.forget(QStringLiteral("C ") + a.name);
+            break;
+        }
+        case Announcement::ClientRegistered:
             endpoints_.forget(QStringLiteral("C ") + a.name);
             break;
         }
@@ -290,6 +295,14 @@ void MidiJackBackend::applyAnnouncements(const QStringList& listed)
 void MidiJackBackend::refresh()
 {
     slots_->reclaimParked();
+    // The announcements first, then the list. An announcement that arrives while the list is taken waits
+    // for the next refresh, which its own setup-changed notification brings; applied now, to a list taken
+    // before its port was there, a registration would be lost for good.
+    QList<Announcement> announcements;
+    {
+        std::lock_guard<std::mutex> lock(announcementsMutex_);
+        announcements.swap(announcements_);
+    }
     QStringList listed;
     if (!dead_.load()) {
         const char** names = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
@@ -300,7 +313,11 @@ void MidiJackBackend::refresh()
         }
         jack_free(names);
     }
-    applyAnnouncements(listed);
+#ifdef TARSIN_JACK_STALL_POINT
+    if (refreshPoint != nullptr)
+        refreshPoint(this, RefreshSite::Listed, QString());
+#endif
+    applyAnnouncements(announcements, listed);
 
     endpoints_.beginRefresh();
     QSet<QString> present;
@@ -332,7 +349,6 @@ void MidiJackBackend::refresh()
         present.insert(fullName);
     }
     endpoints_.endRefresh();
-    announced_.intersect(QSet<QString>(listed.cbegin(), listed.cend()));
 
     // The ports of ours that fed destinations now gone go with them.
     for (auto it = destinationOutputs_.begin(); it != destinationOutputs_.end();) {

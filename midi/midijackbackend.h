@@ -41,7 +41,9 @@
 // which is announced only as the client's own unregistration. So a port counts as present while it is
 // listed and announced, and each announcement (a port back under the same name, maybe the same id) gives
 // it a new handle: the port lists see a device that was pulled out and plugged in again as one that left
-// and one that arrived, however quickly the two followed each other.
+// and one that arrived, however quickly the two followed each other. A refresh takes the announcements
+// before the list, so that an announcement never meets a list taken before its port was there; one that
+// arrives meanwhile counts from the next refresh on. A client's unregistration ends what it announced.
 class MidiJackBackend : public MidiBackend
 {
 public:
@@ -92,6 +94,20 @@ public:
 
     static constexpr size_t kReceiveRingBytes = 1 << 20;
 
+#ifdef TARSIN_JACK_STALL_POINT
+    // Test builds only: refresh() calls this once it holds JACK's port list, before it uses it (`name`
+    // empty), and announce() once an announcement waits for the next refresh (on JACK's notification
+    // thread; `name`: the port's or the client's full name), so that a test can make the graph change
+    // while a list is taken and know when the change has been announced.
+    enum class RefreshSite
+    {
+        Listed,
+        Announced
+    };
+    static inline void (*refreshPoint)(const MidiJackBackend* backend, RefreshSite site,
+                                       const QString& name) = nullptr;
+#endif
+
 private:
     // An announcement of JACK's notification thread, for the main thread's next refresh.
     struct Announcement
@@ -101,7 +117,8 @@ private:
             PortRegistered,
             PortUnregistered,
             PortRenamed,
-            ClientChanged
+            ClientRegistered,
+            ClientUnregistered
         };
         Kind kind = PortRegistered;
         QString name;
@@ -131,7 +148,7 @@ private:
     void setupChanged();
     void deliverSetupChanged();
     void announce(Announcement::Kind kind, const QString& name, const QString& newName = QString());
-    void applyAnnouncements(const QStringList& listed);
+    void applyAnnouncements(const QList<Announcement>& announcements, const QStringList& listed);
     void refresh();
     // A source or destination of another client, or null.
     const MidiEndpointTable::Object* endpoint(MidiObjectRef ref) const;

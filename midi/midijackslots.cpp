@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <QtDebug>
 
 #include <jack/jack.h>
@@ -20,6 +21,8 @@ constexpr int kWaitMs = 500;
 // Cycles that end after a slot was taken from the process callback, before the slot counts as left: one is
 // the cycle that may have been running then, the other one to spare.
 constexpr int kLeaveCycles = 2;
+// How often the main thread looks whether the callback has left a parked slot: a few cycles.
+constexpr int kReclaimMs = 10;
 
 // One received event in the receive ring, followed by its bytes.
 struct ReceivedHeader
@@ -308,13 +311,18 @@ QString MidiJackSlots::freePortName(const QString& name) const
 
 void MidiJackSlots::passName(const QString& name)
 {
+    // Only a port of ours can take it: a slot that waited for it and is parked itself has none any more.
+    // The port that takes it frees a name of its own, which another one may wait for.
     const auto rename = [this, &name](auto& slot) {
-        if (!slot.inUse || slot.renameTo != name)
+        jack_port_t* port = slot.port.load(std::memory_order_relaxed);
+        if (!slot.inUse || port == nullptr || slot.renameTo != name)
             return false;
         slot.renameTo.clear();
-        jack_port_t* port = slot.port.load(std::memory_order_relaxed);
-        if (port != nullptr && jack_port_rename(client_, port, name.toUtf8().constData()) == 0)
+        const QString freed = slot.name;
+        if (jack_port_rename(client_, port, name.toUtf8().constData()) == 0) {
             slot.name = name;
+            passName(freed);
+        }
         return true;
     };
     for (InputSlot& slot : inputs_) {
@@ -391,6 +399,7 @@ void MidiJackSlots::releaseInput(int index)
         slot.parked = true;
         slot.parkedSince = since;
         slot.parkedPort = port;
+        scheduleReclaim();
         return;
     }
     emptyInput(slot, port);
@@ -463,6 +472,7 @@ void MidiJackSlots::releaseOutput(int index)
         slot.parked = true;
         slot.parkedSince = since;
         slot.parkedPort = port;
+        scheduleReclaim();
         return;
     }
     emptyOutput(slot, port);
@@ -513,14 +523,36 @@ void MidiJackSlots::reclaimParked()
 {
     if (clientGone_)
         return; // the end has emptied what could be
+    bool parked = false;
     for (InputSlot& slot : inputs_) {
         if (slot.parked && callbackLeft(slot.parkedSince))
             emptyInput(slot, slot.parkedPort);
+        parked = parked || slot.parked;
     }
     for (OutputSlot& slot : outputs_) {
         if (slot.parked && callbackLeft(slot.parkedSince))
             emptyOutput(slot, slot.parkedPort);
+        parked = parked || slot.parked;
     }
+    // After the server has gone no cycle counts any more: what is parked stays.
+    if (reclaimTimer_ && (!parked || serverGone_.load()))
+        reclaimTimer_->stop();
+}
+
+void MidiJackSlots::scheduleReclaim()
+{
+    // The main thread may have nothing else to do with the backend for a long while, and a port made again
+    // meanwhile waits for its name, a sysex sender for the completions of what the parked port held.
+    // Needs the event loop of the thread that makes and lets go of the ports.
+    if (QThread::currentThread()->eventDispatcher() == nullptr)
+        return;
+    if (!reclaimTimer_) {
+        reclaimTimer_ = std::make_unique<QTimer>();
+        reclaimTimer_->setInterval(kReclaimMs);
+        QObject::connect(reclaimTimer_.get(), &QTimer::timeout, [this] { reclaimParked(); });
+    }
+    if (!reclaimTimer_->isActive())
+        reclaimTimer_->start();
 }
 
 int MidiJackSlots::queueShort(int index, const quint8* data, int length)
@@ -576,6 +608,7 @@ bool MidiJackSlots::stop()
     // none is, and none enters them again. This needs no cycle to run, so it holds after the server has
     // gone too.
     stopping_.store(true);
+    reclaimTimer_.reset(); // the end empties what it can; a table kept past it is never touched again
     QElapsedTimer timer;
     timer.start();
     while (busy_.load()) {

@@ -14,6 +14,8 @@
 #include <jack/types.h>
 #include <semaphore.h>
 
+class QTimer;
+
 // The JACK backend's ports of its own and what the process callback does with them: the one place where the
 // real-time thread and the main thread hand things to each other.
 //
@@ -25,8 +27,9 @@
 // A slot is let go of in two steps: it is taken from the callback (its port pointer cleared), and only once
 // the cycle counter shows that the callback has left it is it emptied (its unsent sysex handed back, its
 // JACK port unregistered). When the callback does not leave in time, the slot stays parked as it is, and a
-// later main-thread pass, or the end, empties it. A port made again under the name of a parked one gets a
-// name of its own meanwhile and takes the old name once the parked slot is emptied.
+// main-thread pass that parking schedules (or the end) empties it once the callback has left. A port made
+// again under the name of a parked one gets a name of its own meanwhile and takes the old name once the
+// parked slot is emptied; a slot that is parked itself takes no name.
 //
 // At the end the callback is told to return at once, and the end waits until it is not inside; then the
 // backend closes its client, which stops the process thread (cancelling it wherever it stands when it did
@@ -162,6 +165,8 @@ private:
     QString freePortName(const QString& name) const;
     // Gives `name`, just freed, to the port of ours that waits for it.
     void passName(const QString& name);
+    // Empties the parked slots from the main thread's event loop once the callback has left them.
+    void scheduleReclaim();
 
     jack_client_t* client_;
     QString clientName_;
@@ -184,6 +189,7 @@ private:
     std::array<InputSlot, kMaxInputs> inputs_;
     std::array<OutputSlot, kMaxOutputs> outputs_;
     std::mutex mutex_;
+    std::unique_ptr<QTimer> reclaimTimer_; // main thread, while a slot is parked
 
     // Received events (process callback -> receive thread) and finished sysex sends (same direction).
     jack_ringbuffer_t* receiveRing_ = nullptr;

@@ -183,22 +183,30 @@ private slots:
     }
 
     // Ports let go of while the callback is held inside an input or an output slot stay as they are until
-    // it has left; ports made again meanwhile take their old names once the old ones are gone.
+    // it has left; ports made again meanwhile take their old names once the old ones are gone, with no call
+    // of the test's to bring that about. A port made again and let go of again is parked itself: it takes
+    // no name, and the port made a third time takes the old one.
     void releasesWhileTheCallbackStalls_data()
     {
         QTest::addColumn<bool>("synchronous");
         QTest::addColumn<bool>("inInput");
+        QTest::addColumn<bool>("madeAgainTwice");
         for (const bool synchronous : {true, false}) {
             const char* server = synchronous ? "synchronous server" : "asynchronous server";
-            QTest::newRow(qPrintable(QStringLiteral("output slot, %1").arg(server))) << synchronous << false;
-            QTest::newRow(qPrintable(QStringLiteral("input slot, %1").arg(server))) << synchronous << true;
+            QTest::newRow(qPrintable(QStringLiteral("output slot, %1").arg(server)))
+                << synchronous << false << false;
+            QTest::newRow(qPrintable(QStringLiteral("input slot, %1").arg(server)))
+                << synchronous << true << false;
         }
+        QTest::newRow("output slot, a port made again parked too, asynchronous server")
+            << false << false << true;
     }
 
     void releasesWhileTheCallbackStalls()
     {
         QFETCH(bool, synchronous);
         QFETCH(bool, inInput);
+        QFETCH(bool, madeAgainTwice);
         JackServer jack;
         QVERIFY2(jack.start(120000, 256, synchronous ? JackServer::Synchronous : JackServer::Asynchronous),
                  qPrintable(jack.error()));
@@ -249,18 +257,21 @@ private slots:
         MidiPortRef inputAgain = 0;
         QCOMPARE(editor->createSource(client, "first", &firstAgain), int(kMidiOk));
         QCOMPARE(editor->createInputPort(client, "port in", ignore, nullptr, &inputAgain), int(kMidiOk));
+        if (madeAgainTwice) {
+            QCOMPARE(editor->disposeEndpoint(firstAgain), int(kMidiOk)); // parked under "first 2"
+            QCOMPARE(editor->createSource(client, "first", &firstAgain), int(kMidiOk));
+            QCOMPARE(editor->ownPortNames(),
+                     QStringList({"first", "first 2", "first 3", "in", "port in", "port in 2", "second"}));
+        }
         Stall::instance().release();
 
-        // The callback moves on; the parked slots are emptied by later main-thread passes.
+        // The callback moves on; the parked slots are emptied, and their names passed on, by main-thread
+        // passes that parking scheduled.
+        QTRY_COMPARE_WITH_TIMEOUT(editor->ownPortNames(), QStringList({"first", "port in"}), 10000);
         QVERIFY(editor->flushSysex(10000));
         QCOMPARE(requests.completions(inPieces), 1);
         QCOMPARE(requests.completions(behind), 1);
         QCOMPARE(requests.completions(alsoInPieces), 1);
-        const auto portsLeft = [&] {
-            editor->sources(); // a main-thread pass
-            return editor->ownPortNames();
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(portsLeft(), QStringList({"first", "port in"}), 10000);
         editor.reset();
         QCOMPARE(requests.total(), 3);
         // The callback went on with the ports it had found, which were still there.
