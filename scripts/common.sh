@@ -7,6 +7,7 @@ TARSIN_PACKAGES=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools libqt6opengl6-dev designer-qt6
     nlohmann-json3-dev libasound2-dev libjack-jackd2-dev jackd2
+    pipewire pipewire-jack wireplumber dbus-daemon
     xvfb xauth xdotool x11-xserver-utils libxcb1-dev desktop-file-utils fonts-dejavu-core fonts-liberation2
     openbox x11-utils
     clang clang-format libclang-rt-14-dev libbenchmark-dev

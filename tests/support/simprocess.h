@@ -24,6 +24,7 @@ public:
     static QString field(const QString& line, const QString& key);
     // Writes to the program's standard input.
     void write(const QByteArray& text) { m_process.write(text); }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     // Lines printed so far and not yet taken.
     QStringList pendingLines();
 

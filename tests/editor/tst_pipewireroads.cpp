@@ -1,0 +1,361 @@
+// The editor on the sound server that most Linux desktops run: PipeWire, reached through its JACK library
+// as `pw-jack` reaches it, on a PipeWire of the test's own (a runtime folder, a session bus, the server
+// with a null sink as its driver, and the session manager). The real program in a real X window with the
+// simulated device plugged in, driven by mouse and keyboard, as on the jackd roads: the firmware query at
+// start, a scene saved, the setlist uploaded, the device's keys played, replugs, and the server's restart.
+// Each road leaves a screenshot ("pipewire-<name>.png") in the build's screenshot folder.
+#include "editorprocess.h"
+#include "menus.h"
+#include "pipewireserver.h"
+#include "presetfiles.h"
+#include "presetmanager.h"
+#include "setlistart.h"
+#include "simprocess.h"
+#include "standaloneimage.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QRegularExpression
+    kFirmwareStatus(QStringLiteral("^FWupdateManager buildNum\\[22\\] status\\[Good\\]"));
+const QRegularExpression kConnected(QStringLiteral("^device manager is connected$"));
+const QRegularExpression kDeviceGone(QStringLiteral("^device_source_list count\\[0\\]$"));
+
+// The upload the editor must have compiled for this setlist from the document in `folder`: the records of
+// the used positions and the settings block, as hexadecimal text.
+struct Upload
+{
+    QList<int> positions;
+    QStringList records;
+    QString settings;
+};
+
+Upload expectedUpload(const QString& folder, const QList<QString>& setlist)
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    const Menus menus; // the labels of the document compile to the device's numbers through these tables
+    PresetManager manager;
+    manager.start(nullptr);
+    Upload upload;
+    QList<QString> reslotted;
+    for (int p = 0; p < setlist.size(); ++p) {
+        if (setlist.at(p) != QLatin1String("Off")) {
+            reslotted << QString::number(p) + QLatin1Char(' ') + setlist.at(p);
+            upload.positions << p;
+        }
+    }
+    StandaloneImage image(manager.presetRoot(), reslotted);
+    QDir::setCurrent(previous);
+    const auto* bytes = reinterpret_cast<const char*>(image.imageRaw());
+    for (int i = 0; i < image.sceneCount(); ++i)
+        upload.records << QString::fromLatin1(
+            QByteArray(bytes + i * StandaloneImage::kRecordLen, StandaloneImage::kRecordLen).toHex());
+    upload.settings = QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(image.settingsRaw()), image.settingsLen()).toHex());
+    return upload;
+}
+
+} // namespace
+
+class TestPipeWireRoads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void startAndCheckTheFirmware();
+    void editASceneAndSaveItIntoItsSlot();
+    void arrangeTheSetlistAndUpload();
+    void deviceKeysPlayOnTheNotesOutput();
+    void replugTwentyTimes();
+    void serverStopsAndComesBack();
+
+private:
+    // Plugs the device in, starts the editor, and waits until the editor has shown its main window and
+    // heard the device's answer to its firmware query.
+    void startWithDevice();
+    QPoint onPanel(const QString& widget) const { return m_origin + m_panel->center(widget); }
+    // The DEVICE field as the user sees it: the label that names the device's port that is open.
+    QImage deviceField()
+    {
+        return m_editor->grab(m_main).copy(
+            m_panel->rect(QStringLiteral("fpDeviceMenuSelection")).translated(m_origin));
+    }
+    QString log() { return m_editor->lines().join(QLatin1Char('\n')); }
+    // The end of the editor's log: what a failure late in a road needs, short enough to be read whole.
+    QString logTail(int lines = 60)
+    {
+        return m_editor->lines().mid(m_editor->lineCount() - lines).join(QLatin1Char('\n'));
+    }
+    int waitForLine(const QRegularExpression& pattern, int from = 0, int timeoutMs = 30000)
+    {
+        return m_editor->waitForLine(pattern, timeoutMs, from);
+    }
+
+    PipeWireServer m_pipewire;
+    std::unique_ptr<FrontPanelMap> m_panel;
+    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<EditorProcess> m_editor;
+    WId m_main = 0;
+    QPoint m_origin;
+};
+
+void TestPipeWireRoads::initTestCase()
+{
+    if (!m_pipewire.start()) {
+        if (PipeWireServer::mustRun())
+            QFAIL(qPrintable(m_pipewire.error()));
+        QSKIP(qPrintable(m_pipewire.error()));
+    }
+    m_panel = std::make_unique<FrontPanelMap>();
+    QVERIFY(m_panel->isValid());
+}
+
+// Whatever a road left running ends here, the editor first, so that it leaves the server as a client should
+// before the next road starts its own.
+void TestPipeWireRoads::cleanup()
+{
+    if (m_editor && m_editor->isRunning()) {
+        if (m_main)
+            m_editor->close(m_main);
+        m_editor->waitForFinished();
+    }
+    m_editor.reset();
+    m_sim.reset();
+    m_main = 0;
+}
+
+void TestPipeWireRoads::startWithDevice()
+{
+    m_sim = std::make_unique<SimProcess>();
+    QString error;
+    QVERIFY2(m_sim->start({}, &error), qPrintable(error));
+    m_editor = std::make_unique<EditorProcess>();
+    QVERIFY2(m_editor->start(), qPrintable(m_editor->error()));
+    m_main = m_editor->mainWindow();
+    QVERIFY2(m_main, qPrintable(log()));
+    m_origin = m_editor->frontPanelOrigin(m_main);
+    QVERIFY2(waitForLine(QRegularExpression(QStringLiteral("^MIDI backend: jack$"))) >= 0, qPrintable(log()));
+    QCOMPARE(m_sim->nextLineOf(QStringLiteral("firmware-query"), 30000), QStringLiteral("firmware-query"));
+    QVERIFY2(waitForLine(kFirmwareStatus) >= 0, qPrintable(log()));
+}
+
+// Start with the device plugged in: the editor finds it through PipeWire's JACK, asks its firmware and takes
+// the answer as a good build, so no dialog opens.
+void TestPipeWireRoads::startAndCheckTheFirmware()
+{
+    startWithDevice();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_editor->windows().size(), 1);
+    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("pipewire-start")).isEmpty());
+}
+
+// Pick slot 3 in the scene menu, change voice A's transposition in its number field, and save the scene
+// through the save dialog into its own slot: the preset file changes in that one value.
+void TestPipeWireRoads::editASceneAndSaveItIntoItsSlot()
+{
+    startWithDevice();
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray before = PresetFiles::read(m_editor->presetFile());
+
+    QVERIFY(m_editor->openMenu(m_main, onPanel(QStringLiteral("fpSceneMenu"))));
+    QVERIFY(m_editor->key(
+        {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    const int from = m_editor->lineCount();
+    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("voiceSettingsA/transpNumEdit"))));
+    QVERIFY(m_editor->type(QStringLiteral("5")));
+    QVERIFY(m_editor->key({QStringLiteral("Return")}));
+    const int edited = waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), from);
+    QVERIFY2(edited >= 0, qPrintable(log()));
+
+    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("saveButton"))));
+    const WId dialog = m_editor->waitForWindowOfSize(EditorWindows::kDialog);
+    QVERIFY2(dialog, qPrintable(log()));
+    QVERIFY(m_editor->click(dialog, EditorWindows::kSaveDialogSave));
+    QVERIFY(m_editor->waitUntilGone(dialog));
+    QVERIFY2(waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[0\\]$")), edited) >= 0,
+             qPrintable(log()));
+
+    QByteArray after;
+    QVERIFY(QTest::qWaitFor([&] { return (after = PresetFiles::read(m_editor->presetFile())) != before; },
+                            15000));
+    QCOMPARE(PresetFiles::changes(before, after),
+             QStringList{"pattrstorage/slots/3/Voice_Settings_A::/Transpose: [-12] -> [5]"});
+    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("pipewire-save")).isEmpty());
+}
+
+// Place slot 2's scene at position 20 in the setlist window and press the update button: the device decodes
+// the image and then the settings, each whole, and every record and the settings block are, byte for
+// byte, what the editor compiles from its files.
+void TestPipeWireRoads::arrangeTheSetlistAndUpload()
+{
+    startWithDevice();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(PresetFiles::setlist(m_editor->setlistFile()).value(20), QStringLiteral("Off"));
+    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("open1"))));
+    const WId setlist = m_editor->waitForWindowOfSize(EditorWindows::kSetlist);
+    QVERIFY2(setlist, qPrintable(log()));
+    // A position's menu offers "Off", then the scenes by slot number.
+    const QPoint row20 = SetlistArt::rowTopLeft(20) + QPoint(SetlistArt::kRegionWidth / 2, 10);
+    QVERIFY(m_editor->openMenu(setlist, row20));
+    QVERIFY(m_editor->key(
+        {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    QList<QString> placed;
+    QVERIFY(QTest::qWaitFor([&] {
+        placed = PresetFiles::setlist(m_editor->setlistFile());
+        return placed.value(20) != QLatin1String("Off");
+    }));
+    QVERIFY(placed.value(20).startsWith(QLatin1String("2 ")));
+    QVERIFY(!m_editor->screenshot(setlist, QStringLiteral("pipewire-setlist")).isEmpty());
+
+    // The setlist window stands over the front panel: close it before reaching for the update button.
+    QVERIFY(m_editor->close(setlist));
+    QVERIFY(m_editor->waitUntilGone(setlist));
+    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("updateButtonPng1"))));
+    const QString image = m_sim->nextLineOf(QStringLiteral("image"));
+    QVERIFY2(!image.isEmpty(), qPrintable(logTail()));
+    const QString settings = m_sim->nextLine();
+    QVERIFY2(settings.startsWith(QLatin1String("settings ")), qPrintable(settings));
+
+    const Upload expected = expectedUpload(m_editor->dataFolder(), placed);
+    const QStringList records = SimProcess::field(image, QStringLiteral("records")).split(QLatin1Char(','));
+    QCOMPARE(SimProcess::field(image, QStringLiteral("count")).toInt(), int(expected.positions.size()));
+    QCOMPARE(records.size(), expected.positions.size());
+    for (int i = 0; i < records.size(); ++i) {
+        QCOMPARE(QByteArray::fromHex(records.at(i).toLatin1()).at(0), char(expected.positions.at(i)));
+        QCOMPARE(records.at(i), expected.records.at(i));
+    }
+    QCOMPARE(SimProcess::field(settings, QStringLiteral("count")).toInt(), int(expected.positions.size()));
+    QCOMPARE(SimProcess::field(settings, QStringLiteral("block")), expected.settings);
+    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("pipewire-upload")).isEmpty());
+}
+
+// The device's sensors, played by a script on its standard input, press key 1 and let go: the notes of key 1
+// of the scene selected at start (the sample document's slot 1: 36, 40, 43 and 48 on voice A's channel 1)
+// leave on the editor's notes output and reach the device's expander input, and every note that starts on
+// either voice also ends.
+void TestPipeWireRoads::deviceKeysPlayOnTheNotesOutput()
+{
+    startWithDevice();
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray pressKey1 = "0 1 top 20\n5 1 top 90\n1 1 top 80\n24 1 top 0\n";
+    // Reads the device's expander input until every note that started has ended.
+    auto untilAllEnded = [this](QList<QByteArray>& heard) {
+        QMap<int, int> sounding; // note -> how often it started and has not ended yet
+        return QTest::qWaitFor(
+            [&] {
+                for (const QString& line : m_sim->pendingLines()) {
+                    if (!line.startsWith(QLatin1String("expander ")))
+                        continue;
+                    const QByteArray message = QByteArray::fromHex(line.mid(9).toLatin1());
+                    heard << message;
+                    const int kind = message.size() == 3 ? quint8(message.at(0)) & 0xF0 : 0;
+                    if (kind == 0x90 && message.at(2) != 0)
+                        ++sounding[message.at(1)];
+                    else if (kind == 0x80 || kind == 0x90)
+                        --sounding[message.at(1)];
+                }
+                return !sounding.isEmpty() &&
+                       std::all_of(sounding.cbegin(), sounding.cend(), [](int count) { return count == 0; });
+            },
+            15000);
+    };
+    const auto shown = [](const QList<QByteArray>& messages) {
+        return QString::fromLatin1(QByteArrayList(messages).join(' ').toHex(' '));
+    };
+
+    m_sim->write(pressKey1);
+    QList<QByteArray> heard;
+    QVERIFY2(untilAllEnded(heard),
+             qPrintable(QStringLiteral("the device heard [%1]\n%2").arg(shown(heard), logTail())));
+    QSet<int> played;
+    for (const QByteArray& message : std::as_const(heard)) {
+        if (message.size() == 3 && quint8(message.at(0)) == 0x90 && message.at(2) != 0)
+            played.insert(message.at(1)); // voice A's channel 1
+    }
+    QCOMPARE(played, (QSet<int>{36, 40, 43, 48}));
+    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("pipewire-keys")).isEmpty());
+}
+
+// Pull the device out and plug it in again, twenty times: each time the editor lets the device's ports go,
+// finds the new ones, connects and asks the firmware again, and the DEVICE field names the device again.
+void TestPipeWireRoads::replugTwentyTimes()
+{
+    startWithDevice();
+    if (QTest::currentTestFailed())
+        return;
+    const QImage plugged = deviceField();
+    constexpr int kReplugs = 20;
+    int asked = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; i <= kReplugs; ++i) {
+        int from = m_editor->lineCount();
+        m_sim->stop();
+        QVERIFY2(waitForLine(kDeviceGone, from) >= 0,
+                 qPrintable(QStringLiteral("replug %1: the device stayed listed\n%2").arg(i).arg(logTail())));
+        from = m_editor->lineCount();
+        QString error;
+        QVERIFY2(m_sim->start({}, &error), qPrintable(error));
+        const bool connected = waitForLine(kConnected, from) >= 0;
+        const bool queried = connected && m_sim->nextLineOf(QStringLiteral("firmware-query"), 30000) ==
+                                              QLatin1String("firmware-query");
+        qInfo("replug %d: %s in %lld ms", i,
+              queried     ? "connected and asked"
+              : connected ? "connected, never asked"
+                          : "not connected",
+              clock.restart());
+        QVERIFY2(queried, qPrintable(QStringLiteral("replug %1\n%2").arg(i).arg(logTail())));
+        QVERIFY2(waitForLine(kFirmwareStatus, from) >= 0, qPrintable(logTail()));
+        ++asked;
+    }
+    QCOMPARE(asked, kReplugs);
+    QTRY_VERIFY_WITH_TIMEOUT(deviceField() == plugged, 10000);
+    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("pipewire-replugged")).isEmpty());
+}
+
+// Stop PipeWire while the editor runs, and start it again: the window shows that the device is gone while
+// the server is away; once the server and the device are back, the editor finds the device, connects, asks
+// its firmware and names it in the DEVICE field again, without being started anew.
+void TestPipeWireRoads::serverStopsAndComesBack()
+{
+    startWithDevice();
+    if (QTest::currentTestFailed())
+        return;
+    const QImage plugged = deviceField();
+
+    int from = m_editor->lineCount();
+    m_pipewire.stopServer();
+    // The device goes with the server it was on.
+    QVERIFY(QTest::qWaitFor([&] { return !m_sim->isRunning(); }, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(deviceField() != plugged, 30000);
+    QVERIFY(m_editor->isRunning());
+    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("pipewire-server-stopped")).isEmpty());
+
+    QVERIFY2(m_pipewire.startServer(), qPrintable(m_pipewire.error()));
+    from = m_editor->lineCount();
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    QVERIFY2(m_sim->start({}, &error), qPrintable(error));
+    QVERIFY2(waitForLine(kConnected, from, 60000) >= 0, qPrintable(logTail()));
+    QCOMPARE(m_sim->nextLineOf(QStringLiteral("firmware-query"), 30000), QStringLiteral("firmware-query"));
+    qInfo("firmware query %lld ms after the device came back on the new server", clock.elapsed());
+    QVERIFY2(waitForLine(kFirmwareStatus, from) >= 0, qPrintable(logTail()));
+    QTRY_VERIFY_WITH_TIMEOUT(deviceField() == plugged, 10000);
+    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("pipewire-server-back")).isEmpty());
+}
+
+QTEST_MAIN(TestPipeWireRoads)
+#include "tst_pipewireroads.moc"
