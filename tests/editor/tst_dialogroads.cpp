@@ -487,6 +487,11 @@ void TestDialogRoads::quitWithUnsavedChangesAsks()
     QTest::qWait(300); // the first frame
     if (answer == QLatin1String("Return"))
         QVERIFY(!editor.screenshot(question, QStringLiteral("quit-unsaved-question")).isEmpty());
+    // The question as it reads, its buttons as they stand, left to right, without their keys' marks.
+    QCOMPARE(
+        editor.boxText(question),
+        QStringLiteral("Unsaved Changes\nThe scene \"1 Open Chords\" has unsaved changes.\nSave them into "
+                       "its slot before quitting?\nSave   Discard   Cancel   "));
     QVERIFY(editor.key({answer}));
 
     const QStringList edit{"pattrstorage/slots/1/Voice_Settings_A::/Transpose: [0] -> [5]"};
