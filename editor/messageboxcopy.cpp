@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -33,8 +32,7 @@ QString withoutMnemonics(const QString& label)
 QList<const QAbstractButton*> buttonsAsShown(const QMessageBox& box)
 {
     QList<const QAbstractButton*> shown;
-    const auto* buttonBox = box.findChild<QDialogButtonBox*>();
-    for (const QAbstractButton* button : buttonBox ? buttonBox->buttons() : box.buttons()) {
+    for (const QAbstractButton* button : box.buttons()) {
         if (button->isVisibleTo(&box))
             shown << button;
     }
