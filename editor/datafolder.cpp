@@ -10,9 +10,54 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace {
 
 const char* const kSampleFiles[] = {"tarsin.json", "setlist.json"};
+
+// Copies a sample to target, which must not be there yet: complete or not at all, and never over a file
+// that appeared meanwhile. False with the reason for the user.
+bool copySample(const QString& source, const QString& target, QString* why)
+{
+    QByteArray text;
+    if (!DataFile::read(source, text, *why))
+        return false;
+    // Written beside the target and then given its name, so that a disk that fills up leaves no part of it.
+    QTemporaryFile part(target + QStringLiteral(".XXXXXX"));
+    if (!part.open()) {
+        *why = part.errorString();
+        return false;
+    }
+    // A write may take only part of the text, the disk being full, and set no error for it: the rest is
+    // offered again, and the call that takes nothing then says why.
+    qint64 done = 0;
+    while (done < text.size()) {
+        const qint64 taken = part.write(text.constData() + done, text.size() - done);
+        if (taken <= 0)
+            break;
+        done += taken;
+    }
+    // Installed samples are read-only; the user's copy is the user's to edit.
+    if (done == text.size() && part.flush() && ::fsync(part.handle()) == 0 &&
+        part.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)) {
+        // A rename that never replaces: a file of that name that appeared meanwhile is the user's.
+        if (part.rename(target)) {
+            part.setAutoRemove(false); // it is the target now
+            return true;
+        }
+        if (DataFile::present(target))
+            return true;
+        *why = part.errorString();
+        return false;
+    }
+    const int error = errno;
+    *why = part.error() == QFileDevice::ResourceError ? DataFile::reason(ENOSPC)
+           : part.error() != QFileDevice::NoError     ? part.errorString()
+                                                      : DataFile::reason(error);
+    return false;
+}
 
 } // namespace
 
@@ -27,7 +72,7 @@ QString DataFolder::samplesFor(const QString& applicationDir)
     return QDir::cleanPath(applicationDir + QStringLiteral("/" TARSIN_SAMPLES_FROM_BIN));
 }
 
-bool DataFolder::prepare(const QString& folder, const QString& samples, QString* message)
+bool DataFolder::prepare(const QString& folder, const QString& samples, QString* message, QString* notSeeded)
 {
     const QString presets = folder + QStringLiteral("/presets");
     if (!QDir().mkpath(presets)) {
@@ -47,6 +92,7 @@ bool DataFolder::prepare(const QString& folder, const QString& samples, QString*
     }
     probe.close();
 
+    QStringList missing;
     for (const char* name : kSampleFiles) {
         const QString target = presets + QLatin1Char('/') + QLatin1String(name);
         // A link that leads to no file is the user's too: the editor reports it instead of reading it.
@@ -57,23 +103,27 @@ bool DataFolder::prepare(const QString& folder, const QString& samples, QString*
             qWarning("no sample %s to seed the data folder with", qPrintable(source));
             continue;
         }
-        // QFile::copy never replaces an existing file, so a file that appeared meanwhile survives too.
-        if (!QFile::copy(source, target)) {
-            qWarning("could not copy the sample %s to %s", qPrintable(source), qPrintable(target));
+        QString why;
+        if (!copySample(source, target, &why)) {
+            qWarning("could not copy the sample %s to %s: %s", qPrintable(source), qPrintable(target),
+                     qPrintable(why));
+            missing << QObject::tr("The editor could not make %1 from its sample presets: %2.")
+                           .arg(QDir::toNativeSeparators(target), why);
             continue;
         }
-        // Installed samples are read-only; the user's copy is the user's to edit.
-        QFile::setPermissions(target,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         qCDebug(lcEditor, "seeded %s", qPrintable(target));
     }
+    if (notSeeded && !missing.isEmpty())
+        *notSeeded = missing.join(QLatin1Char('\n')) +
+                     QObject::tr("\n\nOnce the disk has room, start the editor again: it makes the files "
+                                 "that are missing.");
     return true;
 }
 
-bool DataFolder::enter(QString* message)
+bool DataFolder::enter(QString* message, QString* notSeeded)
 {
     const QString folder = userFolder();
-    if (!prepare(folder, samplesFor(QCoreApplication::applicationDirPath()), message))
+    if (!prepare(folder, samplesFor(QCoreApplication::applicationDirPath()), message, notSeeded))
         return false;
     return QDir::setCurrent(folder);
 }

@@ -20,10 +20,13 @@ public:
     static QString samplesFor(const QString& applicationDir);
 
     // Makes `folder`/presets, copies each sample that is missing there, and checks that the editor can
-    // write its files. False with a message for the user when the folder cannot be made or written.
-    static bool prepare(const QString& folder, const QString& samples, QString* message);
+    // write its files. False with a message for the user when the folder cannot be made or written. A
+    // sample that cannot be copied (a full disk) leaves a folder the editor can work in: notSeeded then
+    // says for the user which file is missing and why.
+    static bool prepare(const QString& folder, const QString& samples, QString* message,
+                        QString* notSeeded = nullptr);
 
     // prepare() for the user's folder and the program's samples, then makes the folder the working folder,
     // from which the preset manager takes the absolute names of its files.
-    static bool enter(QString* message);
+    static bool enter(QString* message, QString* notSeeded = nullptr);
 };

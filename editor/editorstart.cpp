@@ -13,11 +13,11 @@ void EditorStart::beforeApplication()
     qSetMessagePattern(QStringLiteral("%{message}"));
 }
 
-bool EditorStart::afterApplication(QString* problem)
+bool EditorStart::afterApplication(QString* problem, QString* notSeeded)
 {
     DesktopIdentity::apply();
     MessageBoxCopy::install();
     addPluginFolderToLibraryPaths();
     // The presets live in the user's data folder, not wherever the editor happened to be started.
-    return DataFolder::enter(problem);
+    return DataFolder::enter(problem, notSeeded);
 }

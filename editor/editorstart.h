@@ -10,7 +10,8 @@ namespace EditorStart {
 void beforeApplication();
 
 // How the editor presents itself to the desktop, the plug-in folder and the data folder. False, with
-// problem set, when the data folder cannot be entered.
-bool afterApplication(QString* problem);
+// problem set, when the data folder cannot be entered. notSeeded says which sample presets could not be
+// copied into a data folder the editor can still work in, for the window to say.
+bool afterApplication(QString* problem, QString* notSeeded = nullptr);
 
 } // namespace EditorStart

@@ -13,7 +13,8 @@ int main(int argc, char** argv)
     EditorStart::beforeApplication();
     QApplication app(argc, argv);
     QString problem;
-    if (!EditorStart::afterApplication(&problem)) {
+    QString notSeeded;
+    if (!EditorStart::afterApplication(&problem, &notSeeded)) {
         qCritical("%s", qPrintable(problem));
         QMessageBox::critical(nullptr, QString::fromLatin1(DesktopIdentity::kTitle), problem);
         return 1;
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
     }
 
     MainWindow window;
+    if (!notSeeded.isEmpty())
+        window.slotFileProblem(notSeeded);
     // Every save makes sure first that the data folder is still there and still this editor's.
     window.presets().setWriteCheck([&lock](QString* why) { return lock.keep(why); });
     QObject::connect(&app, SIGNAL(aboutToQuit()), &window, SLOT(slotAboutToQuit()));

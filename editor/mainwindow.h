@@ -54,9 +54,10 @@ public:
 
 private slots:
     void slotAbout();
-    void slotFileProblem(QString message);
 
 public slots:
+    // A problem with the editor's files, said in a box over the window once it shows.
+    void slotFileProblem(QString message);
     void slotUpdateStandalone();
     void slotAboutToQuit();
     // SIGTERM or SIGINT: the quit of a close without its questions, since no one is there to answer; the

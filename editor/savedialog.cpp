@@ -78,6 +78,7 @@ void SaveDialog::setupWindowConnections(QWidget* panel, PresetManager* presets, 
                 SLOT(slotSetSceneList(QList<QString>)));
         connect(this, SIGNAL(sigSaveSlot(int, QString)), presetManager,
                 SLOT(slotSaveCurrentScene(int, QString)));
+        connect(presetManager, &PresetManager::sigSceneNotStored, this, &SaveDialog::slotSceneNotStored);
     }
     if (sceneMenu)
         connect(sceneMenu, SIGNAL(menuSelected(QString)), this, SLOT(slotSelectedScene(QString)));
@@ -226,8 +227,25 @@ void SaveDialog::slotSaveSlot()
         showProblem(problem);
         return;
     }
+    // The store runs within the emission, its refusal's box included.
+    storeRefused = false;
     emit sigSaveSlot(slotNumber, name);
-    closeWindow();
+    if (!storeRefused) {
+        closeWindow();
+        return;
+    }
+    // The box over the main window said why; the dialog keeps what was typed for the next try and takes
+    // the keyboard back from the box, so that Return tries again.
+    showProblem(tr("Not saved. Save tries again."));
+    raise();
+    activateWindow();
+    if (nameField)
+        nameField->setFocus(Qt::OtherFocusReason);
+}
+
+void SaveDialog::slotSceneNotStored()
+{
+    storeRefused = true;
 }
 
 void SaveDialog::slotSelectedScene(QString entry)

@@ -15,7 +15,8 @@ class UxNumEdit;
 // Stores the working copy of the selected scene into a numbered slot under a name. It proposes the
 // selected scene's own slot and name, shows which scene the slot box's text would replace as it is typed,
 // and refuses a slot outside 0..127 or a blank name, saying why, without saving anything. Return saves,
-// Escape cancels.
+// Escape cancels. A save that the preset manager could not store (the folder takes no file) leaves the
+// dialog open with the name and the slot as typed, so that Save tries again without typing them anew.
 //
 // The selected scene is followed by its slot number, not by its text: a save under a new name changes the
 // scene's entry in the scene list, and the next opening must still find the scene (under its new name).
@@ -52,6 +53,8 @@ public slots:
 private slots:
     // Every text the slot box shows, typed or set: the replaced-scene label follows it.
     void slotSlotTextChanged(const QString& text);
+    // The preset manager refused the store that the save asked for.
+    void slotSceneNotStored();
 
 private:
     // The slot a text of the slot box stands for: a slot key (so "05" is slot 5) within 0..127.
@@ -86,4 +89,6 @@ private:
     int selectedSlot = -1;
     // Says why a save was refused; made here, since the form has no place for it.
     QLabel* problemLabel = nullptr;
+    // Set while a save is being stored when the store is refused.
+    bool storeRefused = false;
 };

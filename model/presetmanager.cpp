@@ -440,6 +440,7 @@ bool PresetManager::storeWorkingCopy(TreeItem* replaced, const QString& key, con
         emit sigFileProblem(
             documentNotSaved(why, kept) + (kept ? QStringLiteral(" ") : QStringLiteral("\n\n")) +
             tr("The scene was not stored into slot %1; the editor keeps its edits.").arg(key));
+        emit sigSceneNotStored();
     }
     qCDebug(lcModel, "slotList count[%d]", slotsNode->childCount());
     --busy;

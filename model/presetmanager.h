@@ -102,6 +102,9 @@ signals:
     void sigSetlistNotLoaded(QString path);
     // A save of the setlist was refused: the file holds what it held before (sigFileProblem says why).
     void sigSetlistNotSaved();
+    // A store of the working copy into a slot was refused: the document and the copy are as they were
+    // (sigFileProblem says why).
+    void sigSceneNotStored();
     // A file that could not be read or saved, said for the user: which file, where and why.
     void sigFileProblem(QString message);
 

@@ -35,6 +35,7 @@ private slots:
     void seedsAnEmptyFolderFromTheSamples();
     void keepsTheUsersFilesAndSeedsOnlyWhatIsMissing();
     void refusesAFolderThatCannotBeMade();
+    void seedOnAFullDiskSaysWhichFileAndWhy();
     void samplesLieBesideTheProgram();
     void lockIsTakenAgainWhenTheFolderWasRemoved();
     void lockOfAFolderTakenByAnotherIsLeftToIt();
@@ -93,6 +94,34 @@ void TestDataFolder::refusesAFolderThatCannotBeMade()
     QVERIFY(!DataFolder::prepare(m_folder, m_samples, &message));
     QVERIFY2(message.contains(QDir::toNativeSeparators(m_folder)), qPrintable(message));
     QCOMPARE(contents(blocker), QByteArray("not a folder"));
+}
+
+// The first start with little room left: the document does not fit, the setlist does. The folder is still
+// the editor's to work in, and the user is told which file is missing and why; no part of it is left.
+void TestDataFolder::seedOnAFullDiskSaysWhichFileAndWhy()
+{
+    SmallDisk disk;
+    if (!disk.ok())
+        QSKIP(qPrintable(disk.why()));
+    QVERIFY(write(m_samples + QStringLiteral("/tarsin.json"), QByteArray(30 * 1024, ' ')));
+    const QString folder = disk.path() + QStringLiteral("/tarsin-editor");
+    const QString presets = folder + QStringLiteral("/presets");
+    QVERIFY(disk.fill(12 * 1024));
+
+    QString message;
+    QString notSeeded;
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^could not copy the sample .*/tarsin\\.json to "
+                                                           ".*/tarsin\\.json: the disk is full$")));
+    QVERIFY2(DataFolder::prepare(folder, m_samples, &message, &notSeeded), qPrintable(message));
+    QCOMPARE(notSeeded,
+             QStringLiteral("The editor could not make %1/tarsin.json from its sample presets: the "
+                            "disk is full.\n\nOnce the disk has room, start the editor again: it "
+                            "makes the files that are missing.")
+                 .arg(QDir::toNativeSeparators(presets)));
+    QCOMPARE(QDir(presets).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("setlist.json")});
+    QCOMPARE(contents(presets + QStringLiteral("/setlist.json")), QByteArray("sample setlist"));
 }
 
 void TestDataFolder::samplesLieBesideTheProgram()

@@ -6,6 +6,7 @@
 #include "editorprocess.h"
 #include "jackserver.h"
 #include "presetfiles.h"
+#include "readonlyfolder.h"
 #include "simprocess.h"
 
 #include "formloader.h"
@@ -26,6 +27,23 @@ namespace {
 // Centres of the firmware dialog's buttons, in dialog coordinates.
 const QPoint kUpdateButton(184, 111);
 const QPoint kCloseButton(144, 111);
+
+const QString kBoxTitle = QStringLiteral("Tarsin Editor");
+
+// Where the save dialog says why a save did not go ahead, below its buttons, in red letters.
+const QRect kSaveProblem(8, 123, 270, 18);
+
+bool redTextIn(const QImage& shot, const QRect& area)
+{
+    int red = 0;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
+        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 120 && c.blue() < 120;
+        }
+    }
+    return red > 20;
+}
 
 const char kNoJack[] = "jackd is not installed (Debian package jackd2): this road needs the JACK server";
 
@@ -79,6 +97,7 @@ private slots:
     void saveGoesIntoTheSlotTheBoxShows_data();
     void saveGoesIntoTheSlotTheBoxShows();
     void saveIntoAKeyWrittenWithALeadingZero();
+    void refusedSaveKeepsTheTypedName();
     void quitWithUnsavedChangesAsks_data();
     void quitWithUnsavedChangesAsks();
     void updateWithoutADeviceSaysNothingWasSent();
@@ -388,6 +407,49 @@ void TestDialogRoads::saveIntoAKeyWrittenWithALeadingZero()
     quit(editor, mainWindow);
 }
 
+// A new name typed into the dialog and Return, with the presets folder taking no file: the box says why,
+// and the dialog stays with the name as typed and says that it was not saved. Once the folder takes files
+// again, Return stores the typed name; nothing is typed again.
+void TestDialogRoads::refusedSaveKeepsTheTypedName()
+{
+    EditorProcess editor;
+    editor.setBoundByPermissions(true);
+    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    const WId mainWindow = editor.mainWindow();
+    QVERIFY2(mainWindow, qPrintable(log(editor)));
+    const QByteArray document = PresetFiles::read(editor.presetFile());
+    auto folder = std::make_unique<ReadOnlyFolder>(editor.dataFolder() + QStringLiteral("/presets"));
+    if (!folder->ok())
+        QSKIP(qPrintable(folder->why()));
+
+    const WId dialog = openSaveDialog(editor, mainWindow);
+    QVERIFY2(dialog, qPrintable(log(editor)));
+    QTest::qWait(300); // the first frame
+    // The proposed name is selected: typing replaces it.
+    QVERIFY(editor.type(QStringLiteral("Deep Chords")));
+    QVERIFY(editor.key({QStringLiteral("Return")}));
+    const WId box = editor.waitForWindow(kBoxTitle, 20000, {mainWindow, dialog});
+    QVERIFY2(box, qPrintable(log(editor)));
+    const QString said = editor.boxText(box);
+    QVERIFY2(
+        said.contains(QStringLiteral("The scene was not stored into slot 1; the editor keeps its edits.")),
+        qPrintable(said + QLatin1Char('\n') + editor.error()));
+    QVERIFY(editor.key({QStringLiteral("Return")}));
+    QVERIFY(editor.waitUntilGone(box));
+    QVERIFY(editor.isShown(dialog));
+    QVERIFY2(QTest::qWaitFor([&] { return redTextIn(editor.grab(dialog), kSaveProblem); }, 10000),
+             "the dialog does not say that the save was refused");
+    QVERIFY(!editor.screenshot(dialog, QStringLiteral("save-refused-keeps-name")).isEmpty());
+    QCOMPARE(PresetFiles::read(editor.presetFile()), document);
+
+    folder.reset();
+    QVERIFY(editor.key({QStringLiteral("Return")}));
+    QVERIFY(editor.waitUntilGone(dialog));
+    QCOMPARE(PresetFiles::changes(document, PresetFiles::read(editor.presetFile())),
+             QStringList{"pattrstorage/slots/1/name: [\"Open Chords\"] -> [\"Deep Chords\"]"});
+    quit(editor, mainWindow);
+}
+
 void TestDialogRoads::quitWithUnsavedChangesAsks_data()
 {
     QTest::addColumn<QString>("answer"); // the key pressed in the question
@@ -425,6 +487,11 @@ void TestDialogRoads::quitWithUnsavedChangesAsks()
     QTest::qWait(300); // the first frame
     if (answer == QLatin1String("Return"))
         QVERIFY(!editor.screenshot(question, QStringLiteral("quit-unsaved-question")).isEmpty());
+    // The question as it reads, its buttons as they stand, left to right, without their keys' marks.
+    QCOMPARE(
+        editor.boxText(question),
+        QStringLiteral("Unsaved Changes\nThe scene \"1 Open Chords\" has unsaved changes.\nSave them into "
+                       "its slot before quitting?\nSave   Discard   Cancel   "));
     QVERIFY(editor.key({answer}));
 
     const QStringList edit{"pattrstorage/slots/1/Voice_Settings_A::/Transpose: [0] -> [5]"};

@@ -6,6 +6,7 @@
 #include "midiportmanager.h"
 #include "midivirtualbackend.h"
 #include "presetmanager.h"
+#include "readonlyfolder.h"
 #include "savedialog.h"
 #include "simulateddevice.h"
 #include "simvirtualports.h"
@@ -106,6 +107,7 @@ private slots:
     void refusesWhatCannotBeSaved_data();
     void refusesWhatCannotBeSaved();
     void saveUnderANewNameThenSaveAgain();
+    void refusedStoreKeepsWhatWasTyped();
     void slotKeyWithALeadingZero();
 
     void firmwareStatesShowOnlyTheirButtons_data();
@@ -350,6 +352,47 @@ void TestDialogs::saveUnderANewNameThenSaveAgain()
     QCOMPARE(saved.count(), 1);
     QCOMPARE(saved.first(), (QList<QVariant>{3, QStringLiteral("Deep Bass")}));
     QCOMPARE(slotTexts(readFile(presetFile())), expected);
+}
+
+// A save that the folder refuses leaves the dialog open with what was typed, the name and the slot, and
+// the keyboard in the name field; once the folder takes files again, Save stores them as they were typed.
+void TestDialogs::refusedStoreKeepsWhatWasTyped()
+{
+    CHECKED(startSaveRig());
+    presets->slotSelectScene(QStringLiteral("3 Bass Pedals"));
+    presets->slotSave();
+    const QByteArray document = readFile(presetFile());
+    const QMap<QString, QByteArray> before = slotTexts(document);
+    QVERIFY(!before.contains(QStringLiteral("6")));
+
+    CHECKED(openSaveDialog());
+    QTest::keyClicks(nameField, QStringLiteral("Deep Bass")); // replaces the selected proposal
+    slotBox->lineEditObj()->selectAll();
+    QTest::keyClicks(slotBox->lineEditObj(), QStringLiteral("6"));
+    QSignalSpy saved(saveDialog.get(), SIGNAL(sigSaveSlot(int, QString)));
+    {
+        ReadOnlyFolder folder(dataDir->filePath(QStringLiteral("presets")));
+        if (!folder.ok())
+            QSKIP(qPrintable(folder.why()));
+        CHECKED(click(saveButton()));
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(saveDialog->isVisible());
+        QCOMPARE(nameField->text(), QStringLiteral("Deep Bass"));
+        QCOMPARE(slotBox->lineEditObj()->text(), QStringLiteral("6"));
+        QCOMPARE(replaces->text(), QStringLiteral("<unnamed>"));
+        QVERIFY(problem->isVisible());
+        QCOMPARE(problem->text(), QStringLiteral("Not saved. Save tries again."));
+        QCOMPARE(saveDialog->focusWidget(), nameField);
+        QCOMPARE(readFile(presetFile()), document);
+    }
+
+    CHECKED(click(saveButton()));
+    QCOMPARE(saved.count(), 2);
+    QCOMPARE(saved.last(), (QList<QVariant>{6, QStringLiteral("Deep Bass")}));
+    QVERIFY(!saveDialog->isVisible());
+    const QMap<QString, QByteArray> after = slotTexts(readFile(presetFile()));
+    QCOMPARE(after.size(), before.size() + 1);
+    QVERIFY(after.value(QStringLiteral("6")).contains("\"name\" : [ \"Deep Bass\" ]"));
 }
 
 // A hand-edited document with the slot key "05": the dialog reads it as slot 5, as the save does, so it

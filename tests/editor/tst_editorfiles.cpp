@@ -771,6 +771,11 @@ void TestEditorFiles::refusedSceneSaveKeepsTheEdits()
     QCOMPARE(PresetFiles::read(editor.presetFile()), document);
     QVERIFY(editor.close(box));
     QVERIFY(editor.waitUntilGone(box));
+    if (fromDialog) {
+        // The dialog stays with what it holds, for another try; Escape gives it up.
+        QVERIFY(editor.isShown(asked));
+        QVERIFY(editor.key({QStringLiteral("Escape")}));
+    }
     QVERIFY(editor.waitUntilGone(asked));
     QVERIFY(editor.isRunning());
     QVERIFY2(lightBlinks(editor, window, light), "the light went out after a refused save");

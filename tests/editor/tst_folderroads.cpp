@@ -211,6 +211,10 @@ void TestFolderRoads::movedFolderTakenByAnotherEditorRefusesTheSave()
     QVERIFY2(!shown.contains(QStringLiteral("keeps its earlier contents")), qPrintable(shown));
     QVERIFY(editor.close(box));
     QVERIFY(editor.waitUntilGone(box));
+    // The dialog stays with what it holds, for another try; Escape gives it up.
+    QVERIFY(editor.isShown(dialog));
+    QVERIFY(editor.key({QStringLiteral("Escape")}));
+    QVERIFY(editor.waitUntilGone(dialog));
     QCOMPARE(PresetFiles::read(editor.presetFile()), othersDocument);
     QCOMPARE(lockedBy(lockOf(editor)), other.processId());
 

@@ -4,8 +4,11 @@
 #include "drawnpanel.h"
 #include "editorprocess.h"
 #include "presetfiles.h"
+#include "smalldisk.h"
 
 #include <QtTest>
+
+#include <memory>
 
 #include <xcb/xcb.h>
 
@@ -149,16 +152,23 @@ void TestPanelRoads::renameShowsTheNewEntryOnThePanel()
 
 void TestPanelRoads::startupBoxStandsOverTheWindow_data()
 {
-    QTest::addColumn<QString>("file"); // in the presets folder, made a link to a file that is not there
-    QTest::addColumn<QString>("said"); // in the box
+    // In the presets folder: made a link to a file that is not there, or, at the first start on a disk with
+    // 12 KiB free, the sample that does not fit.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("said"); // in the box; <presets> stands for the presets folder
     QTest::addColumn<QString>("screenshot");
 
-    QTest::newRow("document linked to nothing") << "tarsin.json"
-                                                << "/presets/moved-away.json, which leads to no file"
-                                                << "startup-box-over-window";
-    QTest::newRow("setlist linked to nothing") << "setlist.json"
-                                               << "/presets/moved-away.json, which leads to no file"
-                                               << "";
+    QTest::newRow("document linked to nothing")
+        << "tarsin.json" << false << "/presets/moved-away.json, which leads to no file"
+        << "startup-box-over-window";
+    QTest::newRow("setlist linked to nothing")
+        << "setlist.json" << false << "/presets/moved-away.json, which leads to no file"
+        << "";
+    QTest::newRow("first start on a full disk")
+        << "tarsin.json" << true
+        << "The editor could not make <presets>tarsin.json from its sample presets: the disk is full."
+        << "startup-box-full-disk";
 }
 
 // A file the editor cannot read at start is said in a box that the window manager shows over the main
@@ -166,16 +176,40 @@ void TestPanelRoads::startupBoxStandsOverTheWindow_data()
 void TestPanelRoads::startupBoxStandsOverTheWindow()
 {
     QFETCH(QString, file);
+    QFETCH(bool, fullDisk);
     QFETCH(QString, said);
     QFETCH(QString, screenshot);
 
     EditorProcess editor;
-    QVERIFY2(editor.seed(), qPrintable(editor.error()));
-    const QString presets = editor.dataFolder() + QStringLiteral("/presets/");
-    QVERIFY(QFile::remove(presets + file));
-    QVERIFY(QFile::link(QStringLiteral("moved-away.json"), presets + file));
+    QStringList environment{QStringLiteral("TARSIN_MIDI=none")};
+    std::unique_ptr<SmallDisk> disk;
+    QString presets = editor.dataFolder() + QStringLiteral("/presets/");
+    if (fullDisk) {
+        disk = std::make_unique<SmallDisk>();
+        if (!disk->ok())
+            QSKIP(qPrintable(disk->why()));
+        QVERIFY(disk->fill(12 * 1024));
+        // The editor seeds its data folder there itself.
+        editor.setSeeding(false);
+        environment << QStringLiteral("XDG_DATA_HOME=") + disk->path();
+        presets = disk->path() + QStringLiteral("/tarsin-editor/presets/");
+        said.replace(QStringLiteral("<presets>"), presets);
+    } else {
+        QVERIFY2(editor.seed(), qPrintable(editor.error()));
+        QVERIFY(QFile::remove(presets + file));
+        QVERIFY(QFile::link(QStringLiteral("moved-away.json"), presets + file));
+    }
 
-    QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
+    QVERIFY2(editor.start(environment), qPrintable(editor.error()));
+    if (fullDisk) {
+        // Without a document the editor notes that before its window comes; the reason follows over the
+        // window.
+        const WId note = editor.waitForWindow(kBoxTitle);
+        QVERIFY2(note, qPrintable(log(editor)));
+        QCOMPARE(editor.boxText(note), QStringLiteral("\nNo Presets found.\nOK   ")); // a box without a title
+        QVERIFY(editor.key({QStringLiteral("Return")}));
+        QVERIFY(editor.waitUntilGone(note));
+    }
     const WId window = editor.mainWindow();
     QVERIFY2(window, qPrintable(log(editor)));
     const WId box = editor.waitForWindow(kBoxTitle, 20000, {window});
@@ -204,6 +238,11 @@ void TestPanelRoads::startupBoxStandsOverTheWindow()
     QVERIFY(editor.waitUntilGone(box));
     QVERIFY(editor.close(window));
     QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
+    if (fullDisk) {
+        // What fitted was made; of the document nothing is left behind.
+        QCOMPARE(QDir(presets).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("setlist.json")});
+    }
 }
 
 QTEST_MAIN(TestPanelRoads)

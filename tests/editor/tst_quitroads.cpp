@@ -108,7 +108,7 @@ void TestQuitRoads::refusedQuitKeepsTheWindowAndAsks()
         QStringLiteral(
             "^Presets Not Saved\nThe presets could not be saved to %1: .+\\.\n\nThe file keeps its "
             "earlier contents\\.\nQuit without saving, or stay and quit again once the file can be "
-            "written\\?\n&Stay   &Quit Without Saving\\s*$")
+            "written\\?\nQuit Without Saving   Stay\\s*$")
             .arg(QRegularExpression::escape(QFileInfo(editor.presetFile()).absoluteFilePath())));
     QVERIFY2(expected.match(said).hasMatch(), qPrintable(said + QLatin1Char('\n') + editor.error()));
     if (!writableAgain) {
