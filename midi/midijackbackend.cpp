@@ -42,23 +42,23 @@ jack_client_t* openQuietly(const QString& clientName, jack_status_t* status)
 std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName, size_t receiveRingBytes)
 {
     std::unique_ptr<MidiJackSlots> table;
-    Link* link = connect(clientName, receiveRingBytes, &table);
-    if (link == nullptr)
+    jack_status_t status;
+    Link* link = connect(clientName, receiveRingBytes, &table, &status);
+    if (link == nullptr) {
+        qCDebug(lcMidi, "JACK: no server answers (status 0x%x)", unsigned(status));
         return nullptr;
+    }
     std::unique_ptr<MidiJackBackend> backend(new MidiJackBackend(link, std::move(table), receiveRingBytes));
     backend->requestedName_ = clientName;
     return backend;
 }
 
 MidiJackBackend::Link* MidiJackBackend::connect(const QString& clientName, size_t receiveRingBytes,
-                                                std::unique_ptr<MidiJackSlots>* table)
+                                                std::unique_ptr<MidiJackSlots>* table, jack_status_t* status)
 {
-    jack_status_t status;
-    jack_client_t* client = openQuietly(clientName, &status);
-    if (client == nullptr) {
-        qCDebug(lcMidi, "JACK: no server answers (status 0x%x)", unsigned(status));
+    jack_client_t* client = openQuietly(clientName, status);
+    if (client == nullptr)
         return nullptr;
-    }
     auto* link = new Link;
     link->client = client;
     *table = std::make_unique<MidiJackSlots>(client, link->dead, receiveRingBytes);
@@ -324,7 +324,8 @@ void MidiJackBackend::reconnectLoop(std::shared_ptr<Reconnect> state, QString cl
     while (!state->stop) {
         lock.unlock();
         std::unique_ptr<MidiJackSlots> table;
-        Link* link = connect(clientName, receiveRingBytes, &table);
+        jack_status_t status;
+        Link* link = connect(clientName, receiveRingBytes, &table, &status);
         lock.lock();
         if (link != nullptr) {
             if (state->stop || state->receiver == nullptr) {
@@ -389,6 +390,8 @@ void MidiJackBackend::stopReconnecting()
 
 void MidiJackBackend::takeOpenedClient()
 {
+    if (!reconnect_)
+        return;
     Link* link = nullptr;
     std::unique_ptr<MidiJackSlots> table;
     {

@@ -168,9 +168,9 @@ private:
     MidiJackBackend(Link* link, std::unique_ptr<MidiJackSlots> table, size_t receiveRingBytes);
 
     // Opens and activates a client whose callbacks reach a new link (its owner not yet set); null when no
-    // server answers. Any thread.
+    // server answers (`status` says why). Any thread.
     static Link* connect(const QString& clientName, size_t receiveRingBytes,
-                         std::unique_ptr<MidiJackSlots>* table);
+                         std::unique_ptr<MidiJackSlots>* table, jack_status_t* status);
     // Keeps a link of a client whose server has gone, for the rest of the process.
     static void keep(Link* link);
     static void reconnectLoop(std::shared_ptr<Reconnect> state, QString clientName, size_t receiveRingBytes);
