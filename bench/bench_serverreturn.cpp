@@ -1,9 +1,10 @@
 // The JACK server stopped and started again twenty times under the editor's device link (wired as the
 // editor wires it), with tarsin-sim as the device, started each time the server is back: how long after the
-// server answers again the editor has a client on it, the device's ports open (the firmware check armed)
-// and the firmware query arrives at the device (the check's schedule sends it 3000 ms after the port
-// opened); and how much the resident memory grows per server death, beside the one allocation that each
-// dead client keeps for good (its receive ring).
+// server answers again the editor has a client on it, and (the device started once the editor's client is
+// there) the device's ports are open (the firmware check armed) and the firmware query arrives at the device
+// (the check's schedule sends it 3000 ms after the port opened); and how much the heap and the resident
+// memory grow per server death, beside the largest allocation that each dead client keeps for good (its
+// receive ring).
 
 #include "devicemanager.h"
 #include "jackbench.h"
@@ -21,6 +22,8 @@
 #include <QtTest>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <vector>
@@ -40,6 +43,13 @@ qint64 residentKiB()
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     }
     return 0;
+}
+
+// Bytes of the heap in use: what a dead client keeps, without the pages the allocator hands back or keeps.
+qint64 heapKiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd) / 1024; // small blocks and mapped ones
 }
 
 double median(std::vector<double> values)
@@ -82,7 +92,7 @@ void BM_ServerReturn(benchmark::State& state)
         }
 
         std::vector<double> toClient, toConnected, toQuery;
-        std::vector<qint64> afterDeath;
+        std::vector<qint64> afterDeath, heapAfterDeath;
         int found = 0;
         for (int death = 0; death < kDeaths; ++death) {
             server.stopProcess();
@@ -93,6 +103,7 @@ void BM_ServerReturn(benchmark::State& state)
             }
             QTest::qWait(50); // the lists follow the notification
             afterDeath.push_back(residentKiB());
+            heapAfterDeath.push_back(heapKiB());
 
             if (!server.startAgain()) {
                 fprintf(stderr, "death %d: %s\n", death + 1, qPrintable(server.error()));
@@ -101,12 +112,12 @@ void BM_ServerReturn(benchmark::State& state)
             QElapsedTimer clock;
             clock.start();
             connected.clear();
+            const bool back = QTest::qWaitFor([&] { return midi.serverRunning(); }, kWaitMs);
+            const qint64 clientAt = clock.elapsed();
             if (!sim.start({}, &error)) {
                 fprintf(stderr, "death %d: %s\n", death + 1, qPrintable(error));
                 break;
             }
-            const bool back = QTest::qWaitFor([&] { return midi.serverRunning(); }, kWaitMs);
-            const qint64 clientAt = clock.elapsed();
             const bool opened = back && QTest::qWaitFor([&] { return !connected.isEmpty(); }, kWaitMs);
             const qint64 connectedAt = clock.elapsed();
             const bool asked = opened && !sim.nextLineOf(QStringLiteral("firmware-query"), kWaitMs).isEmpty();
@@ -135,6 +146,8 @@ void BM_ServerReturn(benchmark::State& state)
         if (afterDeath.size() > 3) {
             state.counters["rss_KiB_per_death"] =
                 double(afterDeath.back() - afterDeath[2]) / double(afterDeath.size() - 3);
+            state.counters["heap_KiB_per_death"] =
+                double(heapAfterDeath.back() - heapAfterDeath[2]) / double(heapAfterDeath.size() - 3);
         }
         state.counters["kept_ring_KiB_per_death"] = double(MidiJackBackend::kReceiveRingBytes) / 1024;
         server.stop();
