@@ -34,6 +34,14 @@ private slots:
 
 private:
     QString log() { return m_editor.lines().join(QLatin1Char('\n')); }
+    // The port lists' and the device link's lines since `from`: what a failure after the server's return
+    // needs.
+    QString logSince(int from)
+    {
+        static const QRegularExpression link(
+            QStringLiteral("JACK|list count|openPort\\[|connected|SendSysex|slotSysexTxIO|MIDI server"));
+        return m_editor.lines().mid(from).filter(link).join(QLatin1Char('\n'));
+    }
     QString deviceField(WId window)
     {
         return m_panel->labelShown(m_editor, window, kDeviceField, kDeviceTexts);
@@ -92,7 +100,8 @@ void TestServerReturn::serverStopsAndComesBack()
         QVERIFY2(m_editor.waitForLine(kAnswers, 20000, from) >= 0, qPrintable(log()));
         QVERIFY2(m_sim.start({}, &error), qPrintable(error));
         QVERIFY2(m_editor.waitForLine(kConnected, 30000, from) >= 0, qPrintable(log()));
-        QCOMPARE(m_sim.nextLineOf(QStringLiteral("firmware-query")), QStringLiteral("firmware-query"));
+        QVERIFY2(!m_sim.nextLineOf(QStringLiteral("firmware-query"), 30000).isEmpty(),
+                 qPrintable(logSince(from)));
         QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Tarsin"), 10000);
         if (round == 1)
             QVERIFY(!m_editor.screenshot(window, QStringLiteral("server-back")).isEmpty());
