@@ -100,8 +100,10 @@ void TestServerReturn::serverStopsAndComesBack()
         QVERIFY2(m_editor.waitForLine(kAnswers, 20000, from) >= 0, qPrintable(log()));
         QVERIFY2(m_sim.start({}, &error), qPrintable(error));
         QVERIFY2(m_editor.waitForLine(kConnected, 30000, from) >= 0, qPrintable(log()));
-        QVERIFY2(!m_sim.nextLineOf(QStringLiteral("firmware-query"), 30000).isEmpty(),
-                 qPrintable(logSince(from)));
+        const QString query = m_sim.nextLineOf(QStringLiteral("firmware-query"), 30000);
+        if (query.isEmpty()) // in full: a failure's message is cut short
+            qInfo().noquote() << logSince(from) << "\ntarsin-sim:" << m_sim.pendingLines().join('\n');
+        QVERIFY(!query.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Tarsin"), 10000);
         if (round == 1)
             QVERIFY(!m_editor.screenshot(window, QStringLiteral("server-back")).isEmpty());
