@@ -19,7 +19,7 @@ void MidiAP::slotPortList(DeviceIOList list)
     emit portNameList(portList(list));
     if (list.isEmpty()) {
         // An opened entry that vanished has already reported itself offline.
-        emit portSelected(QStringLiteral("None"));
+        emit portSelected(serverStopped ? QStringLiteral("Server stopped") : QStringLiteral("None"));
         return;
     }
     for (DeviceIOEntry* entry : list) {

@@ -16,6 +16,7 @@ DeviceIOList& MidiPortManager::device_source_list = *new DeviceIOList;
 DeviceIOList& MidiPortManager::device_destination_list = *new DeviceIOList;
 DeviceIOList& MidiPortManager::port_source_list = *new DeviceIOList;
 DeviceIOList& MidiPortManager::port_destination_list = *new DeviceIOList;
+bool MidiPortManager::serverStopped = false;
 
 namespace {
 
@@ -73,6 +74,12 @@ void MidiPortManager::getMIDINotificationVirtual(const MidiNotification* notific
 
 void MidiPortManager::deviceDataCreate(bool force)
 {
+    // A server that stopped or came back changes what every list means: all four are published.
+    const bool stopped = !MidiBackend::instance().serverRunning();
+    if (stopped != serverStopped) {
+        serverStopped = stopped;
+        force = true;
+    }
     if (createIOlist(port_destination_list, 0, 0, force))
         emit portListOutput(port_destination_list);
     if (createIOlist(port_source_list, 1, 0, force))

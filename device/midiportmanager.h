@@ -30,6 +30,9 @@ public:
     static DeviceIOList& device_destination_list;
     static DeviceIOList& port_source_list;
     static DeviceIOList& port_destination_list;
+    // The MIDI server has stopped (the backend waits for one to answer again): the lists are empty for that
+    // reason, and the access points say so where they would say "None".
+    static bool serverStopped;
 
     // Creates the client and publishes all four lists, empty ones included.
     void start();

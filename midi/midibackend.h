@@ -139,6 +139,10 @@ public:
     // "alsa", "jack", "virtual" or "none".
     virtual QString name() const = 0;
 
+    // False while the server that the backend works through has stopped (JACK); a setup change tells when
+    // this turns, either way. The backend then has no endpoints until a server answers again.
+    virtual bool serverRunning() const { return true; }
+
     // The one client of this process. The notification procedure is called on the main thread.
     virtual int createClient(const QString& name, MidiNotifyProc notify, void* context,
                              MidiClientRef* client) = 0;

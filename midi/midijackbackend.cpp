@@ -14,6 +14,7 @@
 #include <jack/ringbuffer.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -22,42 +23,93 @@ namespace {
 constexpr MidiClientRef kClientRef = 1;
 void quiet(const char*) {}
 
+// Asking for a server that is not there makes libjack complain on stderr; that is an answer here.
+jack_client_t* openQuietly(const QString& clientName, jack_status_t* status)
+{
+    jack_set_error_function(quiet);
+    jack_set_info_function(quiet);
+    jack_client_t* client = jack_client_open(clientName.toUtf8().constData(), JackNoStartServer, status);
+    MidiJackErrorLog::install();
+    return client;
+}
+
 } // namespace
 
 std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName, size_t receiveRingBytes)
 {
-    // Asking for a server that is not there makes libjack complain on stderr; that is an answer here.
-    jack_set_error_function(quiet);
-    jack_set_info_function(quiet);
+    std::unique_ptr<MidiJackSlots> table;
     jack_status_t status;
-    jack_client_t* client = jack_client_open(clientName.toUtf8().constData(), JackNoStartServer, &status);
-    MidiJackErrorLog::install();
-    if (client == nullptr) {
+    Link* link = connect(clientName, receiveRingBytes, &table, &status);
+    if (link == nullptr) {
         qCDebug(lcMidi, "JACK: no server answers (status 0x%x)", unsigned(status));
         return nullptr;
     }
-    std::unique_ptr<MidiJackBackend> backend(new MidiJackBackend(client, receiveRingBytes));
-    if (jack_activate(client) != 0) {
-        qCDebug(lcMidi, "JACK: the client could not be activated");
-        return nullptr;
-    }
+    std::unique_ptr<MidiJackBackend> backend(new MidiJackBackend(link, std::move(table), receiveRingBytes));
+    backend->requestedName_ = clientName;
     return backend;
 }
 
-MidiJackBackend::MidiJackBackend(jack_client_t* client, size_t receiveRingBytes)
-    : client_(client), clientName_(QString::fromUtf8(jack_get_client_name(client))),
-      slots_(std::make_unique<MidiJackSlots>(client, dead_, receiveRingBytes))
+MidiJackBackend::Link* MidiJackBackend::connect(const QString& clientName, size_t receiveRingBytes,
+                                                std::unique_ptr<MidiJackSlots>* table, jack_status_t* status)
 {
-    jack_set_process_callback(client_, MidiJackSlots::processCallback, slots_.get());
-    jack_set_port_registration_callback(client_, portRegistrationCallback, this);
-    jack_set_port_rename_callback(client_, portRenameCallback, this);
-    jack_set_client_registration_callback(client_, clientRegistrationCallback, this);
-    jack_on_shutdown(client_, shutdownCallback, this);
-    receiveThread_ = std::thread([this]() { receiveLoop(); });
+    jack_client_t* client = openQuietly(clientName, status);
+    if (client == nullptr)
+        return nullptr;
+    auto* link = new Link;
+    link->client = client;
+    *table = std::make_unique<MidiJackSlots>(client, link->dead, receiveRingBytes);
+    link->table = table->get();
+    jack_set_process_callback(client, MidiJackSlots::processCallback, link->table);
+    jack_set_port_registration_callback(client, portRegistrationCallback, link);
+    jack_set_port_rename_callback(client, portRenameCallback, link);
+    jack_set_client_registration_callback(client, clientRegistrationCallback, link);
+    jack_on_shutdown(client, shutdownCallback, link);
+    if (jack_activate(client) != 0) {
+        qCDebug(lcMidi, "JACK: the client could not be activated");
+        // Not active, so no callback runs; a server that went meanwhile may still hold the client.
+        if (!link->dead.load()) {
+            jack_client_close(client);
+            table->reset();
+            delete link;
+        } else {
+            MidiJackSlots::abandon(std::move(*table));
+            keep(link);
+        }
+        return nullptr;
+    }
+    return link;
+}
+
+void MidiJackBackend::keep(Link* link)
+{
+    // Never destroyed, not even at exit, where libjack's threads may still run; reachable, so that no leak
+    // check takes it for lost.
+    static std::mutex mutex;
+    static auto* kept = new std::vector<Link*>;
+    std::lock_guard<std::mutex> lock(mutex);
+    kept->push_back(link);
+}
+
+MidiJackBackend::MidiJackBackend(Link* link, std::unique_ptr<MidiJackSlots> table, size_t receiveRingBytes)
+    : client_(link->client), clientName_(QString::fromUtf8(jack_get_client_name(link->client))),
+      receiveRingBytes_(receiveRingBytes), link_(link), slots_(std::move(table))
+{
+    {
+        std::lock_guard<std::mutex> lock(link_->ownerMutex);
+        link_->owner = this;
+        dead_.store(link_->dead.load());
+    }
+    receiveThread_ = std::thread([this, table = slots_.get()]() { receiveLoop(table); });
 }
 
 MidiJackBackend::~MidiJackBackend()
 {
+    stopReconnecting();
+    {
+        // A callback inside the backend is waited for; none reaches it from now on.
+        std::lock_guard<std::mutex> lock(link_->ownerMutex);
+        link_->owner = nullptr;
+    }
     {
         std::lock_guard<std::mutex> lock(notifierMutex_);
         notifier_.reset();
@@ -67,14 +119,15 @@ MidiJackBackend::~MidiJackBackend()
         qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", slots_->pendingSysex());
     slots_->waitForCycles(2); // what the last cycles wrote reaches the receivers before our ports go
     const bool left = slots_->stop();
-    if (dead_.load()) {
+    if (link_->dead.load()) {
         // The server has gone. libjack's close would not reliably stop the process thread now (and can
-        // crash inside libjack), so the thread may still come back to our slots: everything it may touch
-        // stays as it is, and nothing is completed or freed.
+        // crash inside libjack), so the thread may still come back to our slots, and libjack's other
+        // thread to the link: everything they may touch stays as it is, and nothing is completed or freed.
         qCDebug(lcMidi, "JACK: the server has gone; the client's ports and sysex messages are left as they "
                         "are");
         stopReceiving();
         MidiJackSlots::abandon(std::move(slots_));
+        keep(link_);
         return;
     }
     if (!left)
@@ -83,6 +136,7 @@ MidiJackBackend::~MidiJackBackend()
     jack_client_close(client_);
     stopReceiving();
     slots_->clientClosed();
+    delete link_; // no callback runs after the close
 }
 
 void MidiJackBackend::stopReceiving()
@@ -126,13 +180,18 @@ QString MidiJackBackend::name() const
     return QStringLiteral("jack");
 }
 
+bool MidiJackBackend::serverRunning() const
+{
+    return !dead_.load();
+}
+
 // --- notification threads ------------------------------------------------------------------------------
 
 void MidiJackBackend::portRegistrationCallback(quint32 port, int registered, void* arg)
 {
-    auto* self = static_cast<MidiJackBackend*>(arg);
-    jack_port_t* p = jack_port_by_id(self->client_, port);
-    if (p == nullptr || jack_port_is_mine(self->client_, p))
+    auto* link = static_cast<Link*>(arg);
+    jack_port_t* p = jack_port_by_id(link->client, port);
+    if (p == nullptr || jack_port_is_mine(link->client, p))
         return;
     if (registered) {
         const char* type = jack_port_type(p);
@@ -141,22 +200,30 @@ void MidiJackBackend::portRegistrationCallback(quint32 port, int registered, voi
     }
     // A withdrawn port's type is not to be trusted any more (its id may be taken again already); a
     // withdrawal of a port that was never ours to list costs nothing.
-    self->announce(registered ? Announcement::PortRegistered : Announcement::PortUnregistered,
-                   QString::fromUtf8(jack_port_name(p)));
+    const QString name = QString::fromUtf8(jack_port_name(p));
+    std::lock_guard<std::mutex> lock(link->ownerMutex);
+    if (link->owner)
+        link->owner->announce(registered ? Announcement::PortRegistered : Announcement::PortUnregistered,
+                              name);
 }
 
 void MidiJackBackend::portRenameCallback(quint32, const char* oldName, const char* newName, void* arg)
 {
-    static_cast<MidiJackBackend*>(arg)->announce(Announcement::PortRenamed, QString::fromUtf8(oldName),
-                                                 QString::fromUtf8(newName));
+    auto* link = static_cast<Link*>(arg);
+    std::lock_guard<std::mutex> lock(link->ownerMutex);
+    if (link->owner)
+        link->owner->announce(Announcement::PortRenamed, QString::fromUtf8(oldName),
+                              QString::fromUtf8(newName));
 }
 
 void MidiJackBackend::clientRegistrationCallback(const char* name, int registered, void* arg)
 {
     // A client that closes takes its ports off the list without announcing them one by one.
-    static_cast<MidiJackBackend*>(arg)->announce(registered ? Announcement::ClientRegistered
-                                                            : Announcement::ClientUnregistered,
-                                                 QString::fromUtf8(name));
+    auto* link = static_cast<Link*>(arg);
+    std::lock_guard<std::mutex> lock(link->ownerMutex);
+    if (link->owner)
+        link->owner->announce(registered ? Announcement::ClientRegistered : Announcement::ClientUnregistered,
+                              QString::fromUtf8(name));
 }
 
 void MidiJackBackend::announce(Announcement::Kind kind, const QString& name, const QString& newName)
@@ -174,10 +241,26 @@ void MidiJackBackend::announce(Announcement::Kind kind, const QString& name, con
 
 void MidiJackBackend::shutdownCallback(void* arg)
 {
-    auto* self = static_cast<MidiJackBackend*>(arg);
-    self->dead_.store(true);
-    self->slots_->wake();
-    self->setupChanged();
+    // The backend may be ending meanwhile: it sees the link dead and keeps the link and the slot table
+    // (which the process thread may still be in), and it is reached only through the link's owner.
+    auto* link = static_cast<Link*>(arg);
+    link->dead.store(true);
+#ifdef TARSIN_JACK_STALL_POINT
+    if (shutdownStallPoint)
+        shutdownStallPoint(false);
+#endif
+    link->table->wake();
+    {
+        std::lock_guard<std::mutex> lock(link->ownerMutex);
+        if (link->owner) {
+            link->owner->dead_.store(true);
+            link->owner->setupChanged();
+        }
+    }
+#ifdef TARSIN_JACK_STALL_POINT
+    if (shutdownStallPoint)
+        shutdownStallPoint(true);
+#endif
 }
 
 void MidiJackBackend::setupChanged()
@@ -197,6 +280,8 @@ void MidiJackBackend::setupChanged()
 void MidiJackBackend::deliverSetupChanged()
 {
     setupChangePending_.store(false);
+    if (dead_.load() && !reconnect_)
+        startReconnecting();
     for (MidiJackSlots::OutputSlot& slot : slots_->outputs())
         slot.connected = false;
     if (notify_) {
@@ -208,15 +293,169 @@ void MidiJackBackend::deliverSetupChanged()
 
 // --- receive thread ------------------------------------------------------------------------------------
 
-void MidiJackBackend::receiveLoop()
+void MidiJackBackend::receiveLoop(MidiJackSlots* table)
 {
     std::vector<quint8> bytes;
-    while (!slots_->stopping()) {
-        slots_->waitForWork(200);
-        slots_->completeFinished();
-        slots_->deliverReceived(bytes);
-        slots_->reportDropped();
+    while (!table->stopping()) {
+        table->waitForWork(200);
+        table->completeFinished();
+        table->deliverReceived(bytes);
+        table->reportDropped();
     }
+}
+
+// --- a new client after the server has gone ------------------------------------------------------------
+
+void MidiJackBackend::startReconnecting()
+{
+    qCWarning(lcMidi, "JACK: the MIDI server has stopped; the editor connects again once a server answers");
+    reconnect_ = std::make_shared<Reconnect>();
+    reconnect_->backend = this;
+    {
+        std::lock_guard<std::mutex> lock(notifierMutex_);
+        reconnect_->receiver = notifier_.get();
+    }
+    reconnectThread_ = std::thread(reconnectLoop, reconnect_, requestedName_, receiveRingBytes_);
+}
+
+void MidiJackBackend::reconnectLoop(std::shared_ptr<Reconnect> state, QString clientName,
+                                    size_t receiveRingBytes)
+{
+    std::unique_lock<std::mutex> lock(state->mutex);
+    while (!state->stop) {
+        lock.unlock();
+        std::unique_ptr<MidiJackSlots> table;
+        jack_status_t status;
+        Link* link = connect(clientName, receiveRingBytes, &table, &status);
+        lock.lock();
+        if (link != nullptr) {
+            if (state->stop || state->receiver == nullptr) {
+                lock.unlock();
+                jack_client_close(link->client);
+                table.reset();
+                delete link;
+                lock.lock();
+                break;
+            }
+            state->opened = link;
+            state->openedTable = std::move(table);
+            // Runs on the main thread while the receiver exists, and so the backend.
+            MidiJackBackend* backend = state->backend;
+            QMetaObject::invokeMethod(
+                state->receiver, [backend]() { backend->takeOpenedClient(); }, Qt::QueuedConnection);
+            break;
+        }
+        state->wake.wait_for(lock, std::chrono::milliseconds(kReconnectMs), [&] { return state->stop; });
+    }
+    state->finished = true;
+    state->wake.notify_all();
+}
+
+void MidiJackBackend::stopReconnecting()
+{
+    if (!reconnect_)
+        return;
+    Link* opened = nullptr;
+    std::unique_ptr<MidiJackSlots> openedTable;
+    bool finished;
+    {
+        std::unique_lock<std::mutex> lock(reconnect_->mutex);
+        reconnect_->stop = true;
+        reconnect_->receiver = nullptr;
+        reconnect_->wake.notify_all();
+        // An open that hangs on a server that does not answer is not waited for long.
+        finished =
+            reconnect_->wake.wait_for(lock, std::chrono::seconds(2), [this] { return reconnect_->finished; });
+        opened = reconnect_->opened;
+        reconnect_->opened = nullptr;
+        openedTable = std::move(reconnect_->openedTable);
+    }
+    if (finished)
+        reconnectThread_.join();
+    else
+        reconnectThread_.detach(); // it touches nothing but the common state, which it holds
+    reconnect_.reset();
+    if (opened != nullptr) {
+        std::lock_guard<std::mutex> lock(opened->ownerMutex); // the client's callbacks reach nothing
+        opened->owner = nullptr;
+    }
+    if (opened != nullptr && !opened->dead.load()) {
+        jack_client_close(opened->client);
+        openedTable.reset();
+        delete opened;
+    } else if (opened != nullptr) {
+        MidiJackSlots::abandon(std::move(openedTable));
+        keep(opened);
+    }
+}
+
+void MidiJackBackend::takeOpenedClient()
+{
+    if (!reconnect_)
+        return;
+    Link* link = nullptr;
+    std::unique_ptr<MidiJackSlots> table;
+    {
+        std::lock_guard<std::mutex> lock(reconnect_->mutex);
+        link = reconnect_->opened;
+        reconnect_->opened = nullptr;
+        table = std::move(reconnect_->openedTable);
+    }
+    stopReconnecting(); // the thread has ended, or ends right after handing the client over
+    if (link != nullptr)
+        adopt(link, std::move(table));
+}
+
+void MidiJackBackend::adopt(Link* link, std::unique_ptr<MidiJackSlots> table)
+{
+    // The dead client: nothing of it is closed or freed (see the destructor); its receive thread ends.
+    {
+        std::lock_guard<std::mutex> lock(link_->ownerMutex);
+        link_->owner = nullptr;
+    }
+    slots_->stop();
+    stopReceiving();
+    MidiJackSlots::abandon(std::move(slots_));
+    keep(link_);
+
+    link_ = link;
+    slots_ = std::move(table);
+    client_ = link->client;
+    clientName_ = QString::fromUtf8(jack_get_client_name(client_));
+    {
+        std::lock_guard<std::mutex> lock(link_->ownerMutex);
+        link_->owner = this;
+        dead_.store(link_->dead.load());
+    }
+    receiveThread_ = std::thread([this, table = slots_.get()]() { receiveLoop(table); });
+    qCWarning(lcMidi, "JACK: a MIDI server answers again; the editor's client is %s",
+              qPrintable(clientName_));
+
+    // What the new server lists is learnt afresh; our ports are registered again under their names.
+    {
+        std::lock_guard<std::mutex> lock(announcementsMutex_);
+        announcements_.clear();
+    }
+    announced_.clear();
+    seeded_ = false;
+    destinationOutputs_.clear();
+    for (PortRecord& record : ourPorts_) {
+        record.slot = -1;
+        if (record.kind == PortRecord::Input &&
+            slots_->registerInput(record.name, true, record.read, record.context, &record.slot) != kMidiOk)
+            qCDebug(lcMidi, "JACK: the input port %s could not be registered again", qPrintable(record.name));
+    }
+    for (PortRecord& record : ownEndpoints_) {
+        const int status =
+            record.kind == PortRecord::Input
+                ? slots_->registerInput(record.name, false, record.read, record.context, &record.slot)
+                : slots_->registerOutput(record.name, false, &record.slot);
+        if (status != kMidiOk) {
+            record.slot = -1;
+            qCDebug(lcMidi, "JACK: the port %s could not be registered again", qPrintable(record.name));
+        }
+    }
+    setupChanged();
 }
 
 // --- main thread: the setup ------------------------------------------------------------------------------
@@ -437,7 +676,7 @@ int MidiJackBackend::createInputPort(MidiClientRef client, const QString& name, 
     if (const int status = slots_->registerInput(name, true, read, portContext, &slot))
         return status;
     *port = endpoints_.newRef();
-    ourPorts_.insert(*port, PortRecord{PortRecord::Input, slot, QString()});
+    ourPorts_.insert(*port, PortRecord{PortRecord::Input, slot, name, read, portContext});
     return kMidiOk;
 }
 
@@ -449,7 +688,7 @@ int MidiJackBackend::connectSource(MidiPortRef port, MidiObjectRef source, void*
     const MidiEndpointTable::Object* info = endpoint(source);
     if (info == nullptr || info->type != MidiObjectType::Source)
         return kMidiUnknownEndpoint;
-    if (dead_.load())
+    if (dead_.load() || record->slot < 0)
         return kMidiNoServer;
     slots_->setSourceContext(record->slot, sourceContext);
     const int result = jack_connect(client_, info->address.toUtf8().constData(),
@@ -467,7 +706,7 @@ int MidiJackBackend::createOutputPort(MidiClientRef client, const QString& name,
     // Sends reach each destination through the JACK port that feeds it, made under this port's name by
     // connectDestination() or the first send; this port is only a handle.
     *port = endpoints_.newRef();
-    ourPorts_.insert(*port, PortRecord{PortRecord::Output, -1, name});
+    ourPorts_.insert(*port, PortRecord{PortRecord::Output, -1, name, nullptr, nullptr});
     return kMidiOk;
 }
 
@@ -486,7 +725,8 @@ int MidiJackBackend::disposePort(MidiPortRef port)
     if (record == ourPorts_.cend())
         return kMidiInvalidPort;
     if (record->kind == PortRecord::Input) {
-        slots_->releaseInput(record->slot);
+        if (record->slot >= 0) // none when it could not be registered again on a new server
+            slots_->releaseInput(record->slot);
     } else {
         // The JACK ports it sent through stay for the next output port to the same destination.
         for (MidiJackSlots::OutputSlot& slot : slots_->outputs()) {
@@ -584,7 +824,7 @@ int MidiJackBackend::createSource(MidiClientRef client, const QString& name, Mid
     if (const int status = slots_->registerOutput(name, false, &slot))
         return status;
     *source = endpoints_.newRef();
-    ownEndpoints_.insert(*source, PortRecord{PortRecord::Output, slot, QString()});
+    ownEndpoints_.insert(*source, PortRecord{PortRecord::Output, slot, name, nullptr, nullptr});
     return kMidiOk;
 }
 
@@ -598,7 +838,7 @@ int MidiJackBackend::createDestination(MidiClientRef client, const QString& name
     if (const int status = slots_->registerInput(name, false, read, context, &slot))
         return status;
     *destination = endpoints_.newRef();
-    ownEndpoints_.insert(*destination, PortRecord{PortRecord::Input, slot, QString()});
+    ownEndpoints_.insert(*destination, PortRecord{PortRecord::Input, slot, name, read, context});
     return kMidiOk;
 }
 
@@ -607,7 +847,7 @@ int MidiJackBackend::sourceSend(MidiObjectRef source, const quint8* data, int le
     auto record = ownEndpoints_.constFind(source);
     if (record == ownEndpoints_.cend() || record->kind != PortRecord::Output)
         return kMidiUnknownEndpoint;
-    if (dead_.load())
+    if (dead_.load() || record->slot < 0)
         return kMidiNoServer;
     return slots_->queueShort(record->slot, data, length);
 }
@@ -617,7 +857,7 @@ int MidiJackBackend::sourceSendSysex(MidiObjectRef source, MidiSysexRequest* req
     auto record = ownEndpoints_.constFind(source);
     if (record == ownEndpoints_.cend() || record->kind != PortRecord::Output)
         return kMidiUnknownEndpoint;
-    if (dead_.load())
+    if (dead_.load() || record->slot < 0)
         return kMidiNoServer;
     return slots_->queueSysex(record->slot, request);
 }
@@ -627,10 +867,12 @@ int MidiJackBackend::disposeEndpoint(MidiObjectRef endpoint)
     auto record = ownEndpoints_.constFind(endpoint);
     if (record == ownEndpoints_.cend())
         return kMidiUnknownEndpoint;
-    if (record->kind == PortRecord::Input)
-        slots_->releaseInput(record->slot);
-    else
-        slots_->releaseOutput(record->slot);
+    if (record->slot >= 0) { // none when it could not be registered again on a new server
+        if (record->kind == PortRecord::Input)
+            slots_->releaseInput(record->slot);
+        else
+            slots_->releaseOutput(record->slot);
+    }
     ownEndpoints_.erase(record);
     return kMidiOk;
 }
@@ -650,6 +892,7 @@ bool MidiJackBackend::flushSysex(int timeoutMs)
 
 void MidiJackBackend::applicationEnding()
 {
+    stopReconnecting(); // it posts to the notifier
     if (!flushSysex(10000))
         qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", slots_->pendingSysex());
     std::lock_guard<std::mutex> lock(notifierMutex_);

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,8 +33,15 @@
 // client registrations reach the main thread as one coalesced setup-changed notification.
 //
 // Our ports, their hand-off to the process callback and how they are let go of are the slot table's
-// (MidiJackSlots). At the end, and after the server has gone, the client is closed, which stops the process
-// thread, before any slot is emptied.
+// (MidiJackSlots). At the end the client is closed, which stops the process thread, before any slot is
+// emptied. After the server has gone the client is never closed (see the destructor).
+//
+// When the server goes, the backend says so (serverRunning()) with a setup change, and a thread of its own
+// tries every kReconnectMs to open a new client, never starting a server: libjack may block on a server
+// that hangs, which the main thread must never do. Once one answers, the main thread takes the new client
+// over, registers our ports on it again and announces a setup change, so that the port lists find the
+// devices of the new server as at a replug. The dead client, its slot table and what its callbacks reach
+// stay as they were for the rest of the process, since libjack may still call into them.
 //
 // What JACK lists is not what can be used: a client's ports are listed from their registration on, but
 // they can be connected only while the client is active; a client announces its ports when it activates
@@ -62,6 +70,7 @@ public:
     quint64 droppedBytes() const;
 
     QString name() const override;
+    bool serverRunning() const override;
     int createClient(const QString& name, MidiNotifyProc notify, void* context,
                      MidiClientRef* client) override;
     void disposeClient(MidiClientRef client) override;
@@ -93,6 +102,14 @@ public:
     void applicationEnding() override;
 
     static constexpr size_t kReceiveRingBytes = 1 << 20;
+    static constexpr int kReconnectMs = 250;
+
+#ifdef TARSIN_JACK_STALL_POINT
+    // Test builds only: the shutdown callback calls this once it has marked its client dead, before it
+    // touches anything else (`done` false), where a test may hold libjack's thread, and as it returns
+    // (`done` true).
+    static inline void (*shutdownStallPoint)(bool done) = nullptr;
+#endif
 
 #ifdef TARSIN_JACK_STALL_POINT
     // Test builds only: refresh() calls this once it holds JACK's port list, before it uses it (`name`
@@ -109,6 +126,32 @@ public:
 #endif
 
 private:
+    // What libjack's callbacks of one client reach (the process callback reaches only the slot table). It
+    // lives as long as libjack may call them: until the client is closed, or, when the server has gone, for
+    // the rest of the process. `owner` is the backend while it uses this client, and the callbacks touch
+    // the backend only under ownerMutex, so a backend that lets go of the client (or ends) waits for a
+    // callback inside it and is never touched afterwards.
+    struct Link
+    {
+        jack_client_t* client = nullptr;
+        std::atomic<bool> dead{false};
+        MidiJackSlots* table = nullptr; // owned by the backend, kept with the link after the server has gone
+        std::mutex ownerMutex;
+        MidiJackBackend* owner = nullptr;
+    };
+    // The reconnecting thread's and the backend's common state: the thread never touches the backend.
+    struct Reconnect
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool stop = false;
+        bool finished = false;
+        MidiJackBackend* backend = nullptr; // only handed back to the main thread, never used by the thread
+        QObject* receiver = nullptr;        // the backend's notifier, until the backend ends
+        Link* opened = nullptr;             // a client that answered, for the main thread
+        std::unique_ptr<MidiJackSlots> openedTable;
+    };
+
     // An announcement of JACK's notification thread, for the main thread's next refresh.
     struct Announcement
     {
@@ -133,18 +176,34 @@ private:
         };
         Kind kind = Input;
         int slot = -1;
-        QString name; // output ports: the name of the JACK ports they feed destinations through
+        QString name; // the name asked for; output ports: of the JACK ports they feed destinations through
+        // Input ports and own destinations: what the port is registered again with on a new client.
+        MidiReadProc read = nullptr;
+        void* context = nullptr;
     };
 
-    MidiJackBackend(jack_client_t* client, size_t receiveRingBytes);
+    MidiJackBackend(Link* link, std::unique_ptr<MidiJackSlots> table, size_t receiveRingBytes);
+
+    // Opens and activates a client whose callbacks reach a new link (its owner not yet set); null when no
+    // server answers (`status` says why). Any thread.
+    static Link* connect(const QString& clientName, size_t receiveRingBytes,
+                         std::unique_ptr<MidiJackSlots>* table, jack_status_t* status);
+    // Keeps a link of a client whose server has gone, for the rest of the process.
+    static void keep(Link* link);
+    static void reconnectLoop(std::shared_ptr<Reconnect> state, QString clientName, size_t receiveRingBytes);
 
     static void portRegistrationCallback(quint32 port, int registered, void* arg);
     static void portRenameCallback(quint32 port, const char* oldName, const char* newName, void* arg);
     static void clientRegistrationCallback(const char* name, int registered, void* arg);
     static void shutdownCallback(void* arg);
 
-    void receiveLoop();
+    void receiveLoop(MidiJackSlots* table);
     void stopReceiving();
+    // Main thread: makes `link` the client in use, and lets go of the one before (its server has gone).
+    void adopt(Link* link, std::unique_ptr<MidiJackSlots> table);
+    void startReconnecting();
+    void stopReconnecting();
+    void takeOpenedClient();
     void setupChanged();
     void deliverSetupChanged();
     void announce(Announcement::Kind kind, const QString& name, const QString& newName = QString());
@@ -158,9 +217,16 @@ private:
 
     jack_client_t* client_ = nullptr;
     QString clientName_;
+    QString requestedName_;
+    size_t receiveRingBytes_;
     std::atomic<bool> dead_{false};
+    Link* link_ = nullptr;
     std::unique_ptr<MidiJackSlots> slots_; // our ports, and what the process callback does with them
     std::thread receiveThread_;
+
+    // Main thread: a new client once the server has gone.
+    std::shared_ptr<Reconnect> reconnect_;
+    std::thread reconnectThread_;
 
     // Setup changes: JACK's notification thread -> main thread.
     std::mutex notifierMutex_; // JACK's notification thread posts to notifier_ while it exists

@@ -73,10 +73,18 @@ public:
     // Which of the texts the running editor's scene label shows; "(none of them)" otherwise.
     QString sceneShown(EditorProcess& editor, WId mainWindow, const QStringList& texts)
     {
-        const QRect where = area(QStringLiteral("fpSceneMenuSelection"));
+        return labelShown(editor, mainWindow, QStringLiteral("fpSceneMenuSelection"), texts);
+    }
+    // The same for any label of the panel (the device menu's "fpDeviceMenuSelection").
+    QString labelShown(EditorProcess& editor, WId mainWindow, const QString& name, const QStringList& texts)
+    {
+        UxLabel* shownBy = panel ? panel->findChild<UxLabel*>(name) : nullptr;
+        if (!shownBy)
+            return QStringLiteral("(no label %1)").arg(name);
+        const QRect where = area(name);
         const QImage shown = seen(editor, mainWindow, where);
         for (const QString& text : texts) {
-            label->setText(text);
+            shownBy->setText(text);
             if (drawn(where) == shown)
                 return text;
         }

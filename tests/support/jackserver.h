@@ -122,6 +122,41 @@ public:
         }
     }
 
+    // Stops the server by its process id, as its user would, and keeps its name, so that the clients of
+    // the test, which name it, find it again once startAgain() has started it.
+    void stopProcess()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(30000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    // Starts the server stopped by stopProcess() again under its name and waits until it answers.
+    bool startAgain(int timeoutMs = 120000)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            if (launch(deadline)) {
+                while (!answers()) {
+                    if (process_.state() != QProcess::Running || deadline.hasExpired())
+                        break;
+                    QThread::msleep(20);
+                }
+                if (answers())
+                    return true;
+            }
+            stopProcess();
+            if (deadline.hasExpired()) {
+                error_ = QStringLiteral("jackd -n %1 did not start again").arg(name_);
+                return false;
+            }
+            QThread::msleep(200); // the old server's slot may still be freed
+        }
+    }
+
     QString name() const { return name_; }
     qint64 processId() const { return process_.processId(); }
     QString error() const { return error_; }
@@ -142,16 +177,9 @@ private:
     // The table is JACK's own: the tests only read what jackd says about it.
     static constexpr int kServerNames = 8;
 
-    Attempt startOnce(const QDeadlineTimer& deadline)
+    // Starts jackd under name_; false when the program does not start.
+    bool launch(const QDeadlineTimer& deadline)
     {
-        static std::atomic<int> counter{int(QCoreApplication::applicationPid() % kServerNames)};
-        name_ = QStringLiteral("tarsin-test-%1").arg(counter++ % kServerNames);
-        if (!takeName())
-            return Busy; // another test program on this machine has this name
-        if (nameTaken()) {
-            releaseName();
-            return Busy; // a server that no test holds runs under this name
-        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
         env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
@@ -169,6 +197,22 @@ private:
         process_.start(QStringLiteral("jackd"), arguments);
         if (!process_.waitForStarted(int(qMax<qint64>(deadline.remainingTime(), 1000)))) {
             error_ = QStringLiteral("jackd did not start: %1").arg(process_.errorString());
+            return false;
+        }
+        return true;
+    }
+
+    Attempt startOnce(const QDeadlineTimer& deadline)
+    {
+        static std::atomic<int> counter{int(QCoreApplication::applicationPid() % kServerNames)};
+        name_ = QStringLiteral("tarsin-test-%1").arg(counter++ % kServerNames);
+        if (!takeName())
+            return Busy; // another test program on this machine has this name
+        if (nameTaken()) {
+            releaseName();
+            return Busy; // a server that no test holds runs under this name
+        }
+        if (!launch(deadline)) {
             releaseName();
             return Failed;
         }

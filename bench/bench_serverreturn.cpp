@@ -1,0 +1,165 @@
+// The JACK server stopped and started again twenty times under the editor's device link (wired as the
+// editor wires it), with tarsin-sim as the device, started each time the server is back: how long after the
+// server answers again the editor has a client on it, and (the device started once the editor's client is
+// there) the device's ports are open (the firmware check armed) and the firmware query arrives at the device
+// (the check's schedule sends it 3000 ms after the port opened); and how much the heap and the resident
+// memory grow per server death, beside the largest allocation that each dead client keeps for good (its
+// receive ring).
+
+#include "devicemanager.h"
+#include "jackbench.h"
+#include "jackserver.h"
+#include "midiapdevicein.h"
+#include "midiapdeviceout.h"
+#include "midijackbackend.h"
+#include "midiportmanager.h"
+#include "simprocess.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kDeaths = 20;
+constexpr int kWaitMs = 20000;
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// Bytes of the heap in use: what a dead client keeps, without the pages the allocator hands back or keeps.
+qint64 heapKiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd) / 1024; // small blocks and mapped ones
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_ServerReturn(benchmark::State& state)
+{
+    for (auto _ : state) {
+        JackServer server;
+        if (!server.start()) {
+            state.SkipWithError(qPrintable(server.error()));
+            return;
+        }
+        std::unique_ptr<MidiBackend> backend = MidiBackend::create(QStringLiteral("jack"));
+        if (!backend) {
+            state.SkipWithError("the JACK backend does not reach the benchmark's server");
+            return;
+        }
+        MidiBackend& midi = MidiBackend::install(std::move(backend));
+        MidiPortManager ports;
+        DeviceManager device;
+        MidiAPdeviceIn in;
+        MidiAPdeviceOut out;
+        QObject::connect(&in, SIGNAL(sigConnected()), &device, SLOT(slotConnected()));
+        QObject::connect(&in, SIGNAL(sigSysexRx(QByteArray&)), &device, SLOT(slotSysexRx(QByteArray&)));
+        QObject::connect(&device, SIGNAL(sigSysex(char*, int)), &out, SLOT(slotSysexTx(char*, int)));
+        QSignalSpy connected(&in, SIGNAL(sigConnected()));
+        ports.start();
+
+        SimProcess sim;
+        QString error;
+        if (!sim.start({}, &error) || sim.nextLineOf(QStringLiteral("firmware-query")).isEmpty()) {
+            state.SkipWithError(qPrintable(QStringLiteral("the device was not asked at start: ") + error));
+            return;
+        }
+
+        std::vector<double> toClient, toConnected, toQuery;
+        std::vector<qint64> afterDeath, heapAfterDeath;
+        int found = 0;
+        for (int death = 0; death < kDeaths; ++death) {
+            server.stopProcess();
+            sim.stop();
+            if (!QTest::qWaitFor([&] { return !midi.serverRunning(); }, kWaitMs)) {
+                fprintf(stderr, "death %d: the backend never saw the server go\n", death + 1);
+                break;
+            }
+            QTest::qWait(50); // the lists follow the notification
+            afterDeath.push_back(residentKiB());
+            heapAfterDeath.push_back(heapKiB());
+
+            if (!server.startAgain()) {
+                fprintf(stderr, "death %d: %s\n", death + 1, qPrintable(server.error()));
+                break;
+            }
+            QElapsedTimer clock;
+            clock.start();
+            connected.clear();
+            const bool back = QTest::qWaitFor([&] { return midi.serverRunning(); }, kWaitMs);
+            const qint64 clientAt = clock.elapsed();
+            if (!sim.start({}, &error)) {
+                fprintf(stderr, "death %d: %s\n", death + 1, qPrintable(error));
+                break;
+            }
+            const bool opened = back && QTest::qWaitFor([&] { return !connected.isEmpty(); }, kWaitMs);
+            const qint64 connectedAt = clock.elapsed();
+            const bool asked = opened && !sim.nextLineOf(QStringLiteral("firmware-query"), kWaitMs).isEmpty();
+            const qint64 queryAt = clock.elapsed();
+            if (!asked) {
+                fprintf(stderr, "death %d: client %d, connected %d, asked %d\n", death + 1, back, opened,
+                        asked);
+                continue;
+            }
+            ++found;
+            toClient.push_back(double(clientAt));
+            toConnected.push_back(double(connectedAt));
+            toQuery.push_back(double(queryAt));
+        }
+        sim.stop();
+        state.counters["deaths"] = kDeaths;
+        state.counters["found_again"] = found;
+        state.counters["ms_to_client_median"] = median(toClient);
+        state.counters["ms_to_connected_median"] = median(toConnected);
+        state.counters["ms_to_connected_max"] =
+            toConnected.empty() ? -1 : *std::max_element(toConnected.begin(), toConnected.end());
+        state.counters["ms_to_query_median"] = median(toQuery);
+        state.counters["ms_to_query_max"] =
+            toQuery.empty() ? -1 : *std::max_element(toQuery.begin(), toQuery.end());
+        // From the third death on, past the first allocations of every kind.
+        if (afterDeath.size() > 3) {
+            state.counters["rss_KiB_per_death"] =
+                double(afterDeath.back() - afterDeath[2]) / double(afterDeath.size() - 3);
+            state.counters["heap_KiB_per_death"] =
+                double(heapAfterDeath.back() - heapAfterDeath[2]) / double(heapAfterDeath.size() - 3);
+        }
+        state.counters["kept_ring_KiB_per_death"] = double(MidiJackBackend::kReceiveRingBytes) / 1024;
+        server.stop();
+    }
+}
+BENCHMARK(BM_ServerReturn)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    muteDebugLines();
+    return runBenchmarks(argc, argv);
+}

@@ -1,0 +1,118 @@
+// The JACK server stops while the editor runs and comes back: the real editor in a real X window beside the
+// simulated device, on a server of the test's own that the test stops and starts again by its process id.
+// While the server is away the device field says so, and the log says it once; once the server and the
+// device are back, the device is connected and asked its firmware as at a replug, and the field names it
+// again. Screenshots: "server-stopped.png" and "server-back.png" in the build's screenshot folder.
+#include "drawnpanel.h"
+#include "editorprocess.h"
+#include "jackserver.h"
+#include "simprocess.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+const QRegularExpression kConnected(QStringLiteral("^device manager is connected$"));
+const QRegularExpression kStopped(QStringLiteral("the MIDI server has stopped"));
+const QRegularExpression kAnswers(QStringLiteral("a MIDI server answers again"));
+const QString kDeviceField = QStringLiteral("fpDeviceMenuSelection");
+const QStringList kDeviceTexts{QStringLiteral("Tarsin"), QStringLiteral("None"),
+                               QStringLiteral("Server stopped")};
+
+} // namespace
+
+class TestServerReturn : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void serverStopsAndComesBack();
+
+private:
+    QString log() { return m_editor.lines().join(QLatin1Char('\n')); }
+    // The port lists' and the device link's lines since `from`: what a failure after the server's return
+    // needs.
+    QString logSince(int from)
+    {
+        static const QRegularExpression link(
+            QStringLiteral("JACK|list count|openPort\\[|connected|SendSysex|slotSysexTxIO|MIDI server"));
+        return m_editor.lines().mid(from).filter(link).join(QLatin1Char('\n'));
+    }
+    QString deviceField(WId window)
+    {
+        return m_panel->labelShown(m_editor, window, kDeviceField, kDeviceTexts);
+    }
+
+    JackServer m_server;
+    SimProcess m_sim;
+    EditorProcess m_editor;
+    std::unique_ptr<FrontPanelMap> m_map;
+    std::unique_ptr<DrawnPanel> m_panel;
+};
+
+void TestServerReturn::initTestCase()
+{
+    if (!JackServer::installed())
+        QSKIP("jackd is not installed (Debian package jackd2): the server road cannot run here");
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    // The map adds the widget plug-in's folder, which the drawn panel's form loader needs.
+    m_map = std::make_unique<FrontPanelMap>();
+    m_panel = std::make_unique<DrawnPanel>();
+    QVERIFY(m_panel->isValid());
+}
+
+// The editor leaves the server as a client before the server goes.
+void TestServerReturn::cleanup()
+{
+    if (m_editor.isRunning()) {
+        if (const WId window = m_editor.mainWindow(5000))
+            m_editor.close(window);
+        m_editor.waitForFinished();
+    }
+    m_sim.stop();
+}
+
+void TestServerReturn::serverStopsAndComesBack()
+{
+    QString error;
+    QVERIFY2(m_sim.start({}, &error), qPrintable(error));
+    QVERIFY2(m_editor.start(), qPrintable(m_editor.error()));
+    const WId window = m_editor.mainWindow();
+    QVERIFY(window);
+    QVERIFY2(m_editor.waitForLine(kConnected) >= 0, qPrintable(log()));
+    QCOMPARE(m_sim.nextLineOf(QStringLiteral("firmware-query")), QStringLiteral("firmware-query"));
+    QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Tarsin"), 10000);
+
+    for (int round = 1; round <= 2; ++round) {
+        int from = m_editor.lineCount();
+        m_server.stopProcess();
+        m_sim.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Server stopped"), 20000);
+        QVERIFY2(m_editor.waitForLine(kStopped, 10000, from) >= 0, qPrintable(log()));
+        if (round == 1)
+            QVERIFY(!m_editor.screenshot(window, QStringLiteral("server-stopped")).isEmpty());
+
+        QVERIFY2(m_server.startAgain(), qPrintable(m_server.error()));
+        QVERIFY2(m_editor.waitForLine(kAnswers, 20000, from) >= 0, qPrintable(log()));
+        QVERIFY2(m_sim.start({}, &error), qPrintable(error));
+        QVERIFY2(m_editor.waitForLine(kConnected, 30000, from) >= 0, qPrintable(log()));
+        const QString query = m_sim.nextLineOf(QStringLiteral("firmware-query"), 30000);
+        if (query.isEmpty()) // in full: a failure's message is cut short
+            qInfo().noquote() << logSince(from) << "\ntarsin-sim:" << m_sim.pendingLines().join('\n');
+        QVERIFY(!query.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Tarsin"), 10000);
+        if (round == 1)
+            QVERIFY(!m_editor.screenshot(window, QStringLiteral("server-back")).isEmpty());
+        // Said once per stop, however many times the editor tried to connect again meanwhile.
+        const QStringList lines = m_editor.lines().mid(from);
+        QCOMPARE(lines.filter(kStopped).size(), 1);
+        QCOMPARE(lines.filter(kAnswers).size(), 1);
+    }
+}
+
+QTEST_MAIN(TestServerReturn)
+#include "tst_serverreturn.moc"
