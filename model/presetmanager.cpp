@@ -42,6 +42,16 @@ QByteArray digestOf(const QByteArray& text)
     return QCryptographicHash::hash(text, QCryptographicHash::Sha256);
 }
 
+// A text that cannot be made is said as a write that failed; the file stays as it was. Returns whether
+// there is a file.
+bool unwritable(const QString& fileName, const QString& why)
+{
+    const bool present = DataFile::present(fileName);
+    qWarning("%s: not saved%s: %s", qPrintable(fileName), present ? ", the old file is kept" : "",
+             qPrintable(why));
+    return present;
+}
+
 } // namespace
 
 PresetManager::PresetManager(QObject* parent)
@@ -240,7 +250,7 @@ PresetManager::Write PresetManager::writeDocument(QString* why, bool* kept)
     // The text is made first and replaces the file only when complete: a failed save keeps the document.
     QByteArray text;
     if (!JsonWriter::write(*model->root(), kIndent, text, why)) {
-        *kept = DataFile::present(saveFile);
+        *kept = unwritable(saveFile, *why);
         return Write::Refused;
     }
     return writeDocumentText(text, why, kept);
@@ -266,8 +276,9 @@ bool PresetManager::saveAtQuit(QString* problem)
     QByteArray text;
     QString why;
     if (!JsonWriter::write(*model->root(), kIndent, text, &why)) {
+        const bool kept = unwritable(saveFile, why);
         if (problem)
-            *problem = documentNotSaved(why, DataFile::present(saveFile));
+            *problem = documentNotSaved(why, kept);
         return false;
     }
     // Nothing changed in the editor: whatever the file holds now stays, another program's change too. A
@@ -587,8 +598,10 @@ PresetManager::Write PresetManager::writeSetlist(const QList<QString>& setlist, 
     for (const QString& entry : setlist)
         entries.append(entry);
     QByteArray text;
-    if (!JsonWriter::write(QVariantMap{{QStringLiteral("SetListRoot"), entries}}, text, why))
+    if (!JsonWriter::write(QVariantMap{{QStringLiteral("SetListRoot"), entries}}, text, why)) {
+        *kept = unwritable(setlistFile, *why);
         return Write::Refused;
+    }
     const Write written = writeFile(setlistFile, text, why, kept);
     if (written == Write::Done) {
         savedSetlist = setlist;
