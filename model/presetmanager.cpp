@@ -98,8 +98,6 @@ void PresetManager::start(QWidget*)
     setlistFile = folder.absoluteFilePath(setlistFile);
     emit sigSceneSelected(QStringLiteral("None"));
 
-    if (!DataFile::present(presetFile) && fileGuard)
-        fileGuard->holds(presetFile, nullptr);
     if (DataFile::present(presetFile)) {
         JsonReader::Result error;
         // Read once: the text the tree is made of is the text the guard remembers.
@@ -139,6 +137,8 @@ void PresetManager::start(QWidget*)
         if (JsonWriter::write(*model->root(), kIndent, loaded))
             documentDigest = digestOf(loaded);
         model->ssEmitValues();
+    } else if (fileGuard) {
+        fileGuard->holds(presetFile, nullptr);
     }
 
     if (!model) {
