@@ -2,6 +2,7 @@
 
 #include "desktopidentity.h"
 #include "editorlog.h"
+#include "filechangedquestion.h"
 #include "formloader.h"
 #include "panelfonts.h"
 #include "panelpalette.h"
@@ -92,6 +93,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     toggleRegions[2].setup(frontPanel, QStringLiteral("onExtMidi"));
 
     connect(&presetManager, SIGNAL(sigFileProblem(QString)), this, SLOT(slotFileProblem(QString)));
+    changeCheck.setAsk([this](const QString& fileName) {
+        if (!mayAskAboutFiles) {
+            qWarning("%s: left as it is, with no one to ask whether to write over it", qPrintable(fileName));
+            return false;
+        }
+        return FileChangedQuestion::writeOver(this, fileName);
+    });
+    presetManager.setFileGuard(&changeCheck);
     presetManager.start(frontPanel);
     portManager.start();
 
@@ -289,7 +298,10 @@ bool MainWindow::finishQuit(bool mayAsk)
         return true;
     deviceManager.appQuitting();
     QString problem;
-    if (!presetManager.saveAtQuit(&problem)) {
+    mayAskAboutFiles = mayAsk;
+    const bool saved = presetManager.saveAtQuit(&problem);
+    mayAskAboutFiles = true;
+    if (!saved) {
         if (mayAsk && !askQuitWithoutSaving(problem))
             return false;
         if (!mayAsk)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auditionpitches.h"
+#include "changecheck.h"
 #include "connector.h"
 #include "copypitches.h"
 #include "devicemanager.h"
@@ -92,6 +93,8 @@ private:
 
     // Declaration order is construction order; the destructor releases them in reverse.
     QWidget* frontPanel = nullptr;
+    // What the preset manager last read or wrote of each file, asked before each write over one.
+    ChangeCheck changeCheck;
     PresetManager presetManager;
     // Built before the access points, which are port managers too: the first one becomes the process-wide
     // port manager.
@@ -125,4 +128,7 @@ private:
     // aboutToQuit sends or writes again.
     bool quitFinished = false;
     bool endingBySignal = false;
+    // Off while a quit runs that no one can answer (a signal, the end of the event loop): a file changed
+    // behind the editor is then left as it is.
+    bool mayAskAboutFiles = true;
 };

@@ -364,3 +364,8 @@ bool JsonWriter::writeFile(const QString& fileName, const TreeItem& root, const 
     const bool written = write(root, indent, text, &error);
     return saveText(fileName, written, text, error, why);
 }
+
+bool JsonWriter::writeText(const QString& fileName, const QByteArray& text, QString* why)
+{
+    return saveText(fileName, true, text, QString(), why);
+}

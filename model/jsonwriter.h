@@ -26,6 +26,8 @@ public:
     static bool writeFile(const QString& fileName, const QVariant& value, QString* why = nullptr);
     static bool writeFile(const QString& fileName, const TreeItem& root, const QString& indent,
                           QString* why = nullptr);
+    // The same for a text already made, written as it stands.
+    static bool writeText(const QString& fileName, const QByteArray& text, QString* why = nullptr);
 };
 
 #endif // JSONWRITER_H

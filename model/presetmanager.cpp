@@ -1,6 +1,7 @@
 #include "presetmanager.h"
 
 #include "datafile.h"
+#include "fileguard.h"
 #include "jsonreader.h"
 #include "jsonwriter.h"
 #include "modellog.h"
@@ -8,6 +9,7 @@
 #include "treeitem.h"
 #include "treemodel.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -33,6 +35,22 @@ const char* padEntry(const char* const* table, int n)
 }
 
 const QString kMainPad = QStringLiteral("Main_Pad_");
+const QString kIndent = QStringLiteral("      ");
+
+QByteArray digestOf(const QByteArray& text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+}
+
+// A text that cannot be made is said as a write that failed; the file stays as it was. Returns whether
+// there is a file.
+bool unwritable(const QString& fileName, const QString& why)
+{
+    const bool present = DataFile::present(fileName);
+    qWarning("%s: not saved%s: %s", qPrintable(fileName), present ? ", the old file is kept" : "",
+             qPrintable(why));
+    return present;
+}
 
 } // namespace
 
@@ -44,6 +62,11 @@ PresetManager::PresetManager(QObject* parent)
 void PresetManager::setWriteCheck(WriteCheck check)
 {
     writeCheck = std::move(check);
+}
+
+void PresetManager::setFileGuard(FileGuard* guard)
+{
+    fileGuard = guard;
 }
 
 PresetManager::~PresetManager()
@@ -77,7 +100,13 @@ void PresetManager::start(QWidget*)
 
     if (DataFile::present(presetFile)) {
         JsonReader::Result error;
-        model = TreeModel::fromFile(presetFile, error, this);
+        // Read once: the text the tree is made of is the text the guard remembers.
+        QByteArray text;
+        if (DataFile::read(presetFile, text, error.errorText)) {
+            model = TreeModel::fromText(text, error, this);
+            if (fileGuard)
+                fileGuard->holds(presetFile, &text);
+        }
         if (!model) {
             qCritical("%s:%i - Error: %s", qPrintable(presetFile), error.errorLine,
                       qPrintable(error.errorText));
@@ -103,7 +132,13 @@ void PresetManager::start(QWidget*)
         connectGlobals();
         if (slotsNode)
             connect(slotsNode, SIGNAL(sigPadDirty(int, int)), this, SLOT(slotPadDirty(int, int)));
+        // The document as the editor would write it now: the state that the quit compares with.
+        QByteArray loaded;
+        if (JsonWriter::write(*model->root(), kIndent, loaded))
+            documentDigest = digestOf(loaded);
         model->ssEmitValues();
+    } else if (fileGuard) {
+        fileGuard->holds(presetFile, nullptr);
     }
 
     if (!model) {
@@ -193,64 +228,120 @@ bool PresetManager::slotSave()
 {
     QString why;
     bool kept = false;
-    if (writeDocument(&why, &kept))
+    switch (writeDocument(&why, &kept)) {
+    case Write::Done:
         return true;
-    if (model)
-        emit sigFileProblem(documentNotSaved(why, kept));
+    case Write::Refused:
+        if (model)
+            emit sigFileProblem(documentNotSaved(why, kept));
+        return false;
+    case Write::Left:
+        return false;
+    }
     return false;
 }
 
-bool PresetManager::writeDocument(QString* why, bool* kept)
+PresetManager::Write PresetManager::writeDocument(QString* why, bool* kept)
 {
     *kept = false;
     if (!model)
-        return false;
+        return Write::Refused;
     qCDebug(lcModel, "slotSave");
     // The text is made first and replaces the file only when complete: a failed save keeps the document.
-    const auto write = [this](QString* reason) {
-        return JsonWriter::writeFile(saveFile, *model->root(), QStringLiteral("      "), reason);
-    };
-    if (!writeFile(saveFile, write, why, kept))
-        return false;
+    QByteArray text;
+    if (!JsonWriter::write(*model->root(), kIndent, text, why)) {
+        *kept = unwritable(saveFile, *why);
+        return Write::Refused;
+    }
+    return writeDocumentText(text, why, kept);
+}
+
+PresetManager::Write PresetManager::writeDocumentText(const QByteArray& text, QString* why, bool* kept)
+{
+    const Write written = writeFile(saveFile, text, why, kept);
+    if (written != Write::Done)
+        return written;
+    documentDigest = digestOf(text);
     qCDebug(lcModel, "slotSaveEnd");
-    return true;
+    writeSetlistWhereGone();
+    return Write::Done;
 }
 
 bool PresetManager::saveAtQuit(QString* problem)
 {
     if (!model)
         return true;
-    // A file that holds the document's exact text is left alone: a quit without changes writes nothing,
-    // also into a folder that takes no writes.
+    qCDebug(lcModel, "slotSave");
+    // The text is made once: to tell whether anything changed, and to be written.
     QByteArray text;
-    QByteArray held;
     QString why;
-    if (JsonWriter::write(*model->root(), QStringLiteral("      "), text) &&
-        DataFile::read(saveFile, held, why) && held == text) {
-        qCDebug(lcModel, "slotSave");
+    if (!JsonWriter::write(*model->root(), kIndent, text, &why)) {
+        const bool kept = unwritable(saveFile, why);
+        if (problem)
+            *problem = documentNotSaved(why, kept);
+        return false;
+    }
+    // Nothing changed in the editor: whatever the file holds now stays, another program's change too. A
+    // file that is gone is no change: the presets then exist only in the editor and are written.
+    if (digestOf(text) == documentDigest && DataFile::present(saveFile)) {
+        qCDebug(lcModel, "slotSave: nothing to write, nothing changed since the file was read or written");
+        return true;
+    }
+    // A file that holds the document's exact text is left alone, also in a folder that takes no writes.
+    QByteArray held;
+    if (DataFile::read(saveFile, held, why) && held == text) {
         qCDebug(lcModel, "slotSave: nothing to write, the file holds the document");
+        documentDigest = digestOf(text);
+        if (fileGuard)
+            fileGuard->holds(saveFile, &held);
         return true;
     }
     bool kept = false;
-    if (writeDocument(&why, &kept))
+    switch (writeDocumentText(text, &why, &kept)) {
+    case Write::Done:
         return true;
-    if (problem)
-        *problem = documentNotSaved(why, kept);
+    case Write::Refused:
+        if (problem)
+            *problem = documentNotSaved(why, kept);
+        return false;
+    case Write::Left:
+        if (problem)
+            *problem = documentLeft();
+        return false;
+    }
     return false;
 }
 
-bool PresetManager::writeFile(const QString& fileName, const std::function<bool(QString*)>& write,
-                              QString* why, bool* kept)
+PresetManager::Write PresetManager::writeFile(const QString& fileName, const QByteArray& text, QString* why,
+                                              bool* kept)
 {
     *kept = false;
     if (writeCheck && !writeCheck(why)) {
         qWarning("%s: not saved: %s", qPrintable(fileName), qPrintable(*why));
-        return false;
+        return Write::Refused;
     }
-    if (write(why))
-        return true;
+    if (fileGuard && !fileGuard->mayWriteOver(fileName)) {
+        qWarning("%s: not saved: it changed behind the editor and is left as it is", qPrintable(fileName));
+        return Write::Left;
+    }
+    if (JsonWriter::writeText(fileName, text, why)) {
+        if (fileGuard)
+            fileGuard->holds(fileName, &text);
+        return Write::Done;
+    }
     *kept = DataFile::present(fileName);
-    return false;
+    return Write::Refused;
+}
+
+void PresetManager::writeSetlistWhereGone()
+{
+    if (!setlistKnown || setlistKept || DataFile::present(setlistFile))
+        return;
+    qWarning("%s: gone; the editor's setlist is written again", qPrintable(setlistFile));
+    QString why;
+    bool kept = false;
+    // A refusal is in the log: the document, which the user saved, was written.
+    writeSetlist(savedSetlist, &why, &kept);
 }
 
 QString PresetManager::keptSentence(bool kept)
@@ -262,6 +353,12 @@ QString PresetManager::documentNotSaved(const QString& why, bool kept) const
 {
     return tr("The presets could not be saved to %1: %2.").arg(QFileInfo(saveFile).absoluteFilePath(), why) +
            keptSentence(kept);
+}
+
+QString PresetManager::documentLeft() const
+{
+    return tr("The presets were not saved: %1 was changed by another program, and it is left as it is.")
+        .arg(QFileInfo(saveFile).absoluteFilePath());
 }
 
 void PresetManager::reportUnreadable(const QString& fileName, int line, const QString& why,
@@ -417,7 +514,8 @@ bool PresetManager::storeWorkingCopy(TreeItem* replaced, const QString& key, con
     slotsNode->appendChild(saved);
     QString why;
     bool kept = false;
-    const bool written = writeDocument(&why, &kept);
+    const Write result = writeDocument(&why, &kept);
+    const bool written = result == Write::Done;
     if (written) {
         if (intoSource) {
             sceneSource = saved;
@@ -437,9 +535,10 @@ bool PresetManager::storeWorkingCopy(TreeItem* replaced, const QString& key, con
         if (replaced)
             slotsNode->childList.insert(replacedRow, replaced);
         delete saved;
-        emit sigFileProblem(
-            documentNotSaved(why, kept) + (kept ? QStringLiteral(" ") : QStringLiteral("\n\n")) +
-            tr("The scene was not stored into slot %1; the editor keeps its edits.").arg(key));
+        if (result == Write::Refused)
+            emit sigFileProblem(
+                documentNotSaved(why, kept) + (kept ? QStringLiteral(" ") : QStringLiteral("\n\n")) +
+                tr("The scene was not stored into slot %1; the editor keeps its edits.").arg(key));
         emit sigSceneNotStored();
     }
     qCDebug(lcModel, "slotList count[%d]", slotsNode->childCount());
@@ -476,25 +575,40 @@ void PresetManager::slotSaveSetlist(QList<QString> setlist)
         emit sigSetlistNotSaved();
         return;
     }
-    QVariantList entries;
-    entries.reserve(setlist.size());
-    for (const QString& entry : std::as_const(setlist))
-        entries.append(entry);
     QString why;
     bool kept = false;
-    const auto write = [&](QString* reason) {
-        return JsonWriter::writeFile(setlistFile, QVariantMap{{QStringLiteral("SetListRoot"), entries}},
-                                     reason);
-    };
-    if (!writeFile(setlistFile, write, &why, &kept)) {
+    const Write written = writeSetlist(setlist, &why, &kept);
+    if (written == Write::Done)
+        return;
+    if (written == Write::Refused) {
         const QString back = kept ? tr("\n\nThe file keeps its earlier contents, and the setlist window goes "
                                        "back to them.")
                                   : tr("\n\nThe setlist window goes back to what was last saved.");
         emit sigFileProblem(tr("The setlist could not be saved to %1: %2.")
                                 .arg(QFileInfo(setlistFile).absoluteFilePath(), why) +
                             back);
-        emit sigSetlistNotSaved();
     }
+    emit sigSetlistNotSaved();
+}
+
+PresetManager::Write PresetManager::writeSetlist(const QList<QString>& setlist, QString* why, bool* kept)
+{
+    *kept = false;
+    QVariantList entries;
+    entries.reserve(setlist.size());
+    for (const QString& entry : setlist)
+        entries.append(entry);
+    QByteArray text;
+    if (!JsonWriter::write(QVariantMap{{QStringLiteral("SetListRoot"), entries}}, text, why)) {
+        *kept = unwritable(setlistFile, *why);
+        return Write::Refused;
+    }
+    const Write written = writeFile(setlistFile, text, why, kept);
+    if (written == Write::Done) {
+        savedSetlist = setlist;
+        setlistKnown = true;
+    }
+    return written;
 }
 
 void PresetManager::keepSetlist()
@@ -505,11 +619,20 @@ void PresetManager::keepSetlist()
 
 void PresetManager::demoSetlistLoad()
 {
-    if (!DataFile::present(setlistFile))
+    if (!DataFile::present(setlistFile)) {
+        if (fileGuard)
+            fileGuard->holds(setlistFile, nullptr);
         return;
+    }
     const QString consequence = tr("The setlist starts empty, and the editor will not write over the file. "
                                    "Repair or remove it, then start the editor again.");
-    const JsonReader::Result parsed = JsonReader::parseFile(setlistFile);
+    JsonReader::Result parsed;
+    QByteArray text;
+    if (DataFile::read(setlistFile, text, parsed.errorText)) {
+        parsed = JsonReader::parse(text);
+        if (fileGuard)
+            fileGuard->holds(setlistFile, &text);
+    }
     if (!parsed.ok) {
         qCritical("%s:%i - Error: %s", qPrintable(setlistFile), parsed.errorLine,
                   qPrintable(parsed.errorText));
@@ -533,6 +656,8 @@ void PresetManager::demoSetlistLoad()
     const QVariantList elements = root.toList();
     for (const QVariant& element : elements)
         setlist.append(element.toString());
+    savedSetlist = setlist;
+    setlistKnown = true;
     emit sigLoadSetlist(setlist);
 }
 

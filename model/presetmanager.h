@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class FileGuard;
 class TreeItem;
 class TreeModel;
 
@@ -31,6 +32,10 @@ public:
     // the folder of its files is there and still its own. Without it files are written as they are.
     using WriteCheck = std::function<bool(QString* why)>;
     void setWriteCheck(WriteCheck check);
+    // Told what the files held when read or written, and asked before each write over one of them (after
+    // the write check), so that a file changed behind the editor is not written over unasked. Not owned;
+    // without it files are written as they are.
+    void setFileGuard(FileGuard* guard);
 
     void setFrontPanel(QWidget* panel);
     // Loads the document, publishes the scene list (which selects the first scene), then loads the
@@ -43,9 +48,11 @@ public:
     // Stores the working copy into the slot it came from, under that slot's own key and the name it has,
     // and rewrites the document; false when there is no scene or the document could not be written.
     bool saveSceneIntoItsSlot();
-    // The quit's write: the document, unless the file already holds its exact text, in which case nothing
-    // is written (a folder that takes no file is then no reason to keep the editor). False when the write
-    // was refused, with the message for the user in problem; nothing is emitted, the caller says it.
+    // The quit's write: the document, unless nothing changed in the editor since the file was last read or
+    // written (and the file is still there), or the file already holds its exact text; then nothing is
+    // written, whatever became of the file meanwhile (a change another program made is kept, and a folder
+    // that takes no file is no reason to keep the editor). False when the write was refused or the file
+    // left as it is, with the message for the user in problem; nothing is emitted, the caller says it.
     bool saveAtQuit(QString* problem);
     // The selected scene as the scene list names it (slot key, a blank, its name); empty before the first
     // selection.
@@ -136,15 +143,29 @@ private:
     void selectScene(const QString& name);
     void finishOperation();
     void reportUnreadable(const QString& fileName, int line, const QString& why, const QString& consequence);
-    // Writes the document as the tree holds it; false with the reason when the file could not be written.
-    bool writeDocument(QString* why, bool* kept);
-    // Writes one of the files through write, once the write check agreed. kept tells whether a refused
-    // write left a file of that name as it was: not when there is none, nor when the check said no (the
-    // folder being another editor's, its file is no longer what this editor read).
-    bool writeFile(const QString& fileName, const std::function<bool(QString*)>& write, QString* why,
-                   bool* kept);
+    // How a write ended. Left: the file changed behind the editor and is left as it is, as the user chose;
+    // that is said to no one, the user having just said it.
+    enum class Write
+    {
+        Done,
+        Refused, // why says why
+        Left
+    };
+    // Writes the document as the tree holds it; Refused with the reason when the file could not be written.
+    Write writeDocument(QString* why, bool* kept);
+    // Writes the document's text, made once by the caller, then the setlist where its file is gone.
+    Write writeDocumentText(const QByteArray& text, QString* why, bool* kept);
+    // Writes text into one of the files once the write check and the file guard agreed. kept tells whether
+    // a refused write left a file of that name as it was: not when there is none, nor when the check said
+    // no (the folder being another editor's, its file is no longer what this editor read).
+    Write writeFile(const QString& fileName, const QByteArray& text, QString* why, bool* kept);
+    // A folder removed while the editor ran is made again by a write of the document; the setlist, which
+    // then exists only in the editor, goes with it, so that the next start does not seed the sample's.
+    void writeSetlistWhereGone();
+    Write writeSetlist(const QList<QString>& setlist, QString* why, bool* kept);
     static QString keptSentence(bool kept);
     QString documentNotSaved(const QString& why, bool kept) const;
+    QString documentLeft() const;
     // Puts a backed-up copy of the working copy under `key` in place of `replaced` (appended when null),
     // renamed when `newName` is given, then rewrites the document; returns whether it was written. When
     // it was not, the document and the working copy are left as they were and the user is told.
@@ -153,6 +174,13 @@ private:
     void keepSetlist();
 
     WriteCheck writeCheck;
+    FileGuard* fileGuard = nullptr;
+    // SHA-256 of the document's text as of the last read or write of its file: equal to the text made at
+    // quit when nothing changed in the editor since then (a knob turned and back counts as no change).
+    QByteArray documentDigest;
+    // The setlist as its file last held it, loaded or saved; none while no file was read or written.
+    QList<QString> savedSetlist;
+    bool setlistKnown = false;
     // Named by absolute path from the working folder at start: a folder removed and made again is found at
     // its place, whatever became of the working folder.
     QString presetFile;

@@ -246,7 +246,8 @@ void TestMainWindow::logoutAsksAboutUnsavedChanges()
     QCOMPARE(boxes.size(), 1);
     QFile file(QStringLiteral("presets/tarsin.json"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY2(file.readAll().contains("\"Note_Mode\" : [ \"" + noteMode.toUtf8() + "\" ]"),
+    // After Discard nothing changed in the editor, and the quit leaves the file in its own layout.
+    QVERIFY2(file.readAll().replace(' ', "").contains("\"Note_Mode\":[\"" + noteMode.toUtf8() + "\"]"),
              qPrintable(noteMode));
 }
 

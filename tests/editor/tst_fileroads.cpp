@@ -1,0 +1,387 @@
+// Files changed behind the editor, with the real editor in a real X window: a quit with nothing changed in
+// the editor keeps another program's change; any other write over a changed file asks first, in a box over
+// the window that names the file, and does what the answer says; a data folder moved away and used by a
+// second editor is not written over unasked; and a save after the folder was removed writes the setlist too.
+#include "editorprocess.h"
+#include "presetfiles.h"
+#include "setlistart.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kChangedTitle = QStringLiteral("File Changed");
+const QString kRefusedTitle = QStringLiteral("Presets Not Saved");
+const QString kQuestionTitle = QStringLiteral("Unsaved Changes");
+const QStringList kNoMidi{QStringLiteral("TARSIN_MIDI=none")};
+// What the scene edit of these roads changes in the document.
+const QStringList kEdit{QStringLiteral("pattrstorage/slots/1/Voice_Settings_A::/Transpose: [0] -> [5]")};
+
+QString log(EditorProcess& editor)
+{
+    return editor.lines().join(QLatin1Char('\n'));
+}
+
+// Another program's change, saved in place as a text editor saves.
+bool rewrite(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+// The document with its first scene renamed, as another program would.
+QByteArray renamedOutside(QByteArray document)
+{
+    return document.replace(R"("name" : [ "Open Chords" ])", R"("name" : [ "Renamed Outside" ])");
+}
+
+// The setlist with its second position emptied, as another program would.
+QByteArray setlistChangedOutside(QByteArray setlist)
+{
+    return setlist.replace(R"("2 Pad Drone")", R"("Off")");
+}
+
+// The one change a turn of the Global Sensitivity knob upwards makes in the document.
+bool onlyTheKnobTurnedUp(const QStringList& changes)
+{
+    static const QRegularExpression turned(
+        QStringLiteral("^pattrstorage/Input_Settings/Global_Sensitivity: \\[50\\] -> \\[(\\d+)\\]$"));
+    const QRegularExpressionMatch match = turned.match(changes.value(0));
+    return changes.size() == 1 && match.hasMatch() && match.captured(1).toInt() > 50;
+}
+
+QString shown(const QStringList& lines)
+{
+    return QLatin1Char('[') + lines.join(QStringLiteral("; ")) + QLatin1Char(']');
+}
+
+} // namespace
+
+class TestFileRoads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void quitWithNothingChangedKeepsAnotherProgramsChange();
+    void writeOverAChangedFileAsks_data();
+    void writeOverAChangedFileAsks();
+    void movedFolderUsedByASecondEditorIsNotWrittenOver();
+    void saveAfterRemovedFolderWritesTheSetlistToo();
+
+private:
+    bool turnGlobalSensitivityUp(EditorProcess& editor, WId window);
+    // Transposes voice A of the selected scene (slot 1) by 5, as a user types it.
+    bool editScene(EditorProcess& editor, WId window);
+    // Opens the save dialog with the save button and saves what it proposes (the scene's slot) with Return.
+    WId saveFromDialog(EditorProcess& editor, WId window);
+    // Places the second scene at position 20 of the setlist window, which is then open.
+    WId placeSceneInSetlist(EditorProcess& editor, WId window);
+    // Waits for the question over the window and checks that it names the file.
+    WId changedBoxNaming(EditorProcess& editor, WId window, const QString& file);
+
+    FrontPanelMap m_panel;
+};
+
+void TestFileRoads::initTestCase()
+{
+    QVERIFY(m_panel.isValid());
+}
+
+bool TestFileRoads::turnGlobalSensitivityUp(EditorProcess& editor, WId window)
+{
+    const QRect knob =
+        m_panel.rect(QStringLiteral("knobGlobSensitivity")).translated(editor.frontPanelOrigin(window));
+    return editor.dragUntilChanged(window, knob.center(), QPoint(0, -2), knob);
+}
+
+bool TestFileRoads::editScene(EditorProcess& editor, WId window)
+{
+    const int from = editor.lineCount();
+    return editor.click(window, editor.frontPanelOrigin(window) +
+                                    m_panel.center(QStringLiteral("voiceSettingsA/transpNumEdit"))) &&
+           editor.type(QStringLiteral("5")) && editor.key({QStringLiteral("Return")}) &&
+           editor.waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), 10000,
+                              from) >= 0;
+}
+
+WId TestFileRoads::saveFromDialog(EditorProcess& editor, WId window)
+{
+    if (!editor.click(window, editor.frontPanelOrigin(window) + m_panel.center(QStringLiteral("saveButton"))))
+        return 0;
+    const WId dialog = editor.waitForWindowOfSize(EditorWindows::kDialog, 10000);
+    if (!dialog)
+        return 0;
+    QTest::qWait(300); // the first frame
+    return editor.key({QStringLiteral("Return")}) ? dialog : 0;
+}
+
+WId TestFileRoads::placeSceneInSetlist(EditorProcess& editor, WId window)
+{
+    if (!editor.click(window, editor.frontPanelOrigin(window) + m_panel.center(QStringLiteral("open1"))))
+        return 0;
+    const WId setlist = editor.waitForWindowOfSize(EditorWindows::kSetlist);
+    // Position 20 is "Off": its menu offers "Off", then the scenes.
+    const QPoint row20 = SetlistArt::rowTopLeft(20) + QPoint(SetlistArt::kRegionWidth / 2, 10);
+    if (!setlist || !editor.openMenu(setlist, row20) ||
+        !editor.key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                     QStringLiteral("Return")}))
+        return 0;
+    return setlist;
+}
+
+WId TestFileRoads::changedBoxNaming(EditorProcess& editor, WId window, const QString& file)
+{
+    const WId box = editor.waitForWindow(kChangedTitle);
+    if (!box) {
+        qWarning("no box titled \"%s\":\n%s", qPrintable(kChangedTitle), qPrintable(log(editor)));
+        return 0;
+    }
+    if (editor.transientFor(box) != window) {
+        qWarning("the box is not transient for the main window");
+        return 0;
+    }
+    const QString said = editor.boxText(box);
+    const QString expected =
+        QStringLiteral("%1 was changed by another program since the editor last read or wrote it.").arg(file);
+    if (!said.startsWith(kChangedTitle) || !said.contains(expected) ||
+        !said.contains(QStringLiteral("Write"))) {
+        qWarning("the box says:\n%s\nnot: %s", qPrintable(said), qPrintable(expected));
+        return 0;
+    }
+    return box;
+}
+
+// The first scene renamed in the file by another program while the editor runs; the editor changes
+// nothing and is closed: the rename stays, and nothing is asked.
+void TestFileRoads::quitWithNothingChangedKeepsAnotherProgramsChange()
+{
+    EditorProcess editor;
+    QVERIFY2(editor.start(kNoMidi), qPrintable(editor.error()));
+    const WId window = editor.mainWindow();
+    QVERIFY2(window, qPrintable(log(editor)));
+    const QByteArray renamed = renamedOutside(PresetFiles::read(editor.presetFile()));
+    QVERIFY(renamed != PresetFiles::read(editor.presetFile()));
+    QVERIFY(rewrite(editor.presetFile(), renamed));
+
+    QVERIFY(editor.close(window));
+    // A box would hold the editor until someone answers it.
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
+    QCOMPARE(PresetFiles::read(editor.presetFile()), renamed);
+    QVERIFY2(editor.lines().filter(QStringLiteral("not saved")).isEmpty(), qPrintable(log(editor)));
+}
+
+void TestFileRoads::writeOverAChangedFileAsks_data()
+{
+    QTest::addColumn<QString>("road"); // what writes: "knob" (turned, then the close), "save", "setlist"
+    QTest::addColumn<bool>("writeOver");
+    QTest::newRow("knob turned, close: write over") << "knob" << true;
+    QTest::newRow("knob turned, close: leave the file") << "knob" << false;
+    QTest::newRow("scene saved: write over") << "save" << true;
+    QTest::newRow("scene saved: leave the file") << "save" << false;
+    QTest::newRow("setlist changed: write over") << "setlist" << true;
+    QTest::newRow("setlist changed: leave the file") << "setlist" << false;
+}
+
+// Another program changed the file the write goes to: the write asks first, over the window, naming the
+// file. Writing over it puts the editor's presets (or setlist) in its place, the other change lost; leaving
+// it keeps the file as the other program left it and the edits in the editor, so that the quit asks again.
+void TestFileRoads::writeOverAChangedFileAsks()
+{
+    QFETCH(QString, road);
+    QFETCH(bool, writeOver);
+
+    EditorProcess editor;
+    QVERIFY2(editor.start(kNoMidi), qPrintable(editor.error()));
+    const WId window = editor.mainWindow();
+    QVERIFY2(window, qPrintable(log(editor)));
+    const bool setlistRoad = road == QLatin1String("setlist");
+    const QString file = setlistRoad ? editor.setlistFile() : editor.presetFile();
+    const QByteArray ours = PresetFiles::read(file);
+    const QByteArray theirs = setlistRoad ? setlistChangedOutside(ours) : renamedOutside(ours);
+    QVERIFY(theirs != ours);
+    QVERIFY(rewrite(file, theirs));
+
+    WId box = 0;
+    WId setlistWindow = 0;
+    if (road == QLatin1String("knob")) {
+        QVERIFY(turnGlobalSensitivityUp(editor, window));
+        QVERIFY(editor.close(window));
+    } else if (road == QLatin1String("save")) {
+        QVERIFY(editScene(editor, window));
+        QVERIFY2(saveFromDialog(editor, window), qPrintable(log(editor)));
+    } else {
+        setlistWindow = placeSceneInSetlist(editor, window);
+        QVERIFY2(setlistWindow, qPrintable(log(editor)));
+    }
+    box = changedBoxNaming(editor, window, file);
+    QVERIFY(box);
+    QVERIFY(editor.isShown(window));
+    QCOMPARE(PresetFiles::read(file), theirs); // nothing written before the answer
+    if (road == QLatin1String("knob") && writeOver) {
+        const QRect area = editor.geometry(window).united(editor.geometry(box));
+        QVERIFY(!editor.screenshotOfScreen(area, QStringLiteral("file-changed-box")).isEmpty());
+    }
+    QVERIFY(editor.key({writeOver ? QStringLiteral("w") : QStringLiteral("l")}));
+
+    if (road == QLatin1String("knob")) {
+        if (!writeOver) {
+            // Left: the quit's write did not happen, said as a refused write is, and staying keeps the
+            // editor; the next close asks again.
+            WId refused = editor.waitForWindow(kRefusedTitle);
+            QVERIFY2(refused, qPrintable(log(editor)));
+            QVERIFY(editor.boxText(refused).contains(QStringLiteral("is left as it is")));
+            QVERIFY(editor.key({QStringLiteral("s")}));
+            QVERIFY(editor.waitUntilGone(refused));
+            QVERIFY(editor.isRunning());
+            QCOMPARE(PresetFiles::read(file), theirs);
+            QVERIFY(editor.close(window));
+            box = changedBoxNaming(editor, window, file);
+            QVERIFY(box);
+            QVERIFY(editor.key({QStringLiteral("l")}));
+            refused = editor.waitForWindow(kRefusedTitle);
+            QVERIFY2(refused, qPrintable(log(editor)));
+            QVERIFY(editor.key({QStringLiteral("q")}));
+        }
+        QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
+        const QStringList changes = PresetFiles::changes(ours, PresetFiles::read(file));
+        if (writeOver)
+            QVERIFY2(onlyTheKnobTurnedUp(changes), qPrintable(shown(changes)));
+        else
+            QCOMPARE(PresetFiles::read(file), theirs);
+        return;
+    }
+
+    QVERIFY(editor.waitUntilGone(box));
+    if (road == QLatin1String("save")) {
+        if (writeOver) {
+            QTRY_COMPARE(PresetFiles::changes(ours, PresetFiles::read(file)), kEdit);
+            // Saved: the save light goes out, and the close asks nothing.
+            QVERIFY2(editor.waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[0\\]$"))) >=
+                         0,
+                     qPrintable(log(editor)));
+            QVERIFY(editor.close(window));
+        } else {
+            QCOMPARE(PresetFiles::read(file), theirs);
+            // The edits stay in the editor: the close asks about them.
+            QVERIFY(editor.close(window));
+            const WId question = editor.waitForWindow(kQuestionTitle);
+            QVERIFY2(question, qPrintable(log(editor)));
+            QTest::qWait(300); // the first frame
+            QVERIFY(editor.key({QStringLiteral("alt+d")}));
+        }
+        QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
+        if (writeOver)
+            QCOMPARE(PresetFiles::changes(ours, PresetFiles::read(file)), kEdit);
+        else
+            QCOMPARE(PresetFiles::read(file), theirs);
+        return;
+    }
+
+    // The setlist: written over, it holds the editor's setlist with the scene placed; left, it stays as the
+    // other program wrote it, and the window goes back to the setlist before the choice.
+    const QList<QString> before = PresetFiles::setlist(file);
+    if (writeOver) {
+        QList<QString> placed;
+        QVERIFY(QTest::qWaitFor([&] {
+            placed = PresetFiles::setlist(file);
+            return placed.value(20) != QLatin1String("Off");
+        }));
+        QVERIFY(placed.value(20).startsWith(QLatin1String("2 ")));
+        QCOMPARE(placed.value(1), QStringLiteral("2 Pad Drone"));
+    } else {
+        QCOMPARE(PresetFiles::read(file), theirs);
+        QCOMPARE(before.value(1), QStringLiteral("Off"));
+    }
+    QVERIFY(editor.close(setlistWindow));
+    QVERIFY(editor.close(window));
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
+    if (!writeOver)
+        QCOMPARE(PresetFiles::read(file), theirs);
+}
+
+// The data folder moved away while the editor runs; a second editor started on a new folder at its place
+// turns a knob and is closed, which writes its document there. The first editor's next save finds the
+// folder free again, but its file is not what this editor read: it asks, and leaving the file keeps the
+// second editor's work whole.
+void TestFileRoads::movedFolderUsedByASecondEditorIsNotWrittenOver()
+{
+    EditorProcess editor;
+    QVERIFY2(editor.start(kNoMidi), qPrintable(editor.error()));
+    const WId window = editor.mainWindow();
+    QVERIFY2(window, qPrintable(log(editor)));
+    QVERIFY(editScene(editor, window));
+    QVERIFY(QDir().rename(editor.dataFolder(), editor.dataFolder() + QStringLiteral("-moved")));
+
+    EditorProcess other;
+    other.setSeeding(false);
+    QVERIFY(other.start(
+        kNoMidi + QStringList{QStringLiteral("XDG_DATA_HOME=") + QFileInfo(editor.dataFolder()).path()}));
+    const WId otherWindow = other.mainWindow();
+    QVERIFY2(otherWindow, qPrintable(log(other)));
+    const QByteArray seeded = PresetFiles::read(editor.presetFile());
+    QVERIFY(turnGlobalSensitivityUp(other, otherWindow));
+    QVERIFY(other.close(otherWindow));
+    QVERIFY2(other.waitForExit(), qPrintable(other.error()));
+    const QByteArray othersWork = PresetFiles::read(editor.presetFile());
+    QVERIFY2(onlyTheKnobTurnedUp(PresetFiles::changes(seeded, othersWork)),
+             qPrintable(shown(PresetFiles::changes(seeded, othersWork))));
+
+    const int from = editor.lineCount();
+    QVERIFY2(saveFromDialog(editor, window), qPrintable(log(editor)));
+    const WId box = changedBoxNaming(editor, window, editor.presetFile());
+    QVERIFY(box);
+    QCOMPARE(PresetFiles::read(editor.presetFile()), othersWork);
+    QVERIFY(editor.key({QStringLiteral("l")}));
+    QVERIFY(editor.waitUntilGone(box));
+    QCOMPARE(PresetFiles::read(editor.presetFile()), othersWork);
+    QVERIFY2(editor.lines().mid(from).filter(QStringLiteral("slotSaveEnd")).isEmpty(),
+             qPrintable(log(editor)));
+
+    // The edits stay; discarding them at the close writes nothing either.
+    QVERIFY(editor.close(window));
+    const WId question = editor.waitForWindow(kQuestionTitle);
+    QVERIFY2(question, qPrintable(log(editor)));
+    QTest::qWait(300); // the first frame
+    QVERIFY(editor.key({QStringLiteral("alt+d")}));
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
+    QCOMPARE(PresetFiles::read(editor.presetFile()), othersWork);
+}
+
+// The data folder removed while the editor runs: the save makes it again with the document and with the
+// user's setlist, which then existed only in the editor, so that the next start finds it, not the sample's.
+void TestFileRoads::saveAfterRemovedFolderWritesTheSetlistToo()
+{
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString ownSetlist = scratch.filePath(QStringLiteral("setlist.json"));
+    QVERIFY(rewrite(ownSetlist, setlistChangedOutside(PresetFiles::read(
+                                    QStringLiteral(TARSIN_SOURCE_DIR "/presets/setlist.json")))));
+    const QList<QString> users = PresetFiles::setlist(ownSetlist);
+    QCOMPARE(users.size(), 128);
+
+    EditorProcess editor;
+    QVERIFY2(editor.seed(QString(), ownSetlist), qPrintable(editor.error()));
+    QVERIFY2(editor.start(kNoMidi), qPrintable(editor.error()));
+    const WId window = editor.mainWindow();
+    QVERIFY2(window, qPrintable(log(editor)));
+    const QByteArray document = PresetFiles::read(editor.presetFile());
+    QVERIFY(editScene(editor, window));
+
+    QVERIFY(QDir(editor.dataFolder()).removeRecursively());
+    const WId dialog = saveFromDialog(editor, window);
+    QVERIFY2(dialog, qPrintable(log(editor)));
+    QTRY_COMPARE(PresetFiles::changes(document, PresetFiles::read(editor.presetFile())), kEdit);
+    QTRY_COMPARE(PresetFiles::setlist(editor.setlistFile()), users);
+    QCOMPARE(editor.windows().size(), 1); // no box
+
+    QVERIFY(editor.close(window));
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
+    QCOMPARE(PresetFiles::setlist(editor.setlistFile()), users);
+}
+
+QTEST_MAIN(TestFileRoads)
+#include "tst_fileroads.moc"
