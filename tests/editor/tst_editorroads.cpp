@@ -223,37 +223,7 @@ void TestEditorRoads::editASceneAndSaveItIntoItsSlot()
     startWithDevice();
     if (QTest::currentTestFailed())
         return;
-    const QByteArray before = PresetFiles::read(m_editor->presetFile());
-
-    // The scene menu lists the scenes by slot number: 1, 2, 3, ...
-    QVERIFY(m_editor->openMenu(m_main, onPanel(QStringLiteral("fpSceneMenu"))));
-    QVERIFY(m_editor->key(
-        {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
-    // The first digit typed into a clicked number field replaces its value; Return takes it.
-    const int from = m_editor->lineCount();
-    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("voiceSettingsA/transpNumEdit"))));
-    QVERIFY(m_editor->type(QStringLiteral("5")));
-    QVERIFY(m_editor->key({QStringLiteral("Return")}));
-    // The scene counts as changed.
-    const int edited = waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), from);
-    QVERIFY2(edited >= 0, qPrintable(log()));
-
-    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("saveButton"))));
-    const WId dialog = m_editor->waitForWindowOfSize(EditorWindows::kDialog);
-    QVERIFY2(dialog, qPrintable(log()));
-    QVERIFY(!m_editor->screenshot(dialog, QStringLiteral("road-save-dialog")).isEmpty());
-    QVERIFY(m_editor->click(dialog, EditorWindows::kSaveDialogSave));
-    QVERIFY(m_editor->waitUntilGone(dialog));
-    // Saved: the scene no longer counts as changed.
-    const int saved = waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[0\\]$")), edited);
-    QVERIFY2(saved >= 0, qPrintable(log()));
-
-    QByteArray after;
-    QVERIFY(QTest::qWaitFor([&] { return (after = PresetFiles::read(m_editor->presetFile())) != before; },
-                            15000));
-    QCOMPARE(PresetFiles::changes(before, after),
-             QStringList{"pattrstorage/slots/3/Voice_Settings_A::/Transpose: [-12] -> [5]"});
-    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-save")).isEmpty());
+    editSlot3AndSaveIntoIt(QStringLiteral("road-save"));
 }
 
 // Open the setlist window from the front panel, put slot 4's scene at position 9, close the window and

@@ -120,32 +120,7 @@ void TestPipeWireRoads::editASceneAndSaveItIntoItsSlot()
     startWithDevice();
     if (QTest::currentTestFailed())
         return;
-    const QByteArray before = PresetFiles::read(m_editor->presetFile());
-
-    QVERIFY(m_editor->openMenu(m_main, onPanel(QStringLiteral("fpSceneMenu"))));
-    QVERIFY(m_editor->key(
-        {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
-    const int from = m_editor->lineCount();
-    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("voiceSettingsA/transpNumEdit"))));
-    QVERIFY(m_editor->type(QStringLiteral("5")));
-    QVERIFY(m_editor->key({QStringLiteral("Return")}));
-    const int edited = waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), from);
-    QVERIFY2(edited >= 0, qPrintable(log()));
-
-    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("saveButton"))));
-    const WId dialog = m_editor->waitForWindowOfSize(EditorWindows::kDialog);
-    QVERIFY2(dialog, qPrintable(log()));
-    QVERIFY(m_editor->click(dialog, EditorWindows::kSaveDialogSave));
-    QVERIFY(m_editor->waitUntilGone(dialog));
-    QVERIFY2(waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[0\\]$")), edited) >= 0,
-             qPrintable(log()));
-
-    QByteArray after;
-    QVERIFY(QTest::qWaitFor([&] { return (after = PresetFiles::read(m_editor->presetFile())) != before; },
-                            15000));
-    QCOMPARE(PresetFiles::changes(before, after),
-             QStringList{"pattrstorage/slots/3/Voice_Settings_A::/Transpose: [-12] -> [5]"});
-    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("pipewire-save")).isEmpty());
+    editSlot3AndSaveIntoIt(QStringLiteral("pipewire-save"));
 }
 
 // Place slot 2's scene at position 20 in the setlist window and press the update button: the device decodes

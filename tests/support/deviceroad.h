@@ -5,6 +5,7 @@
 // suite derives from it beside QObject and calls endRoad() from its cleanup().
 
 #include "editorprocess.h"
+#include "presetfiles.h"
 #include "simprocess.h"
 
 #include <QRegularExpression>
@@ -46,6 +47,46 @@ protected:
         QCOMPARE(m_sim->nextLineOf(QStringLiteral("firmware-query"), 30000),
                  QStringLiteral("firmware-query"));
         QVERIFY2(waitForLine(kFirmwareStatus) >= 0, qPrintable(log()));
+    }
+
+    // Picks slot 3 in the scene menu, types 5 into voice A's transposition, and saves the scene through the
+    // save dialog into the slot it proposes, its own: the preset file changes in that one value. Leaves the
+    // screenshots `shot` and `shot`-dialog.
+    void editSlot3AndSaveIntoIt(const QString& shot)
+    {
+        const QByteArray before = PresetFiles::read(m_editor->presetFile());
+
+        // The scene menu lists the scenes by slot number: 1, 2, 3, ...
+        QVERIFY(m_editor->openMenu(m_main, onPanel(QStringLiteral("fpSceneMenu"))));
+        QVERIFY(m_editor->key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                               QStringLiteral("Return")}));
+        // The first digit typed into a clicked number field replaces its value; Return takes it.
+        const int from = m_editor->lineCount();
+        QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("voiceSettingsA/transpNumEdit"))));
+        QVERIFY(m_editor->type(QStringLiteral("5")));
+        QVERIFY(m_editor->key({QStringLiteral("Return")}));
+        // The scene counts as changed.
+        const int edited =
+            waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), from);
+        QVERIFY2(edited >= 0, qPrintable(log()));
+
+        QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("saveButton"))));
+        const WId dialog = m_editor->waitForWindowOfSize(EditorWindows::kDialog);
+        QVERIFY2(dialog, qPrintable(log()));
+        QVERIFY(!m_editor->screenshot(dialog, shot + QStringLiteral("-dialog")).isEmpty());
+        QVERIFY(m_editor->click(dialog, EditorWindows::kSaveDialogSave));
+        QVERIFY(m_editor->waitUntilGone(dialog));
+        // Saved: the scene no longer counts as changed.
+        const int saved =
+            waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[0\\]$")), edited);
+        QVERIFY2(saved >= 0, qPrintable(log()));
+
+        QByteArray after;
+        QVERIFY(QTest::qWaitFor([&] { return (after = PresetFiles::read(m_editor->presetFile())) != before; },
+                                15000));
+        QCOMPARE(PresetFiles::changes(before, after),
+                 QStringList{"pattrstorage/slots/3/Voice_Settings_A::/Transpose: [-12] -> [5]"});
+        QVERIFY(!m_editor->screenshot(m_main, shot).isEmpty());
     }
 
     // Whatever a road left running ends here, the editor first, so that it leaves the sound server as a
