@@ -7,9 +7,7 @@
 #include "jackbench.h"
 #include "midijackbackend.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QtTest>
 
 #include <benchmark/benchmark.h>
@@ -22,18 +20,6 @@ namespace {
 constexpr int kCycles = 100;
 // How long the device stays out, in turn: 0 plugs it in again before the editor saw it go.
 constexpr int kDownTimes[] = {0, 5, 40, 0, 150, 20, 0, 400};
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
 
 void BM_HotplugCycles(benchmark::State& state)
 {
@@ -196,7 +182,5 @@ BENCHMARK(BM_FirstNoteAfterReplug)->Iterations(1)->UseRealTime()->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    muteDebugLines();
-    return runBenchmarks(argc, argv);
+    return runQuietBenchmarks(argc, argv);
 }

@@ -15,9 +15,7 @@
 #include "midiportmanager.h"
 #include "simprocess.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -32,18 +30,6 @@ namespace {
 
 constexpr int kDeaths = 20;
 constexpr int kWaitMs = 20000;
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
 
 // Bytes of the heap in use: what a dead client keeps, without the pages the allocator hands back or keeps.
 qint64 heapKiB()
@@ -159,7 +145,5 @@ BENCHMARK(BM_ServerReturn)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecon
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    muteDebugLines();
-    return runBenchmarks(argc, argv);
+    return runQuietBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // it must leave behind and leaves a screenshot ("road-<name>.png") in the build's screenshot folder. The
 // details of each road (byte-exact messages, the query schedule, every dialog state) are the other suites'
 // business; here the roads are walked end to end.
+#include "deviceroad.h"
 #include "editorprocess.h"
 #include "jackmidilistener.h"
 #include "jackserver.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-const QRegularExpression
-    kFirmwareStatus(QStringLiteral("^FWupdateManager buildNum\\[22\\] status\\[Good\\]"));
-const QRegularExpression kConnected(QStringLiteral("^device manager is connected$"));
 const QRegularExpression kAboutToQuit(QStringLiteral("^about to quit$"));
 
 // The device's input for the notes that the editor plays on its general MIDI output.
@@ -28,13 +26,13 @@ const QString kExpanderInput = QStringLiteral("tarsin-sim:Tarsin Port 2 In");
 
 } // namespace
 
-class TestEditorRoads : public QObject
+class TestEditorRoads : public QObject, private DeviceRoad
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void cleanup();
+    void cleanup() { endRoad(); }
 
     void startAndCheckTheFirmware();
     void unplugAndPlugInAgain();
@@ -45,27 +43,7 @@ private slots:
     void quitHandsTheDeviceBackBeforeTheDocument();
 
 private:
-    // Plugs the device in, starts the editor, and waits until the editor has shown its main window and
-    // heard the device's answer to its firmware query.
-    void startWithDevice();
-    QPoint onPanel(const QString& widget) const { return m_origin + m_panel->center(widget); }
-    QString log() { return m_editor->lines().join(QLatin1Char('\n')); }
-    // The end of the editor's log: what a failure late in a road needs, short enough to be read whole.
-    QString logTail(int lines = 60)
-    {
-        return m_editor->lines().mid(m_editor->lineCount() - lines).join(QLatin1Char('\n'));
-    }
-    int waitForLine(const QRegularExpression& pattern, int from = 0, int timeoutMs = 30000)
-    {
-        return m_editor->waitForLine(pattern, timeoutMs, from);
-    }
-
     JackServer m_server;
-    std::unique_ptr<FrontPanelMap> m_panel;
-    std::unique_ptr<SimProcess> m_sim;
-    std::unique_ptr<EditorProcess> m_editor;
-    WId m_main = 0;
-    QPoint m_origin;
 };
 
 void TestEditorRoads::initTestCase()
@@ -75,35 +53,6 @@ void TestEditorRoads::initTestCase()
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
     m_panel = std::make_unique<FrontPanelMap>();
     QVERIFY(m_panel->isValid());
-}
-
-// Whatever a road left running ends here, the editor first, so that it leaves the JACK server as a client
-// should before the next road starts its own.
-void TestEditorRoads::cleanup()
-{
-    if (m_editor && m_editor->isRunning()) {
-        if (m_main)
-            m_editor->close(m_main);
-        m_editor->waitForFinished();
-    }
-    m_editor.reset();
-    m_sim.reset();
-    m_main = 0;
-}
-
-void TestEditorRoads::startWithDevice()
-{
-    m_sim = std::make_unique<SimProcess>();
-    QString error;
-    QVERIFY2(m_sim->start({}, &error), qPrintable(error));
-    m_editor = std::make_unique<EditorProcess>();
-    QVERIFY2(m_editor->start(), qPrintable(m_editor->error()));
-    m_main = m_editor->mainWindow();
-    QVERIFY2(m_main, qPrintable(log()));
-    m_origin = m_editor->frontPanelOrigin(m_main);
-    // The first query leaves a few seconds after the device's port opened.
-    QCOMPARE(m_sim->nextLineOf(QStringLiteral("firmware-query"), 30000), QStringLiteral("firmware-query"));
-    QVERIFY2(waitForLine(kFirmwareStatus) >= 0, qPrintable(log()));
 }
 
 // Start with the device plugged in: the firmware query goes out and is answered with a build the editor
@@ -274,37 +223,7 @@ void TestEditorRoads::editASceneAndSaveItIntoItsSlot()
     startWithDevice();
     if (QTest::currentTestFailed())
         return;
-    const QByteArray before = PresetFiles::read(m_editor->presetFile());
-
-    // The scene menu lists the scenes by slot number: 1, 2, 3, ...
-    QVERIFY(m_editor->openMenu(m_main, onPanel(QStringLiteral("fpSceneMenu"))));
-    QVERIFY(m_editor->key(
-        {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
-    // The first digit typed into a clicked number field replaces its value; Return takes it.
-    const int from = m_editor->lineCount();
-    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("voiceSettingsA/transpNumEdit"))));
-    QVERIFY(m_editor->type(QStringLiteral("5")));
-    QVERIFY(m_editor->key({QStringLiteral("Return")}));
-    // The scene counts as changed.
-    const int edited = waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), from);
-    QVERIFY2(edited >= 0, qPrintable(log()));
-
-    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("saveButton"))));
-    const WId dialog = m_editor->waitForWindowOfSize(EditorWindows::kDialog);
-    QVERIFY2(dialog, qPrintable(log()));
-    QVERIFY(!m_editor->screenshot(dialog, QStringLiteral("road-save-dialog")).isEmpty());
-    QVERIFY(m_editor->click(dialog, EditorWindows::kSaveDialogSave));
-    QVERIFY(m_editor->waitUntilGone(dialog));
-    // Saved: the scene no longer counts as changed.
-    const int saved = waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[0\\]$")), edited);
-    QVERIFY2(saved >= 0, qPrintable(log()));
-
-    QByteArray after;
-    QVERIFY(QTest::qWaitFor([&] { return (after = PresetFiles::read(m_editor->presetFile())) != before; },
-                            15000));
-    QCOMPARE(PresetFiles::changes(before, after),
-             QStringList{"pattrstorage/slots/3/Voice_Settings_A::/Transpose: [-12] -> [5]"});
-    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-save")).isEmpty());
+    editSlot3AndSaveIntoIt(QStringLiteral("road-save"));
 }
 
 // Open the setlist window from the front panel, put slot 4's scene at position 9, close the window and

@@ -2,9 +2,11 @@
 // the editor keeps another program's change; any other write over a changed file asks first, in a box over
 // the window that names the file, and does what the answer says; a data folder moved away and used by a
 // second editor is not written over unasked; and a save after the folder was removed writes the setlist too.
+#include "drawnpanel.h"
 #include "editorprocess.h"
 #include "presetfiles.h"
 #include "setlistart.h"
+#include "windowroads.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,14 +18,15 @@ namespace {
 const QString kChangedTitle = QStringLiteral("File Changed");
 const QString kRefusedTitle = QStringLiteral("Presets Not Saved");
 const QString kQuestionTitle = QStringLiteral("Unsaved Changes");
-const QStringList kNoMidi{QStringLiteral("TARSIN_MIDI=none")};
-// What the scene edit of these roads changes in the document.
-const QStringList kEdit{QStringLiteral("pattrstorage/slots/1/Voice_Settings_A::/Transpose: [0] -> [5]")};
 
-QString log(EditorProcess& editor)
-{
-    return editor.lines().join(QLatin1Char('\n'));
-}
+using WindowRoads::editScene;
+using WindowRoads::kEdit;
+using WindowRoads::kNoMidi;
+using WindowRoads::log;
+using WindowRoads::onlyTheKnobTurnedUp;
+using WindowRoads::saveFromDialog;
+using WindowRoads::shown;
+using WindowRoads::turnGlobalSensitivityUp;
 
 // Another program's change, saved in place as a text editor saves.
 bool rewrite(const QString& path, const QByteArray& text)
@@ -44,20 +47,6 @@ QByteArray setlistChangedOutside(QByteArray setlist)
     return setlist.replace(R"("2 Pad Drone")", R"("Off")");
 }
 
-// The one change a turn of the Global Sensitivity knob upwards makes in the document.
-bool onlyTheKnobTurnedUp(const QStringList& changes)
-{
-    static const QRegularExpression turned(
-        QStringLiteral("^pattrstorage/Input_Settings/Global_Sensitivity: \\[50\\] -> \\[(\\d+)\\]$"));
-    const QRegularExpressionMatch match = turned.match(changes.value(0));
-    return changes.size() == 1 && match.hasMatch() && match.captured(1).toInt() > 50;
-}
-
-QString shown(const QStringList& lines)
-{
-    return QLatin1Char('[') + lines.join(QStringLiteral("; ")) + QLatin1Char(']');
-}
-
 } // namespace
 
 class TestFileRoads : public QObject
@@ -73,50 +62,19 @@ private slots:
     void saveAfterRemovedFolderWritesTheSetlistToo();
 
 private:
-    bool turnGlobalSensitivityUp(EditorProcess& editor, WId window);
-    // Transposes voice A of the selected scene (slot 1) by 5, as a user types it.
-    bool editScene(EditorProcess& editor, WId window);
-    // Opens the save dialog with the save button and saves what it proposes (the scene's slot) with Return.
-    WId saveFromDialog(EditorProcess& editor, WId window);
     // Places the second scene at position 20 of the setlist window, which is then open.
     WId placeSceneInSetlist(EditorProcess& editor, WId window);
     // Waits for the question over the window and checks that it names the file.
     WId changedBoxNaming(EditorProcess& editor, WId window, const QString& file);
 
     FrontPanelMap m_panel;
+    DrawnPanel m_drawn; // after m_panel, which gives the form loader the build's plug-in
 };
 
 void TestFileRoads::initTestCase()
 {
     QVERIFY(m_panel.isValid());
-}
-
-bool TestFileRoads::turnGlobalSensitivityUp(EditorProcess& editor, WId window)
-{
-    const QRect knob =
-        m_panel.rect(QStringLiteral("knobGlobSensitivity")).translated(editor.frontPanelOrigin(window));
-    return editor.dragUntilChanged(window, knob.center(), QPoint(0, -2), knob);
-}
-
-bool TestFileRoads::editScene(EditorProcess& editor, WId window)
-{
-    const int from = editor.lineCount();
-    return editor.click(window, editor.frontPanelOrigin(window) +
-                                    m_panel.center(QStringLiteral("voiceSettingsA/transpNumEdit"))) &&
-           editor.type(QStringLiteral("5")) && editor.key({QStringLiteral("Return")}) &&
-           editor.waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), 10000,
-                              from) >= 0;
-}
-
-WId TestFileRoads::saveFromDialog(EditorProcess& editor, WId window)
-{
-    if (!editor.click(window, editor.frontPanelOrigin(window) + m_panel.center(QStringLiteral("saveButton"))))
-        return 0;
-    const WId dialog = editor.waitForWindowOfSize(EditorWindows::kDialog, 10000);
-    if (!dialog)
-        return 0;
-    QTest::qWait(300); // the first frame
-    return editor.key({QStringLiteral("Return")}) ? dialog : 0;
+    QVERIFY(m_drawn.isValid());
 }
 
 WId TestFileRoads::placeSceneInSetlist(EditorProcess& editor, WId window)
@@ -208,11 +166,11 @@ void TestFileRoads::writeOverAChangedFileAsks()
     WId box = 0;
     WId setlistWindow = 0;
     if (road == QLatin1String("knob")) {
-        QVERIFY(turnGlobalSensitivityUp(editor, window));
+        QVERIFY(turnGlobalSensitivityUp(editor, window, m_drawn));
         QVERIFY(editor.close(window));
     } else if (road == QLatin1String("save")) {
-        QVERIFY(editScene(editor, window));
-        QVERIFY2(saveFromDialog(editor, window), qPrintable(log(editor)));
+        QVERIFY(editScene(editor, window, m_panel));
+        QVERIFY2(saveFromDialog(editor, window, m_panel), qPrintable(log(editor)));
     } else {
         setlistWindow = placeSceneInSetlist(editor, window);
         QVERIFY2(setlistWindow, qPrintable(log(editor)));
@@ -313,7 +271,7 @@ void TestFileRoads::movedFolderUsedByASecondEditorIsNotWrittenOver()
     QVERIFY2(editor.start(kNoMidi), qPrintable(editor.error()));
     const WId window = editor.mainWindow();
     QVERIFY2(window, qPrintable(log(editor)));
-    QVERIFY(editScene(editor, window));
+    QVERIFY(editScene(editor, window, m_panel));
     QVERIFY(QDir().rename(editor.dataFolder(), editor.dataFolder() + QStringLiteral("-moved")));
 
     EditorProcess other;
@@ -323,7 +281,7 @@ void TestFileRoads::movedFolderUsedByASecondEditorIsNotWrittenOver()
     const WId otherWindow = other.mainWindow();
     QVERIFY2(otherWindow, qPrintable(log(other)));
     const QByteArray seeded = PresetFiles::read(editor.presetFile());
-    QVERIFY(turnGlobalSensitivityUp(other, otherWindow));
+    QVERIFY(turnGlobalSensitivityUp(other, otherWindow, m_drawn));
     QVERIFY(other.close(otherWindow));
     QVERIFY2(other.waitForExit(), qPrintable(other.error()));
     const QByteArray othersWork = PresetFiles::read(editor.presetFile());
@@ -331,7 +289,7 @@ void TestFileRoads::movedFolderUsedByASecondEditorIsNotWrittenOver()
              qPrintable(shown(PresetFiles::changes(seeded, othersWork))));
 
     const int from = editor.lineCount();
-    QVERIFY2(saveFromDialog(editor, window), qPrintable(log(editor)));
+    QVERIFY2(saveFromDialog(editor, window, m_panel), qPrintable(log(editor)));
     const WId box = changedBoxNaming(editor, window, editor.presetFile());
     QVERIFY(box);
     QCOMPARE(PresetFiles::read(editor.presetFile()), othersWork);
@@ -369,10 +327,10 @@ void TestFileRoads::saveAfterRemovedFolderWritesTheSetlistToo()
     const WId window = editor.mainWindow();
     QVERIFY2(window, qPrintable(log(editor)));
     const QByteArray document = PresetFiles::read(editor.presetFile());
-    QVERIFY(editScene(editor, window));
+    QVERIFY(editScene(editor, window, m_panel));
 
     QVERIFY(QDir(editor.dataFolder()).removeRecursively());
-    const WId dialog = saveFromDialog(editor, window);
+    const WId dialog = saveFromDialog(editor, window, m_panel);
     QVERIFY2(dialog, qPrintable(log(editor)));
     QTRY_COMPARE(PresetFiles::changes(document, PresetFiles::read(editor.presetFile())), kEdit);
     QTRY_COMPARE(PresetFiles::setlist(editor.setlistFile()), users);

@@ -4,6 +4,7 @@
 // or says why.
 #include "editorprocess.h"
 #include "presetfiles.h"
+#include "windowroads.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,14 +23,12 @@ namespace {
 
 const QString kBoxTitle = QStringLiteral("Tarsin Editor");
 const QString kQuestionTitle = QStringLiteral("Unsaved Changes");
-const QStringList kNoMidi{QStringLiteral("TARSIN_MIDI=none")};
-// What the edit of every road changes in the document.
-const QStringList kEdit{QStringLiteral("pattrstorage/slots/1/Voice_Settings_A::/Transpose: [0] -> [5]")};
 
-QString log(EditorProcess& editor)
-{
-    return editor.lines().join(QLatin1Char('\n'));
-}
+using WindowRoads::editScene;
+using WindowRoads::kEdit;
+using WindowRoads::kNoMidi;
+using WindowRoads::log;
+using WindowRoads::saveFromDialog;
 
 QString lockOf(const EditorProcess& editor)
 {
@@ -85,43 +84,22 @@ class TestFolderRoads : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void removedFolderIsMadeAgainBySave();
     void movedFolderTakenByAnotherEditorRefusesTheSave();
     void lockKindsAreJudged_data();
     void lockKindsAreJudged();
 
 private:
-    // Transposes voice A of the selected scene (slot 1) by 5, as a user types it.
-    static bool editScene(EditorProcess& editor, WId window);
-    // Opens the save dialog with the save button and saves what it proposes (the scene's slot) with Return.
-    static WId saveFromDialog(EditorProcess& editor, WId window);
     // A second editor on the folder: it says that the editor is already running in `process`, and ends.
     static void secondEditorIsRefused(const EditorProcess& first, qint64 process);
+
+    FrontPanelMap m_panel;
 };
 
-bool TestFolderRoads::editScene(EditorProcess& editor, WId window)
+void TestFolderRoads::initTestCase()
 {
-    FrontPanelMap panel;
-    const int from = editor.lineCount();
-    return panel.isValid() &&
-           editor.click(window, editor.frontPanelOrigin(window) +
-                                    panel.center(QStringLiteral("voiceSettingsA/transpNumEdit"))) &&
-           editor.type(QStringLiteral("5")) && editor.key({QStringLiteral("Return")}) &&
-           editor.waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), 10000,
-                              from) >= 0;
-}
-
-WId TestFolderRoads::saveFromDialog(EditorProcess& editor, WId window)
-{
-    FrontPanelMap panel;
-    if (!panel.isValid() ||
-        !editor.click(window, editor.frontPanelOrigin(window) + panel.center(QStringLiteral("saveButton"))))
-        return 0;
-    const WId dialog = editor.waitForWindowOfSize(EditorWindows::kDialog, 10000);
-    if (!dialog)
-        return 0;
-    QTest::qWait(300); // the first frame
-    return editor.key({QStringLiteral("Return")}) ? dialog : 0;
+    QVERIFY(m_panel.isValid());
 }
 
 void TestFolderRoads::secondEditorIsRefused(const EditorProcess& first, qint64 process)
@@ -147,11 +125,11 @@ void TestFolderRoads::removedFolderIsMadeAgainBySave()
     const WId window = editor.mainWindow();
     QVERIFY2(window, qPrintable(log(editor)));
     const QByteArray document = PresetFiles::read(editor.presetFile());
-    QVERIFY(editScene(editor, window));
+    QVERIFY(editScene(editor, window, m_panel));
 
     QVERIFY(QDir(editor.dataFolder()).removeRecursively());
     const int from = editor.lineCount();
-    const WId dialog = saveFromDialog(editor, window);
+    const WId dialog = saveFromDialog(editor, window, m_panel);
     QVERIFY2(dialog, qPrintable(log(editor)));
     QVERIFY(editor.waitUntilGone(dialog));
     QTRY_COMPARE(PresetFiles::changes(document, PresetFiles::read(editor.presetFile())), kEdit);
@@ -178,7 +156,7 @@ void TestFolderRoads::movedFolderTakenByAnotherEditorRefusesTheSave()
     QVERIFY2(editor.start(kNoMidi), qPrintable(editor.error()));
     const WId window = editor.mainWindow();
     QVERIFY2(window, qPrintable(log(editor)));
-    QVERIFY(editScene(editor, window));
+    QVERIFY(editScene(editor, window, m_panel));
     const QString moved = editor.dataFolder() + QStringLiteral("-moved");
     QVERIFY(QDir().rename(editor.dataFolder(), moved));
 
@@ -196,7 +174,7 @@ void TestFolderRoads::movedFolderTakenByAnotherEditorRefusesTheSave()
                                {QStringLiteral("windowraise"), QString::number(window)}),
              0);
     QVERIFY(QTest::qWaitFor([&] { return editor.isStackedAbove(window, otherWindow); }, 10000));
-    const WId dialog = saveFromDialog(editor, window);
+    const WId dialog = saveFromDialog(editor, window, m_panel);
     QVERIFY2(dialog, qPrintable(log(editor)));
     const WId box = editor.waitForWindow(kBoxTitle, 20000, {window, dialog});
     QVERIFY2(box, qPrintable(log(editor)));

@@ -4,6 +4,7 @@
 // simulated device plugged in, driven by mouse and keyboard, as on the jackd roads: the firmware query at
 // start, a scene saved, the setlist uploaded, the device's keys played, replugs, and the server's restart.
 // Each road leaves a screenshot ("pipewire-<name>.png") in the build's screenshot folder.
+#include "deviceroad.h"
 #include "editorprocess.h"
 #include "menus.h"
 #include "pipewireserver.h"
@@ -20,9 +21,6 @@
 
 namespace {
 
-const QRegularExpression
-    kFirmwareStatus(QStringLiteral("^FWupdateManager buildNum\\[22\\] status\\[Good\\]"));
-const QRegularExpression kConnected(QStringLiteral("^device manager is connected$"));
 const QRegularExpression kDeviceGone(QStringLiteral("^device_source_list count\\[0\\]$"));
 
 // The upload the editor must have compiled for this setlist from the document in `folder`: the records of
@@ -62,13 +60,13 @@ Upload expectedUpload(const QString& folder, const QList<QString>& setlist)
 
 } // namespace
 
-class TestPipeWireRoads : public QObject
+class TestPipeWireRoads : public QObject, private DeviceRoad
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void cleanup();
+    void cleanup() { endRoad(); }
 
     void startAndCheckTheFirmware();
     void editASceneAndSaveItIntoItsSlot();
@@ -78,33 +76,19 @@ private slots:
     void serverStopsAndComesBack();
 
 private:
-    // Plugs the device in, starts the editor, and waits until the editor has shown its main window and
-    // heard the device's answer to its firmware query.
-    void startWithDevice();
-    QPoint onPanel(const QString& widget) const { return m_origin + m_panel->center(widget); }
+    // Plugs the device in and starts the editor on PipeWire's JACK, as DeviceRoad::startWithDevice() does.
+    void startWithDevice()
+    {
+        DeviceRoad::startWithDevice(QRegularExpression(QStringLiteral("^MIDI backend: jack$")));
+    }
     // The DEVICE field as the user sees it: the label that names the device's port that is open.
     QImage deviceField()
     {
         return m_editor->grab(m_main).copy(
             m_panel->rect(QStringLiteral("fpDeviceMenuSelection")).translated(m_origin));
     }
-    QString log() { return m_editor->lines().join(QLatin1Char('\n')); }
-    // The end of the editor's log: what a failure late in a road needs, short enough to be read whole.
-    QString logTail(int lines = 60)
-    {
-        return m_editor->lines().mid(m_editor->lineCount() - lines).join(QLatin1Char('\n'));
-    }
-    int waitForLine(const QRegularExpression& pattern, int from = 0, int timeoutMs = 30000)
-    {
-        return m_editor->waitForLine(pattern, timeoutMs, from);
-    }
 
     PipeWireServer m_pipewire;
-    std::unique_ptr<FrontPanelMap> m_panel;
-    std::unique_ptr<SimProcess> m_sim;
-    std::unique_ptr<EditorProcess> m_editor;
-    WId m_main = 0;
-    QPoint m_origin;
 };
 
 void TestPipeWireRoads::initTestCase()
@@ -116,35 +100,6 @@ void TestPipeWireRoads::initTestCase()
     }
     m_panel = std::make_unique<FrontPanelMap>();
     QVERIFY(m_panel->isValid());
-}
-
-// Whatever a road left running ends here, the editor first, so that it leaves the server as a client should
-// before the next road starts its own.
-void TestPipeWireRoads::cleanup()
-{
-    if (m_editor && m_editor->isRunning()) {
-        if (m_main)
-            m_editor->close(m_main);
-        m_editor->waitForFinished();
-    }
-    m_editor.reset();
-    m_sim.reset();
-    m_main = 0;
-}
-
-void TestPipeWireRoads::startWithDevice()
-{
-    m_sim = std::make_unique<SimProcess>();
-    QString error;
-    QVERIFY2(m_sim->start({}, &error), qPrintable(error));
-    m_editor = std::make_unique<EditorProcess>();
-    QVERIFY2(m_editor->start(), qPrintable(m_editor->error()));
-    m_main = m_editor->mainWindow();
-    QVERIFY2(m_main, qPrintable(log()));
-    m_origin = m_editor->frontPanelOrigin(m_main);
-    QVERIFY2(waitForLine(QRegularExpression(QStringLiteral("^MIDI backend: jack$"))) >= 0, qPrintable(log()));
-    QCOMPARE(m_sim->nextLineOf(QStringLiteral("firmware-query"), 30000), QStringLiteral("firmware-query"));
-    QVERIFY2(waitForLine(kFirmwareStatus) >= 0, qPrintable(log()));
 }
 
 // Start with the device plugged in: the editor finds it through PipeWire's JACK, asks its firmware and takes
@@ -165,32 +120,7 @@ void TestPipeWireRoads::editASceneAndSaveItIntoItsSlot()
     startWithDevice();
     if (QTest::currentTestFailed())
         return;
-    const QByteArray before = PresetFiles::read(m_editor->presetFile());
-
-    QVERIFY(m_editor->openMenu(m_main, onPanel(QStringLiteral("fpSceneMenu"))));
-    QVERIFY(m_editor->key(
-        {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
-    const int from = m_editor->lineCount();
-    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("voiceSettingsA/transpNumEdit"))));
-    QVERIFY(m_editor->type(QStringLiteral("5")));
-    QVERIFY(m_editor->key({QStringLiteral("Return")}));
-    const int edited = waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), from);
-    QVERIFY2(edited >= 0, qPrintable(log()));
-
-    QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("saveButton"))));
-    const WId dialog = m_editor->waitForWindowOfSize(EditorWindows::kDialog);
-    QVERIFY2(dialog, qPrintable(log()));
-    QVERIFY(m_editor->click(dialog, EditorWindows::kSaveDialogSave));
-    QVERIFY(m_editor->waitUntilGone(dialog));
-    QVERIFY2(waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[0\\]$")), edited) >= 0,
-             qPrintable(log()));
-
-    QByteArray after;
-    QVERIFY(QTest::qWaitFor([&] { return (after = PresetFiles::read(m_editor->presetFile())) != before; },
-                            15000));
-    QCOMPARE(PresetFiles::changes(before, after),
-             QStringList{"pattrstorage/slots/3/Voice_Settings_A::/Transpose: [-12] -> [5]"});
-    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("pipewire-save")).isEmpty());
+    editSlot3AndSaveIntoIt(QStringLiteral("pipewire-save"));
 }
 
 // Place slot 2's scene at position 20 in the setlist window and press the update button: the device decodes

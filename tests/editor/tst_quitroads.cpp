@@ -5,6 +5,7 @@
 #include "editorprocess.h"
 #include "presetfiles.h"
 #include "readonlyfolder.h"
+#include "windowroads.h"
 
 #include <QFileInfo>
 #include <QtTest>
@@ -16,19 +17,10 @@ namespace {
 
 const QString kRefusedTitle = QStringLiteral("Presets Not Saved");
 
-// The one change a turn of the Global Sensitivity knob upwards makes in the document.
-bool onlyTheKnobTurnedUp(const QStringList& changes)
-{
-    static const QRegularExpression turned(
-        QStringLiteral("^pattrstorage/Input_Settings/Global_Sensitivity: \\[50\\] -> \\[(\\d+)\\]$"));
-    const QRegularExpressionMatch match = turned.match(changes.value(0));
-    return changes.size() == 1 && match.hasMatch() && match.captured(1).toInt() > 50;
-}
-
-QString shown(const QStringList& lines)
-{
-    return QLatin1Char('[') + lines.join(QStringLiteral("; ")) + QLatin1Char(']');
-}
+using WindowRoads::log;
+using WindowRoads::onlyTheKnobTurnedUp;
+using WindowRoads::shown;
+using WindowRoads::turnGlobalSensitivityUp;
 
 } // namespace
 
@@ -45,11 +37,6 @@ private slots:
     void signalEndsAsACloseDoes();
 
 private:
-    // Drags the Global Sensitivity knob upwards, as a hand turns it up, until the knob shows a value above
-    // the document's 50.
-    bool turnGlobalSensitivityUp(EditorProcess& editor, WId window);
-    static QString log(EditorProcess& editor) { return editor.lines().join(QLatin1Char('\n')); }
-
     FrontPanelMap m_panel;
     DrawnPanel m_drawn; // after m_panel, which gives the form loader the build's plug-in
 };
@@ -58,20 +45,6 @@ void TestQuitRoads::initTestCase()
 {
     QVERIFY(m_panel.isValid());
     QVERIFY(m_drawn.isValid());
-}
-
-bool TestQuitRoads::turnGlobalSensitivityUp(EditorProcess& editor, WId window)
-{
-    const QString knob = QStringLiteral("knobGlobSensitivity");
-    const QRect area = m_drawn.area(knob);
-    // The panel's first full frame, with the knob at the document's value: a press before it reaches no knob.
-    const QImage atRest = m_drawn.drawnKnob(knob, 50);
-    if (!QTest::qWaitFor([&] { return DrawnPanel::seen(editor, window, area) == atRest; }, 60000)) {
-        qWarning("the knob does not show the document's value 50");
-        return false;
-    }
-    return editor.dragUntil(window, editor.frontPanelOrigin(window) + area.center(), QPoint(0, -2),
-                            [&] { return m_drawn.knobAtLeast(editor, window, knob) > 50; });
 }
 
 void TestQuitRoads::refusedQuitKeepsTheWindowAndAsks_data()
@@ -97,7 +70,7 @@ void TestQuitRoads::refusedQuitKeepsTheWindowAndAsks()
     auto folder = std::make_unique<ReadOnlyFolder>(editor.dataFolder() + QStringLiteral("/presets"));
     if (!folder->ok())
         QSKIP(qPrintable(folder->why()));
-    QVERIFY(turnGlobalSensitivityUp(editor, window));
+    QVERIFY(turnGlobalSensitivityUp(editor, window, m_drawn));
 
     QVERIFY(editor.close(window));
     WId box = editor.waitForWindow(kRefusedTitle);
@@ -190,7 +163,7 @@ void TestQuitRoads::signalEndsAsACloseDoes()
     QVERIFY(QFileInfo::exists(lock));
     const QByteArray document = PresetFiles::read(editor.presetFile());
 
-    QVERIFY(turnGlobalSensitivityUp(editor, window));
+    QVERIFY(turnGlobalSensitivityUp(editor, window, m_drawn));
     // An edit of the scene after the knob: once the scene is marked modified, the knob's turn is in too.
     QVERIFY(editor.click(window, editor.frontPanelOrigin(window) +
                                      m_panel.center(QStringLiteral("voiceSettingsA/transpNumEdit"))));

@@ -2,6 +2,7 @@
 // test's own: the user opens the setlist window, places a scene, presses the update button, and the device
 // receives the image of the setlist's scenes and then the settings; closing the main window while the
 // setlist window is open quits the editor.
+#include "deviceroad.h"
 #include "editorprocess.h"
 #include "jackserver.h"
 #include "menus.h"
@@ -43,12 +44,14 @@ QStringList expectedRecords(const QString& folder, const QList<QString>& setlist
 
 } // namespace
 
-class TestSetlistRoad : public QObject
+class TestSetlistRoad : public QObject, private DeviceRoad
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    // Ends the editor and the device before the JACK server, which the base's members outlive.
+    void cleanup() { endRoad(); }
     void uploadFollowsTheSetlistWindow();
     void closingTheMainWindowQuitsWithTheSetlistWindowOpen();
 
@@ -57,11 +60,7 @@ private:
     void openSetlistWindow();
 
     JackServer m_server;
-    std::unique_ptr<SimProcess> m_sim;
-    std::unique_ptr<EditorProcess> m_editor;
-    WId m_main = 0;
     WId m_setlist = 0;
-    QPoint m_origin;
 };
 
 void TestSetlistRoad::initTestCase()
@@ -73,19 +72,14 @@ void TestSetlistRoad::initTestCase()
 
 void TestSetlistRoad::openSetlistWindow()
 {
-    m_sim = std::make_unique<SimProcess>();
-    QString error;
-    QVERIFY2(m_sim->start({}, &error), qPrintable(error));
-    m_editor = std::make_unique<EditorProcess>();
-    QVERIFY2(m_editor->start(), qPrintable(m_editor->error()));
-    m_main = m_editor->mainWindow();
-    QVERIFY2(m_main, qPrintable(m_editor->lines().join(QLatin1Char('\n'))));
+    plugInAndStart();
+    if (QTest::currentTestFailed())
+        return;
     // The device's ports are open both ways once the editor's first firmware query arrives.
     QVERIFY(!m_sim->nextLineOf(QStringLiteral("firmware-query")).isEmpty());
 
     FrontPanelMap panel;
     QVERIFY(panel.isValid());
-    m_origin = m_editor->frontPanelOrigin(m_main);
     QVERIFY(m_editor->click(m_main, m_origin + panel.center(QStringLiteral("open1"))));
     m_setlist = m_editor->waitForWindowOfSize(EditorWindows::kSetlist);
     QVERIFY(m_setlist);
