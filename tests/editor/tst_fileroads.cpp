@@ -66,6 +66,8 @@ private:
     WId placeSceneInSetlist(EditorProcess& editor, WId window);
     // Waits for the question over the window and checks that it names the file.
     WId changedBoxNaming(EditorProcess& editor, WId window, const QString& file);
+    // A save left undone keeps the dialog with what was typed, as any refused save does; Escape gives it up.
+    static void giveUpTheSaveDialog(EditorProcess& editor, WId dialog);
 
     FrontPanelMap m_panel;
     DrawnPanel m_drawn; // after m_panel, which gives the form loader the build's plug-in
@@ -89,6 +91,13 @@ WId TestFileRoads::placeSceneInSetlist(EditorProcess& editor, WId window)
                      QStringLiteral("Return")}))
         return 0;
     return setlist;
+}
+
+void TestFileRoads::giveUpTheSaveDialog(EditorProcess& editor, WId dialog)
+{
+    QVERIFY(editor.isShown(dialog));
+    QVERIFY(editor.key({QStringLiteral("Escape")}));
+    QVERIFY(editor.waitUntilGone(dialog));
 }
 
 WId TestFileRoads::changedBoxNaming(EditorProcess& editor, WId window, const QString& file)
@@ -165,12 +174,14 @@ void TestFileRoads::writeOverAChangedFileAsks()
 
     WId box = 0;
     WId setlistWindow = 0;
+    WId dialog = 0;
     if (road == QLatin1String("knob")) {
         QVERIFY(turnGlobalSensitivityUp(editor, window, m_drawn));
         QVERIFY(editor.close(window));
     } else if (road == QLatin1String("save")) {
         QVERIFY(editScene(editor, window, m_panel));
-        QVERIFY2(saveFromDialog(editor, window, m_panel), qPrintable(log(editor)));
+        dialog = saveFromDialog(editor, window, m_panel);
+        QVERIFY2(dialog, qPrintable(log(editor)));
     } else {
         setlistWindow = placeSceneInSetlist(editor, window);
         QVERIFY2(setlistWindow, qPrintable(log(editor)));
@@ -224,6 +235,7 @@ void TestFileRoads::writeOverAChangedFileAsks()
             QVERIFY(editor.close(window));
         } else {
             QCOMPARE(PresetFiles::read(file), theirs);
+            giveUpTheSaveDialog(editor, dialog);
             // The edits stay in the editor: the close asks about them.
             QVERIFY(editor.close(window));
             const WId question = editor.waitForWindow(kQuestionTitle);
@@ -289,7 +301,8 @@ void TestFileRoads::movedFolderUsedByASecondEditorIsNotWrittenOver()
              qPrintable(shown(PresetFiles::changes(seeded, othersWork))));
 
     const int from = editor.lineCount();
-    QVERIFY2(saveFromDialog(editor, window, m_panel), qPrintable(log(editor)));
+    const WId dialog = saveFromDialog(editor, window, m_panel);
+    QVERIFY2(dialog, qPrintable(log(editor)));
     const WId box = changedBoxNaming(editor, window, editor.presetFile());
     QVERIFY(box);
     QCOMPARE(PresetFiles::read(editor.presetFile()), othersWork);
@@ -298,6 +311,7 @@ void TestFileRoads::movedFolderUsedByASecondEditorIsNotWrittenOver()
     QCOMPARE(PresetFiles::read(editor.presetFile()), othersWork);
     QVERIFY2(editor.lines().mid(from).filter(QStringLiteral("slotSaveEnd")).isEmpty(),
              qPrintable(log(editor)));
+    giveUpTheSaveDialog(editor, dialog);
 
     // The edits stay; discarding them at the close writes nothing either.
     QVERIFY(editor.close(window));
