@@ -19,6 +19,9 @@ QByteArray contents(const QString& path)
 
 // The scene list of the sample presets, logged as it is published.
 const QRegularExpression kPresetsLoaded(QStringLiteral("^1: 1 "));
+// An upper bound, not a wait: under the sanitizers on a busy machine an editor has needed more than 30 s to
+// load its presets.
+constexpr int kStartMs = 120000;
 
 } // namespace
 
@@ -49,7 +52,8 @@ void TestEditorInstall::seedsItsDataFolderFromAnywhereAndKeepsTheUsersEdits()
     EditorProcess editor;
     editor.setSeeding(false);
     QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
-    QVERIFY2(editor.waitForLine(kPresetsLoaded) >= 0, qPrintable(editor.lines().join(QLatin1Char('\n'))));
+    QVERIFY2(editor.waitForLine(kPresetsLoaded, kStartMs) >= 0,
+             qPrintable(editor.lines().join(QLatin1Char('\n'))));
     QCOMPARE(contents(editor.setlistFile()),
              contents(QStringLiteral(TARSIN_SOURCE_DIR "/presets/setlist.json")));
     QVERIFY(contents(editor.presetFile()).contains("\"pattrstorage\""));
@@ -69,7 +73,7 @@ void TestEditorInstall::seedsItsDataFolderFromAnywhereAndKeepsTheUsersEdits()
     again.setSeeding(false);
     QVERIFY(again.start({QStringLiteral("TARSIN_MIDI=none"),
                          QStringLiteral("XDG_DATA_HOME=") + QFileInfo(editor.dataFolder()).path()}));
-    QVERIFY(again.waitForLine(kPresetsLoaded) >= 0);
+    QVERIFY(again.waitForLine(kPresetsLoaded, kStartMs) >= 0);
     QVERIFY(contents(editor.presetFile()).contains("\"Edited "));
     quit(again);
     QVERIFY(contents(editor.presetFile()).contains("\"Edited "));
@@ -105,7 +109,8 @@ void TestEditorInstall::reportsADataFolderItCannotMake()
     EditorProcess editor;
     editor.setSeeding(false);
     QVERIFY(editor.start({QStringLiteral("TARSIN_MIDI=none"), QStringLiteral("XDG_DATA_HOME=") + blocker}));
-    QVERIFY(editor.waitForLine(QRegularExpression(QStringLiteral("cannot create its data folder"))) >= 0);
+    QVERIFY(editor.waitForLine(QRegularExpression(QStringLiteral("cannot create its data folder")),
+                               kStartMs) >= 0);
     const WId box = editor.waitForWindow(QStringLiteral("Tarsin Editor"));
     QVERIFY2(box, "no message box");
     QVERIFY(!editor.screenshot(box, QStringLiteral("data-folder-refused")).isEmpty());
@@ -144,7 +149,8 @@ void TestEditorInstall::runsInstalledFromItsPrefix()
     editor.setSeeding(false);
     QVERIFY(editor.start({QStringLiteral("TARSIN_MIDI=none"), QStringLiteral("LD_LIBRARY_PATH="),
                           QStringLiteral("QT_PLUGIN_PATH=")}));
-    QVERIFY2(editor.waitForLine(kPresetsLoaded) >= 0, qPrintable(editor.lines().join(QLatin1Char('\n'))));
+    QVERIFY2(editor.waitForLine(kPresetsLoaded, kStartMs) >= 0,
+             qPrintable(editor.lines().join(QLatin1Char('\n'))));
     QVERIFY(editor.waitForLine(QRegularExpression(QStringLiteral("^seeded .*/presets/tarsin.json$"))) >= 0);
     const WId window = editor.mainWindow();
     QVERIFY(window);
