@@ -34,9 +34,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    MainWindow window;
-    if (!notSeeded.isEmpty())
-        window.slotFileProblem(notSeeded);
+    MainWindow window(notSeeded);
     // Every save makes sure first that the data folder is still there and still this editor's.
     window.presets().setWriteCheck([&lock](QString* why) { return lock.keep(why); });
     QObject::connect(&app, SIGNAL(aboutToQuit()), &window, SLOT(slotAboutToQuit()));

@@ -66,7 +66,7 @@ private:
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(const QString& seedingProblem, QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QString::fromLatin1(DesktopIdentity::kTitle));
     setStatusBar(nullptr);
@@ -101,6 +101,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
         return FileChangedQuestion::writeOver(this, fileName);
     });
     presetManager.setFileGuard(&changeCheck);
+    presetManager.setSeedingProblem(seedingProblem);
     presetManager.start(frontPanel);
     portManager.start();
 

@@ -36,7 +36,8 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // seedingProblem: why the data folder lacks files it was to be seeded with, said over the window.
+    explicit MainWindow(const QString& seedingProblem = QString(), QWidget* parent = nullptr);
     ~MainWindow() override;
 
     QWidget* frontPanelWidget() const { return frontPanel; }

@@ -74,6 +74,11 @@ PresetManager::~PresetManager()
     delete sceneCopy;
 }
 
+void PresetManager::setSeedingProblem(const QString& message)
+{
+    seedingProblem = message;
+}
+
 void PresetManager::setFrontPanel(QWidget* panel)
 {
     frontPanel = panel;
@@ -97,6 +102,8 @@ void PresetManager::start(QWidget*)
     saveFile = folder.absoluteFilePath(saveFile);
     setlistFile = folder.absoluteFilePath(setlistFile);
     emit sigSceneSelected(QStringLiteral("None"));
+    if (!seedingProblem.isEmpty())
+        emit sigFileProblem(seedingProblem);
 
     if (DataFile::present(presetFile)) {
         JsonReader::Result error;
@@ -141,7 +148,8 @@ void PresetManager::start(QWidget*)
         fileGuard->holds(presetFile, nullptr);
     }
 
-    if (!model) {
+    // A document that the data folder could not make is said once, with the reason the user can act on.
+    if (!model && seedingProblem.isEmpty()) {
         QMessageBox box;
         box.setText(QStringLiteral("No Presets found."));
         box.exec();

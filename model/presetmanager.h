@@ -36,6 +36,10 @@ public:
     // the write check), so that a file changed behind the editor is not written over unasked. Not owned;
     // without it files are written as they are.
     void setFileGuard(FileGuard* guard);
+    // Why files of the data folder may be missing at start (its samples could not be made there), said for
+    // the user. Said once by start; a document missing then is explained by it, so the plain note that no
+    // presets were found is not shown beside it.
+    void setSeedingProblem(const QString& message);
 
     void setFrontPanel(QWidget* panel);
     // Loads the document, publishes the scene list (which selects the first scene), then loads the
@@ -175,6 +179,7 @@ private:
 
     WriteCheck writeCheck;
     FileGuard* fileGuard = nullptr;
+    QString seedingProblem;
     // SHA-256 of the document's text as of the last read or write of its file: equal to the text made at
     // quit when nothing changed in the editor since then (a knob turned and back counts as no change).
     QByteArray documentDigest;

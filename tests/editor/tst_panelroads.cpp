@@ -156,7 +156,8 @@ void TestPanelRoads::startupBoxStandsOverTheWindow_data()
     // 12 KiB free, the sample that does not fit.
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("fullDisk");
-    QTest::addColumn<QString>("said"); // in the box; <presets> stands for the presets folder
+    // In the box (the whole box at the first start on a full disk); <presets> stands for the presets folder.
+    QTest::addColumn<QString>("said");
     QTest::addColumn<QString>("screenshot");
 
     QTest::newRow("document linked to nothing")
@@ -165,9 +166,13 @@ void TestPanelRoads::startupBoxStandsOverTheWindow_data()
     QTest::newRow("setlist linked to nothing")
         << "setlist.json" << false << "/presets/moved-away.json, which leads to no file"
         << "";
+    // All the box says: the reason stands in place of the plain note that no presets were found.
     QTest::newRow("first start on a full disk")
         << "tarsin.json" << true
-        << "The editor could not make <presets>tarsin.json from its sample presets: the disk is full."
+        << "Tarsin Editor\nThe editor could not make <presets>tarsin.json from its sample presets: the disk "
+           "is "
+           "full.\n\nOnce the disk has room, start the editor again: it makes the files that are "
+           "missing.\nOK   "
         << "startup-box-full-disk";
 }
 
@@ -201,17 +206,12 @@ void TestPanelRoads::startupBoxStandsOverTheWindow()
     }
 
     QVERIFY2(editor.start(environment), qPrintable(editor.error()));
-    if (fullDisk) {
-        // Without a document the editor notes that before its window comes; the reason follows over the
-        // window.
-        const WId note = editor.waitForWindow(kBoxTitle);
-        QVERIFY2(note, qPrintable(log(editor)));
-        QCOMPARE(editor.boxText(note), QStringLiteral("\nNo Presets found.\nOK   ")); // a box without a title
-        QVERIFY(editor.key({QStringLiteral("Return")}));
-        QVERIFY(editor.waitUntilGone(note));
-    }
     const WId window = editor.mainWindow();
     QVERIFY2(window, qPrintable(log(editor)));
+    // The first window to come is the main window: no box stood before it, the one of a missing document
+    // among them.
+    QVERIFY2(editor.geometry(window).width() >= 618 && editor.geometry(window).height() >= 720,
+             qPrintable(editor.boxText(window) + log(editor)));
     const WId box = editor.waitForWindow(kBoxTitle, 20000, {window});
     QVERIFY2(box, qPrintable(log(editor)));
     QCOMPARE(editor.transientFor(box), window);
@@ -233,9 +233,13 @@ void TestPanelRoads::startupBoxStandsOverTheWindow()
 
     const QString boxSays = editor.boxText(box);
     QVERIFY2(boxSays.startsWith(kBoxTitle + QLatin1Char('\n')), qPrintable(boxSays + editor.error()));
-    QVERIFY2(boxSays.contains(said), qPrintable(boxSays + QLatin1Char('\n') + editor.error()));
+    if (fullDisk)
+        QCOMPARE(boxSays, said);
+    else
+        QVERIFY2(boxSays.contains(said), qPrintable(boxSays + QLatin1Char('\n') + editor.error()));
     QVERIFY(editor.close(box));
     QVERIFY(editor.waitUntilGone(box));
+    // No second box follows: one would hold the close below, and the editor would not end.
     QVERIFY(editor.close(window));
     QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
     if (fullDisk) {

@@ -65,6 +65,7 @@ private slots:
     void defaults_data();
     void defaults();
     void tags();
+    void missingDocument_data();
     void missingDocument();
     void unparsableDocument();
     void scalarDocument();
@@ -241,15 +242,33 @@ void TstPresetDocument::tags()
     QCOMPARE(other.manager->scene()->itemValue->toString(), QStringLiteral("4"));
 }
 
+void TstPresetDocument::missingDocument_data()
+{
+    QTest::addColumn<QString>("seedingProblem");
+    QTest::addColumn<QString>("noted"); // in the box start shows itself
+
+    QTest::newRow("no reason known") << QString() << "No Presets found.";
+    // The data folder could not make the document: its reason is the one thing said, over the window.
+    QTest::newRow("the samples did not fit")
+        << "The editor could not make tarsin.json: the disk is full." << QString();
+}
+
 void TstPresetDocument::missingDocument()
 {
+    QFETCH(QString, seedingProblem);
+    QFETCH(QString, noted);
     PresetFixture f;
     f.writeFile(QStringLiteral("presets/setlist.json"), R"({ "SetListRoot" : [ "Off" ] })");
     QSignalSpy setlist(f.manager.get(), SIGNAL(sigLoadSetlist(QList<QString>)));
     QSignalSpy selected(f.manager.get(), SIGNAL(sigSceneSelected(QString)));
+    QSignalSpy problems(f.manager.get(), SIGNAL(sigFileProblem(QString)));
     BoxCloser closer;
+    f.manager->setSeedingProblem(seedingProblem);
     f.manager->start(&f.panel);
-    QCOMPARE(closer.text, QStringLiteral("No Presets found."));
+    QCOMPARE(closer.text, noted);
+    QCOMPARE(problems.count(), seedingProblem.isEmpty() ? 0 : 1);
+    if (!seedingProblem.isEmpty())
+        QCOMPARE(problems.first().first().toString(), seedingProblem);
     QCOMPARE(setlist.count(), 1);
     QCOMPARE(selected.count(), 1);
     QCOMPARE(selected.first().first().toString(), QStringLiteral("None"));
