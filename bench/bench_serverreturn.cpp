@@ -38,12 +38,18 @@ qint64 heapKiB()
     return qint64(info.uordblks + info.hblkhd) / 1024; // small blocks and mapped ones
 }
 
+// Of the times of the deaths after which the device was found again; -1 where it never was.
 double median(std::vector<double> values)
 {
     if (values.empty())
         return -1;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+double maximum(const std::vector<double>& values)
+{
+    return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
 }
 
 void BM_ServerReturn(benchmark::State& state)
@@ -80,8 +86,10 @@ void BM_ServerReturn(benchmark::State& state)
         std::vector<double> toClient, toConnected, toQuery;
         std::vector<qint64> afterDeath, heapAfterDeath;
         int found = 0;
+        int deaths = 0; // fewer than kDeaths when the server could not be stopped or started again
         for (int death = 0; death < kDeaths; ++death) {
             server.stopProcess();
+            ++deaths;
             sim.stop();
             if (!QTest::qWaitFor([&] { return !midi.serverRunning(); }, kWaitMs)) {
                 fprintf(stderr, "death %d: the backend never saw the server go\n", death + 1);
@@ -119,15 +127,14 @@ void BM_ServerReturn(benchmark::State& state)
             toQuery.push_back(double(queryAt));
         }
         sim.stop();
-        state.counters["deaths"] = kDeaths;
+        state.counters["deaths"] = deaths;
         state.counters["found_again"] = found;
         state.counters["ms_to_client_median"] = median(toClient);
+        state.counters["ms_to_client_max"] = maximum(toClient);
         state.counters["ms_to_connected_median"] = median(toConnected);
-        state.counters["ms_to_connected_max"] =
-            toConnected.empty() ? -1 : *std::max_element(toConnected.begin(), toConnected.end());
+        state.counters["ms_to_connected_max"] = maximum(toConnected);
         state.counters["ms_to_query_median"] = median(toQuery);
-        state.counters["ms_to_query_max"] =
-            toQuery.empty() ? -1 : *std::max_element(toQuery.begin(), toQuery.end());
+        state.counters["ms_to_query_max"] = maximum(toQuery);
         // From the third death on, past the first allocations of every kind.
         if (afterDeath.size() > 3) {
             state.counters["rss_KiB_per_death"] =
