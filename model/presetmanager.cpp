@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <memory>
+
 namespace {
 
 const char* const kSigPadName[] = {"2sigPadName1(QString)", "2sigPadName2(QString)", "2sigPadName3(QString)",
@@ -110,7 +112,7 @@ void PresetManager::start(QWidget*)
         // Read once: the text the tree is made of is the text the guard remembers.
         QByteArray text;
         if (DataFile::read(presetFile, text, error.errorText)) {
-            model = TreeModel::fromText(text, error, this);
+            model = loadTree(text, error, this);
             if (fileGuard)
                 fileGuard->holds(presetFile, &text);
         }
@@ -124,10 +126,6 @@ void PresetManager::start(QWidget*)
                                 "remove it, then start the editor again."));
             return;
         }
-        // A document in the nested form throughout, as the editor writes it, has nothing to split.
-        if (!model->readNested())
-            model->splitSharedPrefixChildren();
-        setDefaults();
         tagAndBackup(model->root());
         TreeItem* slotsNode = model->treeItemByType(TreeItem::TagSlots);
         if (slotsNode) {
@@ -139,10 +137,8 @@ void PresetManager::start(QWidget*)
         connectGlobals();
         if (slotsNode)
             connect(slotsNode, SIGNAL(sigPadDirty(int, int)), this, SLOT(slotPadDirty(int, int)));
-        // The document as the editor would write it now: the state that the quit compares with.
-        QByteArray loaded;
-        if (JsonWriter::write(*model->root(), kIndent, loaded))
-            documentDigest = digestOf(loaded);
+        // The state that the quit compares with, made into text only when the quit needs it.
+        lastText = text;
         model->ssEmitValues();
     } else if (fileGuard) {
         fileGuard->holds(presetFile, nullptr);
@@ -158,9 +154,39 @@ void PresetManager::start(QWidget*)
     demoSetlistLoad();
 }
 
-void PresetManager::setDefaults()
+TreeModel* PresetManager::loadTree(const QByteArray& text, JsonReader::Result& error, QObject* parent)
 {
-    TreeItem* pattr = model ? model->root()->child(QStringLiteral("pattrstorage")) : nullptr;
+    TreeModel* tree = TreeModel::fromText(text, error, parent);
+    if (!tree)
+        return nullptr;
+    // A document in the nested form throughout, as the editor writes it, has nothing to split.
+    if (!tree->readNested())
+        tree->splitSharedPrefixChildren();
+    setDefaults(tree->root());
+    return tree;
+}
+
+QByteArray PresetManager::unchangedDigest()
+{
+    if (documentDigest.isEmpty() && !lastText.isEmpty()) {
+        JsonReader::Result error;
+        const std::unique_ptr<TreeModel> loaded(loadTree(lastText, error, nullptr));
+        QByteArray text;
+        if (loaded && JsonWriter::write(*loaded->root(), kIndent, text))
+            documentDigest = digestOf(text);
+    }
+    return documentDigest;
+}
+
+void PresetManager::documentIs(const QByteArray& text)
+{
+    lastText = text;
+    documentDigest = digestOf(text);
+}
+
+void PresetManager::setDefaults(TreeItem* root)
+{
+    TreeItem* pattr = root->child(QStringLiteral("pattrstorage"));
     if (!pattr)
         return;
     defaultCheck(pattr, QStringLiteral("Input_Settings,Global_Sensitivity"), QVariant(50));
@@ -269,7 +295,7 @@ PresetManager::Write PresetManager::writeDocumentText(const QByteArray& text, QS
     const Write written = writeFile(saveFile, text, why, kept);
     if (written != Write::Done)
         return written;
-    documentDigest = digestOf(text);
+    documentIs(text);
     qCDebug(lcModel, "slotSaveEnd");
     writeSetlistWhereGone();
     return Write::Done;
@@ -291,7 +317,9 @@ bool PresetManager::saveAtQuit(QString* problem)
     }
     // Nothing changed in the editor: whatever the file holds now stays, another program's change too. A
     // file that is gone is no change: the presets then exist only in the editor and are written.
-    if (digestOf(text) == documentDigest && DataFile::present(saveFile)) {
+    // The text read or written last, when the document still makes it, needs no digest: the document as
+    // loaded makes the same text.
+    if ((text == lastText || digestOf(text) == unchangedDigest()) && DataFile::present(saveFile)) {
         qCDebug(lcModel, "slotSave: nothing to write, nothing changed since the file was read or written");
         return true;
     }
@@ -299,7 +327,7 @@ bool PresetManager::saveAtQuit(QString* problem)
     QByteArray held;
     if (DataFile::read(saveFile, held, why) && held == text) {
         qCDebug(lcModel, "slotSave: nothing to write, the file holds the document");
-        documentDigest = digestOf(text);
+        documentIs(text);
         if (fileGuard)
             fileGuard->holds(saveFile, &held);
         return true;

@@ -1,6 +1,8 @@
 #ifndef PRESETMANAGER_H
 #define PRESETMANAGER_H
 
+#include "jsonreader.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -62,7 +64,8 @@ public:
     // selection.
     QString selectedSceneEntry() const;
 
-    void setDefaults();
+    // Adds the input settings that the document's "pattrstorage" lacks, with their defaults.
+    void setDefaults(TreeItem* root);
     void defaultCheck(TreeItem* start, QString path, QVariant value);
     void tagTreeItems(TreeItem* node);
 
@@ -176,12 +179,21 @@ private:
     bool storeWorkingCopy(TreeItem* replaced, const QString& key, const QString* newName);
     // The setlist file is left as it is for the user to repair: said to the setlist window.
     void keepSetlist();
+    // The load's steps from the document's text to its tree, before anything is bound to it or emitted.
+    TreeModel* loadTree(const QByteArray& text, JsonReader::Result& error, QObject* parent);
+    // documentDigest, made from lastText by the load's steps when a read left it unmade.
+    QByteArray unchangedDigest();
+    // The file now holds text, which the document makes.
+    void documentIs(const QByteArray& text);
 
     WriteCheck writeCheck;
     FileGuard* fileGuard = nullptr;
     QString seedingProblem;
-    // SHA-256 of the document's text as of the last read or write of its file: equal to the text made at
-    // quit when nothing changed in the editor since then (a knob turned and back counts as no change).
+    // The file's text as of the last read or write of it, and the SHA-256 of the document's text as the
+    // editor made it then: equal to the text made at quit when nothing changed in the editor since (a knob
+    // turned and back counts as no change). After a read the digest is made only when the quit needs it
+    // (unchangedDigest), so that the start does not make the whole document into text a second time.
+    QByteArray lastText;
     QByteArray documentDigest;
     // The setlist as its file last held it, loaded or saved; none while no file was read or written.
     QList<QString> savedSetlist;

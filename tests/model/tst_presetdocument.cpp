@@ -65,6 +65,8 @@ private slots:
     void defaults_data();
     void defaults();
     void tags();
+    void quitWritesOnlyAChange_data();
+    void quitWritesOnlyAChange();
     void missingDocument_data();
     void missingDocument();
     void unparsableDocument();
@@ -240,6 +242,51 @@ void TstPresetDocument::tags()
     QCOMPARE(otherRoot->treeItemByType(TreeItem::TagSceneName), nullptr); // an empty name tags nothing
     QCOMPARE(otherRoot->child(QStringLiteral("Main_Pad_x"))->padIndex, -1);
     QCOMPARE(other.manager->scene()->itemValue->toString(), QStringLiteral("4"));
+}
+
+void TstPresetDocument::quitWritesOnlyAChange_data()
+{
+    // The document as the editor writes it, else in a hand's layout: flat keys, no input settings.
+    QTest::addColumn<bool>("asWritten");
+    QTest::addColumn<int>("knob"); // the global sensitivity at quit, turned to 70 first; 50 as loaded
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("as written, a knob turned and back") << true << 50 << false;
+    QTest::newRow("as written, a knob turned") << true << 70 << true;
+    QTest::newRow("by hand, a knob turned and back") << false << 50 << false;
+    QTest::newRow("by hand, a knob turned") << false << 70 << true;
+}
+
+// The quit compares the document with the document as loaded, not with the file's layout: a file in a
+// layout of its own is not written in the editor's when nothing changed.
+void TstPresetDocument::quitWritesOnlyAChange()
+{
+    QFETCH(bool, asWritten);
+    QFETCH(int, knob);
+    QFETCH(bool, written);
+
+    QByteArray document = kSmallDocument;
+    if (asWritten) {
+        PresetFixture first;
+        first.writeDocument(kSmallDocument);
+        first.manager->start(&first.panel);
+        first.manager->slotSave();
+        document = first.savedDocument();
+        QVERIFY(document != kSmallDocument);
+    }
+    PresetFixture f;
+    f.writeDocument(document);
+    f.manager->start(&f.panel);
+    TreeItem* sensitivity =
+        f.manager->presetRoot()->treeItemByStringChild(QStringLiteral("Global_Sensitivity"));
+    QVERIFY(sensitivity);
+    sensitivity->slotSetInt(70);
+    sensitivity->slotSetInt(knob);
+    QString problem;
+    QVERIFY2(f.manager->saveAtQuit(&problem), qPrintable(problem));
+    QCOMPARE(f.savedDocument() != document, written);
+    if (written)
+        QVERIFY(f.savedDocument().contains("\"Global_Sensitivity\" : [ 70 ]"));
 }
 
 void TstPresetDocument::missingDocument_data()
