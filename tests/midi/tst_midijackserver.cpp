@@ -198,6 +198,12 @@ private slots:
         const QString again = QStringLiteral("the editor's client is held again");
         LogLines log;
         QCOMPARE(::kill(pid_t(jack.processId()), SIGSTOP), 0);
+        // A held server ignores the end that a failure below brings it: it runs again first.
+        struct Continue
+        {
+            pid_t pid;
+            ~Continue() { ::kill(pid, SIGCONT); }
+        } continueAtTheEnd{pid_t(jack.processId())};
         // Sent while the counter stands still; the ones after the report find no client.
         QTRY_COMPARE_WITH_TIMEOUT(backend->sourceSend(own, note, 3), int(kMidiNoServer),
                                   MidiJackBackend::kStalledMs * 10);
