@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -182,7 +183,7 @@ QString MidiJackBackend::name() const
 
 bool MidiJackBackend::serverRunning() const
 {
-    return !dead_.load();
+    return !dead_.load() || reopening_.load();
 }
 
 // --- notification threads ------------------------------------------------------------------------------
@@ -280,8 +281,11 @@ void MidiJackBackend::setupChanged()
 void MidiJackBackend::deliverSetupChanged()
 {
     setupChangePending_.store(false);
-    if (dead_.load() && !reconnect_)
+    if (dead_.load() && !reconnect_) {
+        qCWarning(lcMidi,
+                  "JACK: the MIDI server has stopped; the editor connects again once a server answers");
         startReconnecting();
+    }
     for (MidiJackSlots::OutputSlot& slot : slots_->outputs())
         slot.connected = false;
     if (notify_) {
@@ -306,11 +310,11 @@ void MidiJackBackend::receiveLoop(MidiJackSlots* table)
 
 // --- a new client after the server has gone ------------------------------------------------------------
 
-void MidiJackBackend::startReconnecting()
+void MidiJackBackend::startReconnecting(jack_client_t* stalled)
 {
-    qCWarning(lcMidi, "JACK: the MIDI server has stopped; the editor connects again once a server answers");
     reconnect_ = std::make_shared<Reconnect>();
     reconnect_->backend = this;
+    reconnect_->stalled = stalled;
     {
         std::lock_guard<std::mutex> lock(notifierMutex_);
         reconnect_->receiver = notifier_.get();
@@ -322,6 +326,13 @@ void MidiJackBackend::reconnectLoop(std::shared_ptr<Reconnect> state, QString cl
                                     size_t receiveRingBytes)
 {
     std::unique_lock<std::mutex> lock(state->mutex);
+    if (jack_client_t* stalled = std::exchange(state->stalled, nullptr)) {
+        // Its link and slot table are kept by the backend as a dead client's; only libjack's close, which
+        // may wait for the server, is left to this thread.
+        lock.unlock();
+        jack_client_close(stalled);
+        lock.lock();
+    }
     while (!state->stop) {
         lock.unlock();
         std::unique_ptr<MidiJackSlots> table;
@@ -406,6 +417,40 @@ void MidiJackBackend::takeOpenedClient()
         adopt(link, std::move(table));
 }
 
+void MidiJackBackend::watchCycles()
+{
+    if (dead_.load())
+        return;
+    const quint64 cycles = slots_->cycles();
+    // A callback held inside our slots stands still on its own account, not the server's.
+    if (cycles != seenCycles_ || !sinceCycle_.isValid() || slots_->callbackRunning()) {
+        seenCycles_ = cycles;
+        sinceCycle_.start();
+        return;
+    }
+    if (sinceCycle_.elapsed() >= kStalledMs)
+        reopenStalled();
+}
+
+void MidiJackBackend::reopenStalled()
+{
+    qCWarning(lcMidi,
+              "JACK: the server has not run the editor's client %s for %lld ms; what was sent through it is "
+              "dropped and the editor opens a new client",
+              qPrintable(clientName_), qint64(sinceCycle_.elapsed()));
+    {
+        std::lock_guard<std::mutex> lock(link_->ownerMutex);
+        link_->owner = nullptr; // its callbacks reach nothing from now on
+    }
+    // As after the server's end: the slot table leaves the client alone, the backend lists and sends
+    // nothing until adopt() has a new client, and the link and the table are kept for good.
+    link_->dead.store(true);
+    reopening_.store(true);
+    dead_.store(true);
+    startReconnecting(client_);
+    setupChanged(); // the port lists let the device go until the new client finds it again
+}
+
 void MidiJackBackend::adopt(Link* link, std::unique_ptr<MidiJackSlots> table)
 {
     // The dead client: nothing of it is closed or freed (see the destructor); its receive thread ends.
@@ -428,8 +473,13 @@ void MidiJackBackend::adopt(Link* link, std::unique_ptr<MidiJackSlots> table)
         dead_.store(link_->dead.load());
     }
     receiveThread_ = std::thread([this, table = slots_.get()]() { receiveLoop(table); });
-    qCWarning(lcMidi, "JACK: a MIDI server answers again; the editor's client is %s",
-              qPrintable(clientName_));
+    if (reopening_.exchange(false))
+        qCWarning(lcMidi, "JACK: the editor's client is %s again", qPrintable(clientName_));
+    else
+        qCWarning(lcMidi, "JACK: a MIDI server answers again; the editor's client is %s",
+                  qPrintable(clientName_));
+    seenCycles_ = slots_->cycles();
+    sinceCycle_.start();
 
     // What the new server lists is learnt afresh; our ports are registered again under their names.
     {
@@ -533,6 +583,7 @@ void MidiJackBackend::applyAnnouncements(const QList<Announcement>& announcement
 
 void MidiJackBackend::refresh()
 {
+    watchCycles();
     slots_->reclaimParked();
     // The announcements first, then the list. An announcement that arrives while the list is taken waits
     // for the next refresh, which its own setup-changed notification brings; applied now, to a list taken
@@ -693,8 +744,12 @@ int MidiJackBackend::connectSource(MidiPortRef port, MidiObjectRef source, void*
     slots_->setSourceContext(record->slot, sourceContext);
     const int result = jack_connect(client_, info->address.toUtf8().constData(),
                                     jack_port_name(slots_->inputPort(record->slot)));
-    if (result == 0)
-        slots_->waitForCycles(2); // what the source sends from now on reaches the port
+    // What the source sends from now on reaches the port.
+    if (result == 0 && !slots_->waitForCycles(2)) {
+        watchCycles();
+        if (dead_.load())
+            return kMidiNoServer;
+    }
     return (result == 0 || result == EEXIST) ? kMidiOk : kMidiUnknownEndpoint;
 }
 
@@ -784,8 +839,12 @@ int MidiJackBackend::outputFor(MidiObjectRef destination, const QString& name, M
             const int result = jack_connect(client_, jack_port_name(port), address.constData());
             if (result != 0 && result != EEXIST)
                 return kMidiUnknownEndpoint;
-            if (result == 0)
-                slots_->waitForCycles(2); // a new connection carries events only from a later cycle on
+            // A new connection carries events only from a later cycle on.
+            if (result == 0 && !slots_->waitForCycles(2)) {
+                watchCycles();
+                if (dead_.load())
+                    return kMidiNoServer; // the client was let go of: nothing is queued where it never leaves
+            }
         }
         output.connected = true;
     }
@@ -798,6 +857,7 @@ int MidiJackBackend::send(MidiPortRef port, MidiObjectRef destination, const qui
     auto record = ourPorts_.constFind(port);
     if (record == ourPorts_.cend() || record->kind != PortRecord::Output)
         return kMidiInvalidPort;
+    watchCycles();
     int slot;
     if (const int status = outputFor(destination, record->name, port, &slot))
         return status;
@@ -806,6 +866,7 @@ int MidiJackBackend::send(MidiPortRef port, MidiObjectRef destination, const qui
 
 int MidiJackBackend::sendSysex(MidiSysexRequest* request)
 {
+    watchCycles();
     // Through the port that feeds the destination already, or else one of its own.
     int slot;
     if (const int status = outputFor(request->destination, QStringLiteral("Output port"), 0, &slot))
@@ -847,6 +908,7 @@ int MidiJackBackend::sourceSend(MidiObjectRef source, const quint8* data, int le
     auto record = ownEndpoints_.constFind(source);
     if (record == ownEndpoints_.cend() || record->kind != PortRecord::Output)
         return kMidiUnknownEndpoint;
+    watchCycles();
     if (dead_.load() || record->slot < 0)
         return kMidiNoServer;
     return slots_->queueShort(record->slot, data, length);
@@ -857,6 +919,7 @@ int MidiJackBackend::sourceSendSysex(MidiObjectRef source, MidiSysexRequest* req
     auto record = ownEndpoints_.constFind(source);
     if (record == ownEndpoints_.cend() || record->kind != PortRecord::Output)
         return kMidiUnknownEndpoint;
+    watchCycles();
     if (dead_.load() || record->slot < 0)
         return kMidiNoServer;
     return slots_->queueSysex(record->slot, request);

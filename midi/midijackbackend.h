@@ -4,6 +4,7 @@
 #include "midiendpointtable.h"
 #include "midijackslots.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -42,6 +43,12 @@
 // over, registers our ports on it again and announces a setup change, so that the port lists find the
 // devices of the new server as at a replug. The dead client, its slot table and what its callbacks reach
 // stay as they were for the rest of the process, since libjack may still call into them.
+//
+// A server may also stop running our client while it runs on (a synchronous server that dropped it from
+// its graph, say): what is sent then would wait in the rings for good. A send or a refresh that finds the
+// process cycles standing still for kStalledMs says so in the log and treats the client as one whose server
+// has gone, except that the reconnecting thread closes it first (the server is there to take it out of the
+// graph and to free its name) and the window does not say that the server stopped.
 //
 // What JACK lists is not what can be used: a client's ports are listed from their registration on, but
 // they can be connected only while the client is active; a client announces its ports when it activates
@@ -103,6 +110,7 @@ public:
 
     static constexpr size_t kReceiveRingBytes = 1 << 20;
     static constexpr int kReconnectMs = 250;
+    static constexpr int kStalledMs = 2000;
 
 #ifdef TARSIN_JACK_STALL_POINT
     // Test builds only: the shutdown callback calls this once it has marked its client dead, before it
@@ -148,7 +156,8 @@ private:
         bool finished = false;
         MidiJackBackend* backend = nullptr; // only handed back to the main thread, never used by the thread
         QObject* receiver = nullptr;        // the backend's notifier, until the backend ends
-        Link* opened = nullptr;             // a client that answered, for the main thread
+        jack_client_t* stalled = nullptr; // a client the server stopped running: closed before the first try
+        Link* opened = nullptr;           // a client that answered, for the main thread
         std::unique_ptr<MidiJackSlots> openedTable;
     };
 
@@ -201,7 +210,10 @@ private:
     void stopReceiving();
     // Main thread: makes `link` the client in use, and lets go of the one before (its server has gone).
     void adopt(Link* link, std::unique_ptr<MidiJackSlots> table);
-    void startReconnecting();
+    void startReconnecting(jack_client_t* stalled = nullptr);
+    // Main thread: whether the server still runs our client; a client it stopped running is opened anew.
+    void watchCycles();
+    void reopenStalled();
     void stopReconnecting();
     void takeOpenedClient();
     void setupChanged();
@@ -220,6 +232,9 @@ private:
     QString requestedName_;
     size_t receiveRingBytes_;
     std::atomic<bool> dead_{false};
+    std::atomic<bool> reopening_{false}; // dead_ for a client the server stopped running, not for its end
+    quint64 seenCycles_ = 0;             // the process cycles as last seen, and since when
+    QElapsedTimer sinceCycle_;
     Link* link_ = nullptr;
     std::unique_ptr<MidiJackSlots> slots_; // our ports, and what the process callback does with them
     std::thread receiveThread_;

@@ -105,6 +105,11 @@ public:
     int queueShort(int slot, const quint8* data, int length);
     int queueSysex(int slot, MidiSysexRequest* request);
     int pendingSysex() const { return pendingSysex_.load(); }
+    // Process cycles ended so far: a counter that stands still while the server runs means the server does
+    // not run our client.
+    quint64 cycles() const { return cycles_.load(); }
+    // Whether the process callback is running now: one held inside our slots is not the server's doing.
+    bool callbackRunning() const { return busy_.load(); }
     // Waits, at most kWaitMs, until `count` process cycles have ended; false when they did not, or the
     // server went away.
     bool waitForCycles(int count);

@@ -97,7 +97,10 @@ void TestServerReturn::serverStopsAndComesBack()
             QVERIFY(!m_editor.screenshot(window, QStringLiteral("server-stopped")).isEmpty());
 
         QVERIFY2(m_server.startAgain(), qPrintable(m_server.error()));
-        QVERIFY2(m_editor.waitForLine(kAnswers, 20000, from) >= 0, qPrintable(log()));
+        const bool answered = m_editor.waitForLine(kAnswers, 20000, from) >= 0;
+        if (!answered) // in full: a failure's message is cut short
+            qInfo().noquote() << logSince(from);
+        QVERIFY(answered);
         QVERIFY2(m_sim.start({}, &error), qPrintable(error));
         QVERIFY2(m_editor.waitForLine(kConnected, 30000, from) >= 0, qPrintable(log()));
         const QString query = m_sim.nextLineOf(QStringLiteral("firmware-query"), 30000);

@@ -1,19 +1,24 @@
 // The JACK server ends while the backend uses it: the backend says so with a setup change, and once a server
 // answers again under the same name it works through a new client, with its ports registered again and the
 // other clients' ports listed. libjack's shutdown callback, held where it has marked its client dead, never
-// reaches a backend destroyed meanwhile (a use after free under AddressSanitizer). On a server of the
-// test's own, stopped and started by its process id.
+// reaches a backend destroyed meanwhile (a use after free under AddressSanitizer). A server that stops
+// running the backend's client without ending is said once in the log, and the backend opens a new client
+// instead of queueing what is sent for good. On a server of the test's own, stopped and started (or held and
+// let go) by its process id.
 
 #include "jackserver.h"
 #include "midijackbackend.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -66,6 +71,41 @@ struct Peer
 };
 
 void ignore(const MidiPacketList*, void*, void*) {}
+
+// Keeps the log lines printed while it exists (from any thread), and passes every line on.
+class LogLines
+{
+public:
+    LogLines()
+    {
+        current_ = this;
+        previous_ = qInstallMessageHandler(handle);
+    }
+    ~LogLines()
+    {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    int count(const QString& pattern)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return int(lines_.filter(QRegularExpression(pattern)).size());
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        {
+            std::lock_guard<std::mutex> lock(current_->mutex_);
+            current_->lines_.append(message);
+        }
+        current_->previous_(type, context, message);
+    }
+    static inline LogLines* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    std::mutex mutex_;
+    QStringList lines_;
+};
 
 bool lists(MidiJackBackend& backend, const QString& name)
 {
@@ -133,6 +173,50 @@ private slots:
         QCOMPARE(backend->disposePort(input), int(kMidiOk));
         QCOMPARE(backend->disposeEndpoint(own), int(kMidiOk));
         QCOMPARE(backend->ownPortNames(), QStringList());
+    }
+
+    // The server is held (stopped by a signal, as a server that hangs is) long enough for the backend to see
+    // its client stand still: a send says so in the log once and fails instead of queueing, the window is
+    // not told that the server stopped, and once the server runs again the backend works through a new
+    // client with its ports registered again.
+    void aClientTheServerStopsRunningIsOpenedAgain()
+    {
+        JackServer jack;
+        QVERIFY2(jack.start(), qPrintable(jack.error()));
+        std::unique_ptr<MidiJackBackend> backend =
+            JackServer::retrying([] { return MidiJackBackend::open(QStringLiteral("held")); });
+        QVERIFY(backend);
+        int notified = 0;
+        MidiClientRef client = 0;
+        QCOMPARE(backend->createClient("held", &Notifications::count, &notified, &client), int(kMidiOk));
+        MidiObjectRef own = 0;
+        QCOMPARE(backend->createSource(client, "own out", &own), int(kMidiOk));
+        quint8 note[] = {0x90, 60, 100};
+        QCOMPARE(backend->sourceSend(own, note, 3), int(kMidiOk));
+
+        const QString stalled = QStringLiteral("has not run the editor's client held for \\d+ ms");
+        const QString again = QStringLiteral("the editor's client is held again");
+        LogLines log;
+        QCOMPARE(::kill(pid_t(jack.processId()), SIGSTOP), 0);
+        // A held server ignores the end that a failure below brings it: it runs again first.
+        struct Continue
+        {
+            pid_t pid;
+            ~Continue() { ::kill(pid, SIGCONT); }
+        } continueAtTheEnd{pid_t(jack.processId())};
+        // Sent while the counter stands still; the ones after the report find no client.
+        QTRY_COMPARE_WITH_TIMEOUT(backend->sourceSend(own, note, 3), int(kMidiNoServer),
+                                  MidiJackBackend::kStalledMs * 10);
+        QCOMPARE(backend->sourceSend(own, note, 3), int(kMidiNoServer));
+        QVERIFY(backend->serverRunning());
+        notified = 0;
+        QCOMPARE(::kill(pid_t(jack.processId()), SIGCONT), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(again) == 1 && notified > 0, 30000);
+        QCOMPARE(backend->ownPortNames(), QStringList{"own out"});
+        QCOMPARE(backend->sourceSend(own, note, 3), int(kMidiOk));
+        QCOMPARE(log.count(stalled), 1);
+        QVERIFY(backend->serverRunning());
     }
 
     // The backend is destroyed while libjack's thread is held in the shutdown callback, after it marked the

@@ -28,9 +28,12 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 
 class JackServer
 {
@@ -134,18 +137,25 @@ public:
             process_.waitForFinished(5000);
         }
     }
-    // Starts the server stopped by stopProcess() again under its name and waits until it answers.
+    // Starts the server stopped by stopProcess() again under its name and waits until it takes
+    // connections. The clients of the test open theirs again meanwhile, so the test asks with no JACK client
+    // of its own: libjack keeps a process-wide table of the other clients' wake-ups, indexed by their
+    // numbers, and a client that closes while another process opens its client can leave that process an
+    // entry it never drops. The next client that gets the closed one's number is then woken at the old
+    // address: it never runs, and a synchronous server stalls with it (the whole graph, for ten times the
+    // client timeout). A probe client that opens and closes while the test's clients reconnect was that
+    // client.
     bool startAgain(int timeoutMs = 120000)
     {
         const QDeadlineTimer deadline(timeoutMs);
         for (;;) {
             if (launch(deadline)) {
-                while (!answers()) {
+                while (!listening()) {
                     if (process_.state() != QProcess::Running || deadline.hasExpired())
                         break;
                     QThread::msleep(20);
                 }
-                if (answers())
+                if (listening())
                     return true;
             }
             stopProcess();
@@ -294,6 +304,24 @@ private:
         return true;
     }
     static void quietly(const char*) {}
+
+    // Whether the server's socket takes a connection: a plain connection, not a JACK client. The server
+    // serves a client that connects before it is fully up once it is.
+    bool listening() const
+    {
+        const QByteArray path = QStringLiteral("/dev/shm/jack_%1_%2_0").arg(name_).arg(::getuid()).toUtf8();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(path.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return connected;
+    }
 
     QProcess process_;
     QString name_;
