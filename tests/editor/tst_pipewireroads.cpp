@@ -2,8 +2,9 @@
 // as `pw-jack` reaches it, on a PipeWire of the test's own (a runtime folder, a session bus, the server
 // with a null sink as its driver, and the session manager). The real program in a real X window with the
 // simulated device plugged in, driven by mouse and keyboard, as on the jackd roads: the firmware query at
-// start, a scene saved, the setlist uploaded, the device's keys played, replugs, and the server's restart.
-// Each road leaves a screenshot ("pipewire-<name>.png") in the build's screenshot folder.
+// start, a scene saved, the setlist uploaded, the device's keys played, replugs, the server's restart, and
+// the quit that hands the device back. Each road leaves a screenshot ("pipewire-<name>.png") in the build's
+// screenshot folder.
 #include "devicecommands.h"
 #include "deviceroad.h"
 #include "editorprocess.h"
