@@ -81,6 +81,15 @@ MidiJackBackend::Link* MidiJackBackend::connect(const QString& clientName, size_
     return link;
 }
 
+int MidiJackBackend::endWaitMs(jack_client_t* client)
+{
+    // Three cycles (the one running and the two waited for), each given three periods on a busy machine;
+    // never less than the usual bound.
+    const double rate = qMax<jack_nframes_t>(1, jack_get_sample_rate(client));
+    const int periodMs = int(1000.0 * jack_get_buffer_size(client) / rate) + 1;
+    return qMax(MidiJackSlots::kWaitMs, 3 * 3 * periodMs);
+}
+
 void MidiJackBackend::keep(Link* link)
 {
     // Never destroyed, not even at exit, where libjack's threads may still run; reachable, so that no leak
@@ -118,7 +127,12 @@ MidiJackBackend::~MidiJackBackend()
     // Sysex still on its way (the quit commands) leaves before the client goes.
     if (!flushSysex(10000))
         qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", slots_->pendingSysex());
-    slots_->waitForCycles(2); // what the last cycles wrote reaches the receivers before our ports go
+    // What the last cycles wrote reaches the receivers before our ports go. A receiver reads it in a cycle
+    // that may end after ours (on PipeWire, a cycle later), and on a loaded machine the cycles of a long
+    // period outlast the usual bound: the wait is bounded by the server's period.
+    if (!link_->dead.load() && !slots_->waitForCycles(2, endWaitMs(client_)))
+        qCDebug(lcMidi, "JACK: the last cycles did not end before the client closes; what they carry may not "
+                        "arrive");
     const bool left = slots_->stop();
     if (link_->dead.load()) {
         // The server has gone. libjack's close would not reliably stop the process thread now (and can

@@ -197,6 +197,8 @@ private:
     // server answers (`status` says why). Any thread.
     static Link* connect(const QString& clientName, size_t receiveRingBytes,
                          std::unique_ptr<MidiJackSlots>* table, jack_status_t* status);
+    // How long the end waits for the last cycles of `client`'s server.
+    static int endWaitMs(jack_client_t* client);
     // Keeps a link of a client whose server has gone, for the rest of the process.
     static void keep(Link* link);
     static void reconnectLoop(std::shared_ptr<Reconnect> state, QString clientName, size_t receiveRingBytes);

@@ -17,7 +17,6 @@ namespace {
 
 constexpr size_t kOutputRingBytes = 1 << 18;
 constexpr size_t kCompletionRingBytes = 4096 * sizeof(void*);
-constexpr int kWaitMs = 500;
 // Cycles that end after a slot was taken from the process callback, before the slot counts as left: one is
 // the cycle that may have been running then, the other one to spare.
 constexpr int kLeaveCycles = 2;
@@ -394,7 +393,7 @@ void MidiJackSlots::releaseInput(int index)
         slot.context = nullptr;
         ++slot.generation;
     }
-    if (port != nullptr && !clientGone_ && !waitForCycles(kLeaveCycles, since)) {
+    if (port != nullptr && !clientGone_ && !waitForCyclesSince(kLeaveCycles, since)) {
         qCDebug(lcMidi, "JACK: an input port is kept until the process callback has left it");
         slot.parked = true;
         slot.parkedSince = since;
@@ -466,7 +465,7 @@ void MidiJackSlots::releaseOutput(int index)
     OutputSlot& slot = outputs_[index];
     jack_port_t* port = slot.port.exchange(nullptr);
     const quint64 since = cycles_.load();
-    if (port != nullptr && !clientGone_ && !waitForCycles(kLeaveCycles, since)) {
+    if (port != nullptr && !clientGone_ && !waitForCyclesSince(kLeaveCycles, since)) {
         // Its ring and its sysex in hand stay the callback's until it has provably left.
         qCDebug(lcMidi, "JACK: an output port is kept until the process callback has left it");
         slot.parked = true;
@@ -583,17 +582,17 @@ int MidiJackSlots::queueSysex(int index, MidiSysexRequest* request)
     return kMidiOk;
 }
 
-bool MidiJackSlots::waitForCycles(int count)
+bool MidiJackSlots::waitForCycles(int count, int timeoutMs)
 {
-    return waitForCycles(count, cycles_.load());
+    return waitForCyclesSince(count, cycles_.load(), timeoutMs);
 }
 
-bool MidiJackSlots::waitForCycles(int count, quint64 since)
+bool MidiJackSlots::waitForCyclesSince(int count, quint64 since, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
     while (cycles_.load() - since < quint64(count)) {
-        if (serverGone_.load() || timer.elapsed() > kWaitMs)
+        if (serverGone_.load() || timer.elapsed() > timeoutMs)
             return false;
         QThread::usleep(200);
     }

@@ -42,6 +42,8 @@ class MidiJackSlots
 public:
     static constexpr int kMaxInputs = 64;
     static constexpr int kMaxOutputs = 64;
+    // How long the main thread waits for the process callback by default: a few cycles of any usual period.
+    static constexpr int kWaitMs = 500;
 
     // A JACK output port of ours, feeding one destination or acting as one of our own sources. The main
     // thread is the only writer of `ring`, the process callback its only reader.
@@ -110,9 +112,9 @@ public:
     quint64 cycles() const { return cycles_.load(); }
     // Whether the process callback is running now: one held inside our slots is not the server's doing.
     bool callbackRunning() const { return busy_.load(); }
-    // Waits, at most kWaitMs, until `count` process cycles have ended; false when they did not, or the
-    // server went away.
-    bool waitForCycles(int count);
+    // Waits until `count` process cycles have ended, at most timeoutMs (by default kWaitMs); false when
+    // they did not, or the server went away.
+    bool waitForCycles(int count, int timeoutMs = kWaitMs);
 
     // The end. stop(): from now on the callback returns at once; true once it is not inside, so no callback
     // is inside the slots any more. clientClosed(): libjack's close has stopped the process thread, or the
@@ -157,7 +159,7 @@ private:
 
     void process(quint32 frames);
     void processOutput(OutputSlot& slot, jack_port_t* port, quint32 frames);
-    bool waitForCycles(int count, quint64 since);
+    bool waitForCyclesSince(int count, quint64 since, int timeoutMs = kWaitMs);
     // Whether the callback has provably left a slot that was taken from it when the counter read `since`.
     bool callbackLeft(quint64 since) const;
     // Unregisters the port (while the client is open) and frees the slot; for outputs, hands back the sysex

@@ -2,8 +2,10 @@
 // as `pw-jack` reaches it, on a PipeWire of the test's own (a runtime folder, a session bus, the server
 // with a null sink as its driver, and the session manager). The real program in a real X window with the
 // simulated device plugged in, driven by mouse and keyboard, as on the jackd roads: the firmware query at
-// start, a scene saved, the setlist uploaded, the device's keys played, replugs, and the server's restart.
-// Each road leaves a screenshot ("pipewire-<name>.png") in the build's screenshot folder.
+// start, a scene saved, the setlist uploaded, the device's keys played, replugs, the server's restart, and
+// the quit that hands the device back. Each road leaves a screenshot ("pipewire-<name>.png") in the build's
+// screenshot folder.
+#include "devicecommands.h"
 #include "deviceroad.h"
 #include "editorprocess.h"
 #include "menus.h"
@@ -18,6 +20,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <signal.h>
 
 namespace {
 
@@ -58,6 +61,16 @@ Upload expectedUpload(const QString& folder, const QList<QString>& setlist)
     return upload;
 }
 
+// One device command as tarsin-sim prints what its device port received: "received <hex>".
+QString received(int (*command)(char**, int*, int, int), int state)
+{
+    char* bytes = nullptr;
+    int length = 0;
+    if (!command(&bytes, &length, state, 0))
+        return {};
+    return QStringLiteral("received ") + QString::fromLatin1(QByteArray(bytes, length).toHex());
+}
+
 } // namespace
 
 class TestPipeWireRoads : public QObject, private DeviceRoad
@@ -74,12 +87,14 @@ private slots:
     void deviceKeysPlayOnTheNotesOutput();
     void replugTwentyTimes();
     void serverStopsAndComesBack();
+    void quitHandsTheDeviceBack_data();
+    void quitHandsTheDeviceBack();
 
 private:
     // Plugs the device in and starts the editor on PipeWire's JACK, as DeviceRoad::startWithDevice() does.
-    void startWithDevice()
+    void startWithDevice(const QStringList& simArguments = {})
     {
-        DeviceRoad::startWithDevice(QRegularExpression(QStringLiteral("^MIDI backend: jack$")));
+        DeviceRoad::startWithDevice(QRegularExpression(QStringLiteral("^MIDI backend: jack$")), simArguments);
     }
     // The DEVICE field as the user sees it: the label that names the device's port that is open.
     QImage deviceField()
@@ -285,6 +300,41 @@ void TestPipeWireRoads::serverStopsAndComesBack()
     QVERIFY2(waitForLine(kFirmwareStatus, from) >= 0, qPrintable(logTail()));
     QTRY_VERIFY_WITH_TIMEOUT(deviceField() == plugged, 10000);
     QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("pipewire-server-back")).isEmpty());
+}
+
+void TestPipeWireRoads::quitHandsTheDeviceBack_data()
+{
+    QTest::addColumn<bool>("bySignal"); // SIGTERM instead of the window's close
+    QTest::newRow("window closed") << false;
+    QTest::newRow("SIGTERM") << true;
+}
+
+// The editor ends, by the window's close or by SIGTERM: before it has gone, the device has received the
+// standalone command and then the tether command, byte for byte, and nothing else.
+void TestPipeWireRoads::quitHandsTheDeviceBack()
+{
+    QFETCH(bool, bySignal);
+    startWithDevice({QStringLiteral("--raw")});
+    if (QTest::currentTestFailed())
+        return;
+    const QString standalone = received(t_device_standalone, 1);
+    const QString tether = received(t_device_tether, 0);
+    QVERIFY(!standalone.isEmpty() && !tether.isEmpty());
+    QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("pipewire-quit")).isEmpty());
+    m_sim->pendingLines(); // the firmware query's
+
+    if (bySignal)
+        QCOMPARE(::kill(pid_t(m_editor->processId()), SIGTERM), 0);
+    else
+        QVERIFY(m_editor->close(m_main));
+    QVERIFY2(m_editor->waitForExit(), qPrintable(m_editor->error()));
+
+    QStringList device;
+    for (QString line = m_sim->nextLine(); !line.isEmpty(); line = m_sim->nextLine(1000))
+        device << line;
+    QVERIFY2(device == (QStringList{standalone, "standalone state=1 save=0 count=0", tether,
+                                    "tether state=0 save=0 count=0"}),
+             qPrintable(QStringLiteral("the device received:\n%1\n%2").arg(device.join('\n'), logTail())));
 }
 
 QTEST_MAIN(TestPipeWireRoads)

@@ -22,12 +22,13 @@ protected:
     static inline const QRegularExpression kConnected{QStringLiteral("^device manager is connected$")};
 
     // Plugs the device in, starts the editor, and waits until it has shown its main window; `started`, when
-    // given, is a log line the editor must write before the device is asked for its firmware.
-    void plugInAndStart(const QRegularExpression& started = {})
+    // given, is a log line the editor must write before the device is asked for its firmware. `simArguments`
+    // go to tarsin-sim ("--raw": it prints every message its device port receives).
+    void plugInAndStart(const QRegularExpression& started = {}, const QStringList& simArguments = {})
     {
         m_sim = std::make_unique<SimProcess>();
         QString error;
-        QVERIFY2(m_sim->start({}, &error), qPrintable(error));
+        QVERIFY2(m_sim->start(simArguments, &error), qPrintable(error));
         m_editor = std::make_unique<EditorProcess>();
         QVERIFY2(m_editor->start(), qPrintable(m_editor->error()));
         m_main = m_editor->mainWindow();
@@ -39,9 +40,9 @@ protected:
 
     // As plugInAndStart(), then waits until the editor has heard the device's answer to its firmware query
     // (the first query leaves a few seconds after the device's port opened).
-    void startWithDevice(const QRegularExpression& started = {})
+    void startWithDevice(const QRegularExpression& started = {}, const QStringList& simArguments = {})
     {
-        plugInAndStart(started);
+        plugInAndStart(started, simArguments);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(m_sim->nextLineOf(QStringLiteral("firmware-query"), 30000),
