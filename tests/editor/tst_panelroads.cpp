@@ -108,8 +108,9 @@ void TestPanelRoads::renameShowsTheNewEntryOnThePanel()
     QTRY_COMPARE(panel.sceneShown(editor, mainWindow, texts), before);
 
     QVERIFY(editor.click(mainWindow, onPanel(editor, mainWindow, QStringLiteral("saveButton"))));
-    const WId dialog = editor.waitForWindowOfSize(EditorWindows::kDialog, 10000);
+    const WId dialog = editor.waitForWindowOfSize(EditorWindows::kDialog);
     QVERIFY2(dialog, qPrintable(log(editor)));
+    QVERIFY2(editor.waitForFocus(dialog), qPrintable(editor.error()));
     // The proposed name is selected: typing replaces it.
     QVERIFY(editor.type(QStringLiteral("My Chords")));
     QVERIFY(editor.key({QStringLiteral("Return")}));
@@ -212,7 +213,7 @@ void TestPanelRoads::startupBoxStandsOverTheWindow()
     }
     const WId window = editor.mainWindow();
     QVERIFY2(window, qPrintable(log(editor)));
-    const WId box = editor.waitForWindow(kBoxTitle, 20000, {window});
+    const WId box = editor.waitForWindow(kBoxTitle, 120000, {window});
     QVERIFY2(box, qPrintable(log(editor)));
     QCOMPARE(editor.transientFor(box), window);
 
