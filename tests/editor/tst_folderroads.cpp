@@ -178,8 +178,9 @@ void TestFolderRoads::movedFolderTakenByAnotherEditorRefusesTheSave()
     QVERIFY2(dialog, qPrintable(log(editor)));
     const WId box = editor.waitForWindow(kBoxTitle, 120000, {window, dialog});
     QVERIFY2(box, qPrintable(log(editor)));
-    QVERIFY(!editor.screenshot(box, QStringLiteral("save-into-folder-of-another-editor")).isEmpty());
+    // Read first: a box that has answered has drawn itself, and its picture shows it whole.
     const QString shown = editor.boxText(box);
+    QVERIFY(!editor.screenshot(box, QStringLiteral("save-into-folder-of-another-editor")).isEmpty());
     QVERIFY2(shown.contains(QStringLiteral("the Tarsin editor in process %1 works on the presets in %2 now")
                                 .arg(other.processId())
                                 .arg(editor.dataFolder())),
@@ -353,10 +354,11 @@ void TestFolderRoads::lockKindsAreJudged()
     }
     const WId box = editor.waitForWindow(kBoxTitle);
     QVERIFY2(box, qPrintable(log(editor)));
+    // Read first: a box that has answered has drawn itself, and its picture shows it whole.
+    const QString shown = editor.boxText(box);
     QString screenshot = QStringLiteral("lock-") + QString::fromLatin1(QTest::currentDataTag());
     screenshot.replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
     QVERIFY(!editor.screenshot(box, screenshot).isEmpty());
-    const QString shown = editor.boxText(box);
     said.replace(QStringLiteral("<holder>"), QString::number(holder));
     QVERIFY2(shown.contains(QRegularExpression(said, QRegularExpression::DotMatchesEverythingOption)),
              qPrintable(said + QLatin1Char('\n') + shown + QLatin1Char('\n') + editor.error()));
