@@ -83,6 +83,20 @@ QString buttonsShown(const QImage& shot)
     return shown;
 }
 
+// Whether a picture of the save dialog shows its problem line, the one red thing in it, below the buttons.
+bool showsProblemLine(const QImage& shot)
+{
+    const QImage picture = shot.convertToFormat(QImage::Format_RGB32);
+    for (int y = 122; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.red() > 180 && pixel.green() < 80 && pixel.blue() < 80)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class TestDialogRoads : public QObject
@@ -353,7 +367,7 @@ void TestDialogRoads::saveGoesIntoTheSlotTheBoxShows()
         QVERIFY(editor.key({finish}));
 
     if (refused) {
-        QTest::qWait(300); // the red line is drawn within the click
+        QVERIFY(QTest::qWaitFor([&] { return showsProblemLine(editor.grab(dialog)); }, 60000));
         QVERIFY(editor.isShown(dialog));
         if (QTest::currentDataTag() == QLatin1String("a slot beyond 127, then Save"))
             QVERIFY(!editor.screenshot(dialog, QStringLiteral("save-dialog-slot-refused")).isEmpty());
@@ -683,7 +697,7 @@ void TestDialogRoads::replacesNamesTheTypedSlot()
 
     QVERIFY(editor.click(dialog, EditorWindows::kSaveDialogSave));
     if (savedInto.isEmpty()) {
-        QTest::qWait(300); // the red line is drawn within the click
+        QVERIFY(QTest::qWaitFor([&] { return showsProblemLine(editor.grab(dialog)); }, 60000));
         QVERIFY(editor.isShown(dialog));
         QCOMPARE(PresetFiles::read(editor.presetFile()), document);
         QVERIFY(editor.key({QStringLiteral("Escape")}));
