@@ -83,6 +83,20 @@ QString buttonsShown(const QImage& shot)
     return shown;
 }
 
+// Whether a picture of the save dialog shows its problem line, the one red thing in it, below the buttons.
+bool showsProblemLine(const QImage& shot)
+{
+    const QImage picture = shot.convertToFormat(QImage::Format_RGB32);
+    for (int y = 122; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.red() > 180 && pixel.green() < 80 && pixel.blue() < 80)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class TestDialogRoads : public QObject
@@ -139,7 +153,9 @@ WId TestDialogRoads::openSaveDialog(EditorProcess& editor, WId mainWindow)
 {
     if (!editor.click(mainWindow, onPanel(editor, mainWindow, QStringLiteral("saveButton"))))
         return 0;
-    return editor.waitForWindowOfSize(EditorWindows::kDialog, 10000);
+    // The dialog takes the keys once it has the focus; keys before that reach the main window.
+    const WId dialog = editor.waitForWindowOfSize(EditorWindows::kDialog);
+    return dialog && editor.waitForFocus(dialog) ? dialog : 0;
 }
 
 // A device with an older build and the editor that carries the stand-in image, until the dialog offers the
@@ -153,7 +169,7 @@ void TestDialogRoads::startUntilUpdateOffered(SimProcess& sim, EditorProcess& ed
     mainWindow = editor.mainWindow();
     QVERIFY2(mainWindow, qPrintable(log(editor)));
     // The first firmware query leaves a few seconds after the port opened.
-    dialog = editor.waitForWindowOfSize(EditorWindows::kDialog, 30000);
+    dialog = editor.waitForWindowOfSize(EditorWindows::kDialog);
     QVERIFY2(dialog, qPrintable(log(editor)));
 }
 
@@ -351,7 +367,7 @@ void TestDialogRoads::saveGoesIntoTheSlotTheBoxShows()
         QVERIFY(editor.key({finish}));
 
     if (refused) {
-        QTest::qWait(300); // the red line is drawn within the click
+        QVERIFY(QTest::qWaitFor([&] { return showsProblemLine(editor.grab(dialog)); }, 60000));
         QVERIFY(editor.isShown(dialog));
         if (QTest::currentDataTag() == QLatin1String("a slot beyond 127, then Save"))
             QVERIFY(!editor.screenshot(dialog, QStringLiteral("save-dialog-slot-refused")).isEmpty());
@@ -424,11 +440,10 @@ void TestDialogRoads::refusedSaveKeepsTheTypedName()
 
     const WId dialog = openSaveDialog(editor, mainWindow);
     QVERIFY2(dialog, qPrintable(log(editor)));
-    QTest::qWait(300); // the first frame
     // The proposed name is selected: typing replaces it.
     QVERIFY(editor.type(QStringLiteral("Deep Chords")));
     QVERIFY(editor.key({QStringLiteral("Return")}));
-    const WId box = editor.waitForWindow(kBoxTitle, 20000, {mainWindow, dialog});
+    const WId box = editor.waitForWindow(kBoxTitle, 120000, {mainWindow, dialog});
     QVERIFY2(box, qPrintable(log(editor)));
     const QString said = editor.boxText(box);
     QVERIFY2(
@@ -484,7 +499,6 @@ void TestDialogRoads::quitWithUnsavedChangesAsks()
     QVERIFY(editor.close(mainWindow));
     const WId question = editor.waitForWindow(QStringLiteral("Unsaved Changes"));
     QVERIFY2(question, qPrintable(log(editor)));
-    QTest::qWait(300); // the first frame
     if (answer == QLatin1String("Return"))
         QVERIFY(!editor.screenshot(question, QStringLiteral("quit-unsaved-question")).isEmpty());
     // The question as it reads, its buttons as they stand, left to right, without their keys' marks.
@@ -507,7 +521,9 @@ void TestDialogRoads::quitWithUnsavedChangesAsks()
     QCOMPARE(PresetFiles::read(editor.presetFile()), document);
     // The changes are still there: the next close asks again.
     QVERIFY(editor.close(mainWindow));
-    QVERIFY2(editor.waitForWindow(QStringLiteral("Unsaved Changes")), qPrintable(log(editor)));
+    const WId again = editor.waitForWindow(QStringLiteral("Unsaved Changes"));
+    QVERIFY2(again, qPrintable(log(editor)));
+    QVERIFY2(editor.waitForFocus(again), qPrintable(editor.error()));
     QVERIFY(editor.key({QStringLiteral("d")}));
     QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
     QCOMPARE(PresetFiles::changes(document, PresetFiles::read(editor.presetFile())), QStringList());
@@ -528,8 +544,8 @@ void TestDialogRoads::updateWithoutADeviceSaysNothingWasSent()
     QVERIFY(editor.click(mainWindow, onPanel(editor, mainWindow, QStringLiteral("updateButtonPng1"))));
     const WId message = editor.waitForWindow(QStringLiteral("Nothing Sent"));
     QVERIFY2(message, qPrintable(log(editor)));
-    QTest::qWait(300); // the first frame
     QVERIFY(!editor.screenshot(message, QStringLiteral("update-nothing-sent")).isEmpty());
+    QVERIFY2(editor.waitForFocus(message), qPrintable(editor.error()));
     QVERIFY(editor.key({QStringLiteral("Return")}));
     QVERIFY(editor.waitUntilGone(message));
 
@@ -681,7 +697,7 @@ void TestDialogRoads::replacesNamesTheTypedSlot()
 
     QVERIFY(editor.click(dialog, EditorWindows::kSaveDialogSave));
     if (savedInto.isEmpty()) {
-        QTest::qWait(300); // the red line is drawn within the click
+        QVERIFY(QTest::qWaitFor([&] { return showsProblemLine(editor.grab(dialog)); }, 60000));
         QVERIFY(editor.isShown(dialog));
         QCOMPARE(PresetFiles::read(editor.presetFile()), document);
         QVERIFY(editor.key({QStringLiteral("Escape")}));
@@ -818,14 +834,15 @@ void TestDialogRoads::panelButtonsComeBackUp()
     QVERIFY2(QTest::qWaitFor(looksReleased, 20000), "the button does not look released before the click");
 
     QVERIFY(editor.click(mainWindow, editor.frontPanelOrigin(mainWindow) + area.center()));
-    const WId opened = title.isEmpty() ? editor.waitForWindowOfSize(size, 10000)
-                                       : editor.waitForWindow(title, 10000, {mainWindow});
+    const WId opened = title.isEmpty() ? editor.waitForWindowOfSize(size)
+                                       : editor.waitForWindow(title, 120000, {mainWindow});
     QVERIFY2(opened, qPrintable(log(editor)));
-    QTest::qWait(300); // the first frame
-    if (dismiss.isEmpty())
+    if (dismiss.isEmpty()) {
         QVERIFY(editor.close(opened));
-    else
+    } else {
+        QVERIFY2(editor.waitForFocus(opened), qPrintable(editor.error()));
         QVERIFY(editor.key({dismiss}));
+    }
     QVERIFY(editor.waitUntilGone(opened));
 
     // The main window draws again what the window over it hid.

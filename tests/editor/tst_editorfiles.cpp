@@ -272,7 +272,7 @@ void TestEditorFiles::refusedSaveIsSaidAndKeepsTheFile()
     const QString documentState = fileState(editor.presetFile());
     QVERIFY(pickSecondSceneAt20(editor, setlist));
 
-    const WId box = editor.waitForWindow(kBoxTitle, 20000, {window, setlist});
+    const WId box = editor.waitForWindow(kBoxTitle, 120000, {window, setlist});
     QVERIFY2(box, qPrintable(log(editor)));
     QVERIFY(!editor.screenshot(box, QStringLiteral("save-refused-message")).isEmpty());
     // The box names the file and says why, as the system said it.
@@ -365,7 +365,7 @@ void TestEditorFiles::unreadableFileIsSaidAndKept()
     // The box waits for the main window to be shown.
     const WId window = editor.mainWindow();
     QVERIFY(window);
-    const WId box = editor.waitForWindow(kBoxTitle, 20000, {window});
+    const WId box = editor.waitForWindow(kBoxTitle, 120000, {window});
     QVERIFY2(box, qPrintable(log(editor)));
     if (!screenshot.isEmpty())
         QVERIFY(!editor.screenshot(box, screenshot).isEmpty());
@@ -618,14 +618,14 @@ void TestEditorFiles::linkToNothingIsSaidAndKept()
     QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
     const WId window = editor.mainWindow();
     QVERIFY(window);
-    const WId box = editor.waitForWindow(kBoxTitle, 20000, {window});
+    const WId box = editor.waitForWindow(kBoxTitle, 120000, {window});
     QVERIFY2(box, qPrintable(log(editor)));
     if (!screenshot.isEmpty())
         QVERIFY(!editor.screenshot(box, screenshot).isEmpty());
     const QString line = QRegularExpression::escape(QStringLiteral("presets/") + file) +
                          QStringLiteral(":0 - Error: it is a link to .*") + QRegularExpression::escape(said) +
                          QLatin1Char('$');
-    QVERIFY2(editor.waitForLine(QRegularExpression(line), 5000) >= 0, qPrintable(log(editor)));
+    QVERIFY2(editor.waitForLine(QRegularExpression(line), 60000) >= 0, qPrintable(log(editor)));
     const QString shown = editor.boxText(box);
     QVERIFY2(shown.contains(said), qPrintable(shown + QLatin1Char('\n') + editor.error()));
     QVERIFY(editor.close(box));
@@ -685,7 +685,7 @@ bool lightIsLit(const QImage& shot, const QRect& light)
 // The light blinks: it turns red within a few of its periods.
 bool lightBlinks(EditorProcess& editor, WId window, const QRect& light)
 {
-    return QTest::qWaitFor([&] { return lightIsLit(editor.grab(window), light); }, 5000);
+    return QTest::qWaitFor([&] { return lightIsLit(editor.grab(window), light); }, 60000);
 }
 
 // The light stays dark over three of its periods.
@@ -733,7 +733,7 @@ void TestEditorFiles::refusedSceneSaveKeepsTheEdits()
     const QByteArray document = PresetFiles::read(editor.presetFile());
     const auto openSaveDialog = [&] {
         return editor.click(window, origin + panel.center(QStringLiteral("saveButton")))
-                   ? editor.waitForWindowOfSize(EditorWindows::kDialog, 10000)
+                   ? editor.waitForWindowOfSize(EditorWindows::kDialog)
                    : WId(0);
     };
 
@@ -752,11 +752,10 @@ void TestEditorFiles::refusedSceneSaveKeepsTheEdits()
     WId asked =
         fromDialog ? openSaveDialog() : (editor.close(window) ? editor.waitForWindow(kQuestionTitle) : 0);
     QVERIFY2(asked, qPrintable(log(editor)));
-    QTest::qWait(300); // the first frame
+    QVERIFY2(editor.waitForFocus(asked), qPrintable(editor.error()));
     QVERIFY(editor.key({QStringLiteral("Return")}));
-    WId box = editor.waitForWindow(kBoxTitle, 20000, {window, asked});
+    WId box = editor.waitForWindow(kBoxTitle, 120000, {window, asked});
     QVERIFY2(box, qPrintable(log(editor)));
-    QTest::qWait(300); // the first frame
     QVERIFY(!editor
                  .screenshot(box, fromDialog ? QStringLiteral("scene-save-refused-in-dialog")
                                              : QStringLiteral("scene-save-refused-at-quit"))
@@ -774,6 +773,7 @@ void TestEditorFiles::refusedSceneSaveKeepsTheEdits()
     if (fromDialog) {
         // The dialog stays with what it holds, for another try; Escape gives it up.
         QVERIFY(editor.isShown(asked));
+        QVERIFY2(editor.waitForFocus(asked), qPrintable(editor.error()));
         QVERIFY(editor.key({QStringLiteral("Escape")}));
     }
     QVERIFY(editor.waitUntilGone(asked));
@@ -785,10 +785,10 @@ void TestEditorFiles::refusedSceneSaveKeepsTheEdits()
     QVERIFY(editor.close(window));
     const WId question = editor.waitForWindow(kQuestionTitle);
     QVERIFY2(question, qPrintable(log(editor)));
-    QTest::qWait(300); // the first frame
     QVERIFY(!editor.screenshot(question, screenshot).isEmpty());
+    QVERIFY2(editor.waitForFocus(question), qPrintable(editor.error()));
     QVERIFY(editor.key({QStringLiteral("Return")}));
-    box = editor.waitForWindow(kBoxTitle, 20000, {window, question});
+    box = editor.waitForWindow(kBoxTitle, 120000, {window, question});
     QVERIFY2(box, qPrintable(log(editor)));
     QCOMPARE(editor.boxText(box), refused);
     QVERIFY(editor.close(box));
@@ -801,12 +801,12 @@ void TestEditorFiles::refusedSceneSaveKeepsTheEdits()
     const int savedFrom = editor.lineCount();
     const WId dialog = openSaveDialog();
     QVERIFY2(dialog, qPrintable(log(editor)));
-    QTest::qWait(300); // the first frame
+    QVERIFY2(editor.waitForFocus(dialog), qPrintable(editor.error()));
     QVERIFY(editor.key({QStringLiteral("Return")}));
     QVERIFY(editor.waitUntilGone(dialog));
     const QStringList edit{"pattrstorage/slots/1/Voice_Settings_A::/Transpose: [0] -> [5]"};
     QTRY_COMPARE(PresetFiles::changes(document, PresetFiles::read(editor.presetFile())), edit);
-    QVERIFY2(editor.waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[0\\]$")), 5000,
+    QVERIFY2(editor.waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[0\\]$")), 60000,
                                 savedFrom) >= 0,
              qPrintable(log(editor)));
     QVERIFY(lightStaysOff(editor, window, light));

@@ -114,6 +114,7 @@ void TestEditorInstall::reportsADataFolderItCannotMake()
     const WId box = editor.waitForWindow(QStringLiteral("Tarsin Editor"));
     QVERIFY2(box, "no message box");
     QVERIFY(!editor.screenshot(box, QStringLiteral("data-folder-refused")).isEmpty());
+    QVERIFY2(editor.waitForFocus(box), qPrintable(editor.error()));
     QVERIFY(editor.key({QStringLiteral("Return")}));
     QVERIFY2(editor.waitForExit(1), qPrintable(editor.error()));
     QCOMPARE(QFileInfo(blocker).isFile(), true);

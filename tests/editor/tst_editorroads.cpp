@@ -115,7 +115,7 @@ void TestEditorRoads::unplugAndPlugInAgain()
              qPrintable(log()));
     QVERIFY(waitForLine(QRegularExpression(QStringLiteral("^device_destination_list count\\[0\\]$")), from) >=
             0);
-    QTRY_VERIFY_WITH_TIMEOUT(shownPort() != plugged, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shownPort() != plugged, 60000);
     QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("road-replug-unplugged")).isEmpty());
 
     from = m_editor->lineCount();
@@ -123,11 +123,11 @@ void TestEditorRoads::unplugAndPlugInAgain()
     QVERIFY2(waitForLine(kConnected, from) >= 0, qPrintable(log()));
     QCOMPARE(m_sim->nextLineOf(QStringLiteral("firmware-query"), 30000), QStringLiteral("firmware-query"));
     QVERIFY2(waitForLine(kFirmwareStatus, from) >= 0, qPrintable(log()));
-    QTRY_VERIFY_WITH_TIMEOUT(shownPort() == plugged, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shownPort() == plugged, 60000);
 
     // The listener hears what the editor's notes port sends to the expander, from now on.
     QVERIFY2(listener.listenBeside(kExpanderInput, &error), qPrintable(error));
-    QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 60000);
     // While the device was away the notes port fed the listener alone, which then heard the held notes end.
     listener.take();
     m_sim->pendingLines();
@@ -213,7 +213,7 @@ void TestEditorRoads::twoEditorsSideBySide()
 
     QVERIFY(second.close(secondMain));
     QVERIFY2(second.waitForExit(), qPrintable(second.error()));
-    QTRY_COMPARE_WITH_TIMEOUT(editorPorts(), first, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(editorPorts(), first, 60000);
 }
 
 // Pick slot 3 in the scene menu, change voice A's transposition in its number field, and save the scene
@@ -248,7 +248,7 @@ void TestEditorRoads::arrangeTheSetlistAndUpload()
                            QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
     QList<QString> after = before;
     after[9] = QStringLiteral("4 Legato Lead");
-    QTRY_COMPARE_WITH_TIMEOUT(PresetFiles::setlist(m_editor->setlistFile()), after, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(PresetFiles::setlist(m_editor->setlistFile()), after, 60000);
     QVERIFY(!m_editor->screenshot(setlist, QStringLiteral("road-setlist")).isEmpty());
 
     // The setlist window stands over the front panel: close it before reaching for the update button.
@@ -325,7 +325,7 @@ void TestEditorRoads::deviceKeysReachTheGeneralOutput()
     QVERIFY2(untilAllEnded(deviceHeard, first),
              qPrintable(QStringLiteral("the device heard [%1]\n%2").arg(shown(first), logTail())));
     QVERIFY2(listener.listenBeside(kExpanderInput, &error), qPrintable(error));
-    QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 60000);
     // A key plays again only after the engine's latches re-arm, 80 ms after its last press.
     QTest::qWait(250);
 

@@ -17,8 +17,8 @@ namespace {
 
 const QString kChangedTitle = QStringLiteral("File Changed");
 const QString kRefusedTitle = QStringLiteral("Presets Not Saved");
-const QString kQuestionTitle = QStringLiteral("Unsaved Changes");
 
+using WindowRoads::closeDiscardingEdits;
 using WindowRoads::editScene;
 using WindowRoads::kEdit;
 using WindowRoads::kNoMidi;
@@ -96,6 +96,8 @@ WId TestFileRoads::placeSceneInSetlist(EditorProcess& editor, WId window)
 void TestFileRoads::giveUpTheSaveDialog(EditorProcess& editor, WId dialog)
 {
     QVERIFY(editor.isShown(dialog));
+    // The dialog has the keys again once the box over it is gone.
+    QVERIFY2(editor.waitForFocus(dialog), qPrintable(editor.error()));
     QVERIFY(editor.key({QStringLiteral("Escape")}));
     QVERIFY(editor.waitUntilGone(dialog));
 }
@@ -237,11 +239,7 @@ void TestFileRoads::writeOverAChangedFileAsks()
             QCOMPARE(PresetFiles::read(file), theirs);
             giveUpTheSaveDialog(editor, dialog);
             // The edits stay in the editor: the close asks about them.
-            QVERIFY(editor.close(window));
-            const WId question = editor.waitForWindow(kQuestionTitle);
-            QVERIFY2(question, qPrintable(log(editor)));
-            QTest::qWait(300); // the first frame
-            QVERIFY(editor.key({QStringLiteral("alt+d")}));
+            QVERIFY2(closeDiscardingEdits(editor, window), qPrintable(log(editor) + editor.error()));
         }
         QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
         if (writeOver)
@@ -314,11 +312,7 @@ void TestFileRoads::movedFolderUsedByASecondEditorIsNotWrittenOver()
     giveUpTheSaveDialog(editor, dialog);
 
     // The edits stay; discarding them at the close writes nothing either.
-    QVERIFY(editor.close(window));
-    const WId question = editor.waitForWindow(kQuestionTitle);
-    QVERIFY2(question, qPrintable(log(editor)));
-    QTest::qWait(300); // the first frame
-    QVERIFY(editor.key({QStringLiteral("alt+d")}));
+    QVERIFY2(closeDiscardingEdits(editor, window), qPrintable(log(editor) + editor.error()));
     QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
     QCOMPARE(PresetFiles::read(editor.presetFile()), othersWork);
 }

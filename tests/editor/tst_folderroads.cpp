@@ -22,8 +22,8 @@
 namespace {
 
 const QString kBoxTitle = QStringLiteral("Tarsin Editor");
-const QString kQuestionTitle = QStringLiteral("Unsaved Changes");
 
+using WindowRoads::closeDiscardingEdits;
 using WindowRoads::editScene;
 using WindowRoads::kEdit;
 using WindowRoads::kNoMidi;
@@ -133,7 +133,7 @@ void TestFolderRoads::removedFolderIsMadeAgainBySave()
     QVERIFY2(dialog, qPrintable(log(editor)));
     QVERIFY(editor.waitUntilGone(dialog));
     QTRY_COMPARE(PresetFiles::changes(document, PresetFiles::read(editor.presetFile())), kEdit);
-    QVERIFY2(editor.waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[0\\]$")), 5000,
+    QVERIFY2(editor.waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[0\\]$")), 60000,
                                 from) >= 0,
              qPrintable(log(editor)));
     QCOMPARE(lockedBy(lockOf(editor)), editor.processId());
@@ -173,14 +173,14 @@ void TestFolderRoads::movedFolderTakenByAnotherEditorRefusesTheSave()
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
                                {QStringLiteral("windowraise"), QString::number(window)}),
              0);
-    QVERIFY(QTest::qWaitFor([&] { return editor.isStackedAbove(window, otherWindow); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return editor.isStackedAbove(window, otherWindow); }, 60000));
     const WId dialog = saveFromDialog(editor, window, m_panel);
     QVERIFY2(dialog, qPrintable(log(editor)));
-    const WId box = editor.waitForWindow(kBoxTitle, 20000, {window, dialog});
+    const WId box = editor.waitForWindow(kBoxTitle, 120000, {window, dialog});
     QVERIFY2(box, qPrintable(log(editor)));
-    QTest::qWait(300); // the first frame
-    QVERIFY(!editor.screenshot(box, QStringLiteral("save-into-folder-of-another-editor")).isEmpty());
+    // Read first: a box that has answered has drawn itself, and its picture shows it whole.
     const QString shown = editor.boxText(box);
+    QVERIFY(!editor.screenshot(box, QStringLiteral("save-into-folder-of-another-editor")).isEmpty());
     QVERIFY2(shown.contains(QStringLiteral("the Tarsin editor in process %1 works on the presets in %2 now")
                                 .arg(other.processId())
                                 .arg(editor.dataFolder())),
@@ -191,17 +191,15 @@ void TestFolderRoads::movedFolderTakenByAnotherEditorRefusesTheSave()
     QVERIFY(editor.waitUntilGone(box));
     // The dialog stays with what it holds, for another try; Escape gives it up.
     QVERIFY(editor.isShown(dialog));
+    QVERIFY2(editor.waitForFocus(dialog), qPrintable(editor.error()));
     QVERIFY(editor.key({QStringLiteral("Escape")}));
     QVERIFY(editor.waitUntilGone(dialog));
     QCOMPARE(PresetFiles::read(editor.presetFile()), othersDocument);
     QCOMPARE(lockedBy(lockOf(editor)), other.processId());
 
     // The edits stay: the close asks. Discarding them ends the editor, whatever its quit then says.
-    QVERIFY(editor.close(window));
-    const WId question = editor.waitForWindow(kQuestionTitle);
-    QVERIFY2(question, qPrintable(log(editor)));
-    QTest::qWait(300); // the first frame
-    QVERIFY(editor.key({QStringLiteral("alt+d")}));
+    const WId question = closeDiscardingEdits(editor, window);
+    QVERIFY2(question, qPrintable(log(editor) + editor.error()));
     QVERIFY(QTest::qWaitFor(
         [&] {
             if (const WId said = editor.waitForWindow(kBoxTitle, 200, {window, question, dialog}))
@@ -356,11 +354,11 @@ void TestFolderRoads::lockKindsAreJudged()
     }
     const WId box = editor.waitForWindow(kBoxTitle);
     QVERIFY2(box, qPrintable(log(editor)));
-    QTest::qWait(300); // the first frame
+    // Read first: a box that has answered has drawn itself, and its picture shows it whole.
+    const QString shown = editor.boxText(box);
     QString screenshot = QStringLiteral("lock-") + QString::fromLatin1(QTest::currentDataTag());
     screenshot.replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
     QVERIFY(!editor.screenshot(box, screenshot).isEmpty());
-    const QString shown = editor.boxText(box);
     said.replace(QStringLiteral("<holder>"), QString::number(holder));
     QVERIFY2(shown.contains(QRegularExpression(said, QRegularExpression::DotMatchesEverythingOption)),
              qPrintable(said + QLatin1Char('\n') + shown + QLatin1Char('\n') + editor.error()));

@@ -154,7 +154,7 @@ void TestMainWindow::quitKeepsTheWindowWhenTheSaveIsRefused()
     MainWindow window;
     window.show();
     // A user closes a window they see; the editor holds its file-problem boxes until the window shows.
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, 60000));
     QVERIFY(window.presets().scene());
     window.presets()
         .scene()
@@ -179,8 +179,9 @@ void TestMainWindow::quitKeepsTheWindowWhenTheSaveIsRefused()
     });
     answer.start(20);
     QVERIFY(!window.close());
-    // The box that says why comes once the window has shown (at once, when it had).
-    QTRY_VERIFY2(boxes.size() >= 2, qPrintable(boxes.join(QLatin1Char(','))));
+    // The box that says why comes once the window has shown (at once, when it had), which under the
+    // sanitizers on a loaded machine can be late.
+    QTRY_VERIFY2_WITH_TIMEOUT(boxes.size() >= 2, qPrintable(boxes.join(QLatin1Char(','))), 60000);
     answer.stop();
 
     QCOMPARE(boxes.value(0), QStringLiteral("Unsaved Changes"));

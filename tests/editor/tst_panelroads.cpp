@@ -108,8 +108,9 @@ void TestPanelRoads::renameShowsTheNewEntryOnThePanel()
     QTRY_COMPARE(panel.sceneShown(editor, mainWindow, texts), before);
 
     QVERIFY(editor.click(mainWindow, onPanel(editor, mainWindow, QStringLiteral("saveButton"))));
-    const WId dialog = editor.waitForWindowOfSize(EditorWindows::kDialog, 10000);
+    const WId dialog = editor.waitForWindowOfSize(EditorWindows::kDialog);
     QVERIFY2(dialog, qPrintable(log(editor)));
+    QVERIFY2(editor.waitForFocus(dialog), qPrintable(editor.error()));
     // The proposed name is selected: typing replaces it.
     QVERIFY(editor.type(QStringLiteral("My Chords")));
     QVERIFY(editor.key({QStringLiteral("Return")}));
@@ -212,7 +213,7 @@ void TestPanelRoads::startupBoxStandsOverTheWindow()
     // among them.
     QVERIFY2(editor.geometry(window).width() >= 618 && editor.geometry(window).height() >= 720,
              qPrintable(editor.boxText(window) + log(editor)));
-    const WId box = editor.waitForWindow(kBoxTitle, 20000, {window});
+    const WId box = editor.waitForWindow(kBoxTitle, 120000, {window});
     QVERIFY2(box, qPrintable(log(editor)));
     QCOMPARE(editor.transientFor(box), window);
 
@@ -225,7 +226,7 @@ void TestPanelRoads::startupBoxStandsOverTheWindow()
             shown = editor.geometry(box);
             return main.contains(shown.center());
         },
-        5000);
+        60000);
     QVERIFY2(over, qPrintable(QStringLiteral("box at %1, main window at %2").arg(text(shown), text(main))));
     QVERIFY(editor.isStackedAbove(box, window));
     if (!screenshot.isEmpty())

@@ -297,8 +297,6 @@ WId EditorProcess::mainWindow(int timeoutMs)
             return main != 0 || !isRunning();
         },
         timeoutMs);
-    if (main)
-        QTest::qWait(300); // the first frame
     return main;
 }
 
@@ -333,8 +331,6 @@ WId EditorProcess::waitForWindowOfSize(QSize size, int timeoutMs)
             return !isRunning();
         },
         timeoutMs);
-    if (found)
-        QTest::qWait(300); // the first frame
     return found;
 }
 
@@ -344,6 +340,34 @@ bool EditorProcess::isShown(WId window)
         if (shown.id == window)
             return true;
     }
+    return false;
+}
+
+bool EditorProcess::waitForFocus(WId window, int timeoutMs)
+{
+    const auto focused = [window] {
+        XConnection x;
+        if (!x.isValid())
+            return false;
+        xcb_get_input_focus_reply_t* reply =
+            xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr);
+        xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+        free(reply);
+        // The focus may rest on a child of the window. None and PointerRoot are no window.
+        xcb_window_t root = XCB_WINDOW_NONE;
+        xcb_window_t parent = XCB_WINDOW_NONE;
+        while (focus != XCB_WINDOW_NONE && focus != XCB_INPUT_FOCUS_POINTER_ROOT) {
+            if (focus == xcb_window_t(window))
+                return true;
+            if (!x.tree(focus, &root, &parent) || focus == root)
+                return false;
+            focus = parent;
+        }
+        return false;
+    };
+    if (QTest::qWaitFor([&] { return focused() || !isRunning(); }, timeoutMs) && focused())
+        return true;
+    m_error = QStringLiteral("window %1 did not get the keyboard focus").arg(window);
     return false;
 }
 

@@ -66,28 +66,34 @@ public:
     // What the editor printed (standard output and its log), one entry a line.
     QStringList lines();
     // Waits until a line printed after `from` (an index into lines()) matches; returns its index or -1.
-    int waitForLine(const QRegularExpression& pattern, int timeoutMs = 30000, int from = 0);
+    int waitForLine(const QRegularExpression& pattern, int timeoutMs = 60000, int from = 0);
     int lineCount() { return lines().size(); }
 
     // The editor's visible top-level windows, and its main window once shown (0 after the timeout). The
     // bounds of the waits for what comes at start and at the end are wide: under the sanitizers on a loaded
-    // machine the editor took past 30 s to show its window.
+    // machine the editor took past 30 s to show its window. A window is shown once mapped: the editor takes
+    // its first frame's events before any click or key that follows, since the X server sends a window's
+    // events in order, but a picture taken at once may come before that frame.
     QList<Window> windows();
     WId mainWindow(int timeoutMs = 120000);
     // The first visible window of the editor whose title contains `title`, other than those in `except`
     // (0 after the timeout). Every window's title ends in the application's name, so a message box titled
     // only by it is told from the editor's own windows by leaving those out.
     WId waitForWindow(const QString& title, int timeoutMs = 120000, const QList<WId>& except = {});
-    // The first visible window of the editor of exactly this size, once it has drawn its first frame (0
-    // after the timeout): the dialogs and the setlist window have fixed sizes (see EditorWindows).
-    WId waitForWindowOfSize(QSize size, int timeoutMs = 20000);
+    // The first visible window of the editor of exactly this size (0 after the timeout): the dialogs and the
+    // setlist window have fixed sizes (see EditorWindows).
+    WId waitForWindowOfSize(QSize size, int timeoutMs = 120000);
     bool isShown(WId window);
+    // Waits until the window holds the keyboard focus, which the editor gives a dialog or a box once it is
+    // shown: keys pressed before that go to whatever window had the focus, or lay under the pointer.
+    //   QVERIFY(editor.waitForFocus(question) && editor.key({QStringLiteral("alt+d")}));
+    bool waitForFocus(WId window, int timeoutMs = 120000);
     // What a message box says, as a user reads it: the box is given the keyboard focus and copies itself
     // with Ctrl+C, and the test reads the clipboard of its display. One line each for the title, the text,
     // the informative text and the buttons' labels (separated by three blanks); empty when nothing came.
-    QString boxText(WId box, int timeoutMs = 10000);
+    QString boxText(WId box, int timeoutMs = 60000);
     // Waits until the window is no longer shown.
-    bool waitUntilGone(WId window, int timeoutMs = 10000);
+    bool waitUntilGone(WId window, int timeoutMs = 60000);
     QRect geometry(WId window);
     // Where the central widget, the front panel, starts in the main window: below the menu bar.
     QPoint frontPanelOrigin(WId mainWindow);
@@ -104,7 +110,7 @@ public:
                    int maxSteps = 60);
     bool key(const QStringList& keys);
     // Clicks a menu and waits until its popup shows, so that the keys that follow reach the popup.
-    bool openMenu(WId window, QPoint at, int timeoutMs = 10000);
+    bool openMenu(WId window, QPoint at, int timeoutMs = 60000);
     bool type(const QString& text);
 
     // A picture of the window as the X server shows it, and the same saved as <name>.png in the screenshot

@@ -61,7 +61,7 @@ inline bool editScene(EditorProcess& editor, WId window, const FrontPanelMap& pa
     return editor.click(window, editor.frontPanelOrigin(window) +
                                     panel.center(QStringLiteral("voiceSettingsA/transpNumEdit"))) &&
            editor.type(QStringLiteral("5")) && editor.key({QStringLiteral("Return")}) &&
-           editor.waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), 10000,
+           editor.waitForLine(QRegularExpression(QStringLiteral("^slotPadDirty\\[0\\]\\[1\\]$")), 60000,
                               from) >= 0;
 }
 
@@ -71,11 +71,18 @@ inline WId saveFromDialog(EditorProcess& editor, WId window, const FrontPanelMap
 {
     if (!editor.click(window, editor.frontPanelOrigin(window) + panel.center(QStringLiteral("saveButton"))))
         return 0;
-    const WId dialog = editor.waitForWindowOfSize(EditorWindows::kDialog, 10000);
-    if (!dialog)
+    const WId dialog = editor.waitForWindowOfSize(EditorWindows::kDialog);
+    return dialog && editor.waitForFocus(dialog) && editor.key({QStringLiteral("Return")}) ? dialog : 0;
+}
+
+// Closes the main window of an editor that holds unsaved edits and discards them in the question the close
+// asks (alt+d); returns the question, 0 when it did not come or could not be answered.
+inline WId closeDiscardingEdits(EditorProcess& editor, WId window)
+{
+    if (!editor.close(window))
         return 0;
-    QTest::qWait(300); // the first frame
-    return editor.key({QStringLiteral("Return")}) ? dialog : 0;
+    const WId question = editor.waitForWindow(QStringLiteral("Unsaved Changes"));
+    return question && editor.waitForFocus(question) && editor.key({QStringLiteral("alt+d")}) ? question : 0;
 }
 
 } // namespace WindowRoads
