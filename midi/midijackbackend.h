@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <jack/types.h>
+#include <sys/types.h>
 
 // The JACK backend (JACK servers and PipeWire's JACK). Devices are JACK clients, entities and endpoints
 // their MIDI ports: another client's output ports are sources, its input ports destinations.
@@ -111,12 +112,18 @@ public:
     static constexpr size_t kReceiveRingBytes = 1 << 20;
     static constexpr int kReconnectMs = 250;
     static constexpr int kStalledMs = 2000;
+    // How long, and at what pace, a new client waits for the threads of one whose server has gone to end.
+    static constexpr int kDeadThreadsMs = 10000;
+    static constexpr int kDeadThreadsPollMs = 20;
 
 #ifdef TARSIN_JACK_STALL_POINT
     // Test builds only: the shutdown callback calls this once it has marked its client dead, before it
     // touches anything else (`done` false), where a test may hold libjack's thread, and as it returns
     // (`done` true).
     static inline void (*shutdownStallPoint)(bool done) = nullptr;
+    // Test builds only: the reconnecting thread calls this at the start of each round, before it waits
+    // or tries to open a client.
+    static inline void (*reconnectPoint)() = nullptr;
 #endif
 
 #ifdef TARSIN_JACK_STALL_POINT
@@ -146,6 +153,10 @@ private:
         MidiJackSlots* table = nullptr; // owned by the backend, kept with the link after the server has gone
         std::mutex ownerMutex;
         MidiJackBackend* owner = nullptr;
+        // libjack's threads that called the callbacks: its notification thread, and the one that ran the
+        // shutdown callback (see reconnectLoop).
+        std::atomic<pid_t> notificationThread{0};
+        std::atomic<pid_t> shutdownThread{0};
     };
     // The reconnecting thread's and the backend's common state: the thread never touches the backend.
     struct Reconnect
@@ -157,6 +168,7 @@ private:
         MidiJackBackend* backend = nullptr; // only handed back to the main thread, never used by the thread
         QObject* receiver = nullptr;        // the backend's notifier, until the backend ends
         jack_client_t* stalled = nullptr; // a client the server stopped running: closed before the first try
+        std::vector<pid_t> deadThreads;   // of a client whose server has gone: ended before the first try
         Link* opened = nullptr;           // a client that answered, for the main thread
         std::unique_ptr<MidiJackSlots> openedTable;
     };
