@@ -40,10 +40,12 @@
 //
 // When the server goes, the backend says so (serverRunning()) with a setup change, and a thread of its own
 // tries every kReconnectMs to open a new client, never starting a server: libjack may block on a server
-// that hangs, which the main thread must never do. Once one answers, the main thread takes the new client
-// over, registers our ports on it again and announces a setup change, so that the port lists find the
-// devices of the new server as at a replug. The dead client, its slot table and what its callbacks reach
-// stay as they were for the rest of the process, since libjack may still call into them.
+// that hangs, which the main thread must never do. Its first try waits until the dead client's threads
+// have ended (libjack's clean-up of that client, at the first open, would cancel them wherever they are).
+// Once one answers, the main thread takes the new client over, registers our ports on it again and
+// announces a setup change, so that the port lists find the devices of the new server as at a replug.
+// The dead client, its slot table and what its callbacks reach stay as they were for the rest of the
+// process, since libjack may still call into them.
 //
 // A server may also stop running our client while it runs on (a synchronous server that dropped it from
 // its graph, say): what is sent then would wait in the rings for good. A send or a refresh that finds the
