@@ -13,10 +13,14 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <utility>
 
 namespace {
@@ -32,6 +36,11 @@ jack_client_t* openQuietly(const QString& clientName, jack_status_t* status)
     jack_client_t* client = jack_client_open(clientName.toUtf8().constData(), JackNoStartServer, status);
     MidiJackErrorLog::install();
     return client;
+}
+
+bool threadRuns(pid_t thread)
+{
+    return thread != 0 && ::access(("/proc/self/task/" + std::to_string(thread)).c_str(), F_OK) == 0;
 }
 
 } // namespace
@@ -205,6 +214,7 @@ bool MidiJackBackend::serverRunning() const
 void MidiJackBackend::portRegistrationCallback(quint32 port, int registered, void* arg)
 {
     auto* link = static_cast<Link*>(arg);
+    link->notificationThread.store(::gettid(), std::memory_order_relaxed);
     jack_port_t* p = jack_port_by_id(link->client, port);
     if (p == nullptr || jack_port_is_mine(link->client, p))
         return;
@@ -235,6 +245,7 @@ void MidiJackBackend::clientRegistrationCallback(const char* name, int registere
 {
     // A client that closes takes its ports off the list without announcing them one by one.
     auto* link = static_cast<Link*>(arg);
+    link->notificationThread.store(::gettid(), std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(link->ownerMutex);
     if (link->owner)
         link->owner->announce(registered ? Announcement::ClientRegistered : Announcement::ClientUnregistered,
@@ -259,6 +270,7 @@ void MidiJackBackend::shutdownCallback(void* arg)
     // The backend may be ending meanwhile: it sees the link dead and keeps the link and the slot table
     // (which the process thread may still be in), and it is reached only through the link's owner.
     auto* link = static_cast<Link*>(arg);
+    link->shutdownThread.store(::gettid());
     link->dead.store(true);
 #ifdef TARSIN_JACK_STALL_POINT
     if (shutdownStallPoint)
@@ -329,6 +341,8 @@ void MidiJackBackend::startReconnecting(jack_client_t* stalled)
     reconnect_ = std::make_shared<Reconnect>();
     reconnect_->backend = this;
     reconnect_->stalled = stalled;
+    if (stalled == nullptr)
+        reconnect_->deadThreads = {link_->notificationThread.load(), link_->shutdownThread.load()};
     {
         std::lock_guard<std::mutex> lock(notifierMutex_);
         reconnect_->receiver = notifier_.get();
@@ -347,7 +361,31 @@ void MidiJackBackend::reconnectLoop(std::shared_ptr<Reconnect> state, QString cl
         jack_client_close(stalled);
         lock.lock();
     }
+    // The dead client's threads may still be inside libjack's shutdown. The first open cleans that client
+    // up and cancels its threads wherever they are, and one cancelled while it holds a lock of libjack's
+    // leaves every later open that reaches a server waiting on that lock for good. They end on their own
+    // once they have seen the server's end, so the first try waits for that, though not for ever.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadThreadsMs);
+    while (!state->stop && std::any_of(state->deadThreads.begin(), state->deadThreads.end(), threadRuns)) {
+#ifdef TARSIN_JACK_STALL_POINT
+        if (reconnectPoint)
+            reconnectPoint();
+#endif
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            qCWarning(lcMidi,
+                      "JACK: a thread of the client whose server has gone still runs after %d ms; the "
+                      "editor tries to connect anyway",
+                      kDeadThreadsMs);
+            break;
+        }
+        state->wake.wait_for(lock, std::chrono::milliseconds(kDeadThreadsPollMs),
+                             [&] { return state->stop; });
+    }
     while (!state->stop) {
+#ifdef TARSIN_JACK_STALL_POINT
+        if (reconnectPoint)
+            reconnectPoint();
+#endif
         lock.unlock();
         std::unique_ptr<MidiJackSlots> table;
         jack_status_t status;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <jack/types.h>
+#include <sys/types.h>
 
 // The JACK backend (JACK servers and PipeWire's JACK). Devices are JACK clients, entities and endpoints
 // their MIDI ports: another client's output ports are sources, its input ports destinations.
@@ -39,10 +40,12 @@
 //
 // When the server goes, the backend says so (serverRunning()) with a setup change, and a thread of its own
 // tries every kReconnectMs to open a new client, never starting a server: libjack may block on a server
-// that hangs, which the main thread must never do. Once one answers, the main thread takes the new client
-// over, registers our ports on it again and announces a setup change, so that the port lists find the
-// devices of the new server as at a replug. The dead client, its slot table and what its callbacks reach
-// stay as they were for the rest of the process, since libjack may still call into them.
+// that hangs, which the main thread must never do. Its first try waits until the dead client's threads
+// have ended (libjack's clean-up of that client, at the first open, would cancel them wherever they are).
+// Once one answers, the main thread takes the new client over, registers our ports on it again and
+// announces a setup change, so that the port lists find the devices of the new server as at a replug.
+// The dead client, its slot table and what its callbacks reach stay as they were for the rest of the
+// process, since libjack may still call into them.
 //
 // A server may also stop running our client while it runs on (a synchronous server that dropped it from
 // its graph, say): what is sent then would wait in the rings for good. A send or a refresh that finds the
@@ -111,12 +114,18 @@ public:
     static constexpr size_t kReceiveRingBytes = 1 << 20;
     static constexpr int kReconnectMs = 250;
     static constexpr int kStalledMs = 2000;
+    // How long, and at what pace, a new client waits for the threads of one whose server has gone to end.
+    static constexpr int kDeadThreadsMs = 10000;
+    static constexpr int kDeadThreadsPollMs = 20;
 
 #ifdef TARSIN_JACK_STALL_POINT
     // Test builds only: the shutdown callback calls this once it has marked its client dead, before it
     // touches anything else (`done` false), where a test may hold libjack's thread, and as it returns
     // (`done` true).
     static inline void (*shutdownStallPoint)(bool done) = nullptr;
+    // Test builds only: the reconnecting thread calls this at the start of each round, before it waits
+    // or tries to open a client.
+    static inline void (*reconnectPoint)() = nullptr;
 #endif
 
 #ifdef TARSIN_JACK_STALL_POINT
@@ -146,6 +155,10 @@ private:
         MidiJackSlots* table = nullptr; // owned by the backend, kept with the link after the server has gone
         std::mutex ownerMutex;
         MidiJackBackend* owner = nullptr;
+        // libjack's threads that called the callbacks: its notification thread, and the one that ran the
+        // shutdown callback (see reconnectLoop).
+        std::atomic<pid_t> notificationThread{0};
+        std::atomic<pid_t> shutdownThread{0};
     };
     // The reconnecting thread's and the backend's common state: the thread never touches the backend.
     struct Reconnect
@@ -157,6 +170,7 @@ private:
         MidiJackBackend* backend = nullptr; // only handed back to the main thread, never used by the thread
         QObject* receiver = nullptr;        // the backend's notifier, until the backend ends
         jack_client_t* stalled = nullptr; // a client the server stopped running: closed before the first try
+        std::vector<pid_t> deadThreads;   // of a client whose server has gone: ended before the first try
         Link* opened = nullptr;           // a client that answered, for the main thread
         std::unique_ptr<MidiJackSlots> openedTable;
     };

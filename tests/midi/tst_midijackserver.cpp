@@ -22,8 +22,8 @@
 
 namespace {
 
-// Holds libjack's thread in the shutdown callback until the test lets it go, and tells when the callback
-// returned.
+// Holds libjack's thread in the shutdown callback until the test lets it go (where it has marked its client
+// dead, or, with `atReturn`, as it returns), and tells when the callback returned.
 struct ShutdownHold
 {
     static ShutdownHold& instance()
@@ -34,18 +34,31 @@ struct ShutdownHold
     static void point(bool done)
     {
         ShutdownHold& self = instance();
-        if (done) {
-            self.returned.store(true);
-            return;
+        if (done == self.atReturn.load()) {
+            self.holding.store(true);
+            while (self.armed.load() && !self.released.load())
+                ::usleep(200);
         }
-        self.holding.store(true);
-        while (self.armed.load() && !self.released.load())
-            ::usleep(200);
+        if (done)
+            self.returned.store(true);
+    }
+    void reset()
+    {
+        for (std::atomic<bool>* flag : {&armed, &atReturn, &holding, &released, &returned})
+            flag->store(false);
     }
     std::atomic<bool> armed{false};
+    std::atomic<bool> atReturn{false};
     std::atomic<bool> holding{false};
     std::atomic<bool> released{false};
     std::atomic<bool> returned{false};
+};
+
+// Counts the reconnecting thread's rounds.
+struct ReconnectRounds
+{
+    static void point() { count.fetch_add(1); }
+    static inline std::atomic<int> count{0};
 };
 
 struct Notifications
@@ -128,6 +141,7 @@ private slots:
         if (!JackServer::installed())
             QSKIP("jackd is not installed (Debian package jackd2): the JACK server tests cannot run here");
         MidiJackBackend::shutdownStallPoint = &ShutdownHold::point;
+        MidiJackBackend::reconnectPoint = &ReconnectRounds::point;
     }
 
     // Stopped, the server takes the backend's endpoints with it; started again, it gets the backend's ports
@@ -243,6 +257,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hold.returned.load(), 20000);
         hold.armed.store(false);
         QCOMPARE(notified, 0);
+    }
+
+    // libjack's thread is held as the shutdown callback returns while the reconnecting thread has its first
+    // rounds: let go, the thread ends, and once the server runs again the backend works through a new
+    // client. A first open while that thread is still inside libjack's shutdown has libjack end the thread
+    // there, and every later open that reaches a server waits for good.
+    void reconnectsAfterAShutdownCallbackThatReturnsLate()
+    {
+        JackServer jack;
+        QVERIFY2(jack.start(), qPrintable(jack.error()));
+        std::unique_ptr<MidiJackBackend> backend =
+            JackServer::retrying([] { return MidiJackBackend::open(QStringLiteral("late")); });
+        QVERIFY(backend);
+        int notified = 0;
+        MidiClientRef client = 0;
+        QCOMPARE(backend->createClient("late", &Notifications::count, &notified, &client), int(kMidiOk));
+        MidiObjectRef own = 0;
+        QCOMPARE(backend->createSource(client, "own out", &own), int(kMidiOk));
+
+        ShutdownHold& hold = ShutdownHold::instance();
+        hold.reset();
+        hold.atReturn.store(true);
+        hold.armed.store(true);
+        struct Disarm
+        {
+            ~Disarm() { ShutdownHold::instance().armed.store(false); }
+        } disarmAtTheEnd;
+        ReconnectRounds::count.store(0);
+        jack.stopProcess();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.holding.load(), 20000);
+        // The setup change is posted before the hold: the main thread starts the reconnecting thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!backend->serverRunning() && ReconnectRounds::count.load() >= 3, 20000);
+        hold.released.store(true);
+
+        notified = 0;
+        QVERIFY2(jack.startAgain(), qPrintable(jack.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(backend->serverRunning() && notified > 0, 20000);
+        QVERIFY(hold.returned.load());
+        QCOMPARE(backend->ownPortNames(), QStringList{"own out"});
+        quint8 note[] = {0x90, 60, 100};
+        QCOMPARE(backend->sourceSend(own, note, 3), int(kMidiOk));
     }
 };
 
