@@ -120,6 +120,26 @@ private:
     QStringList lines_;
 };
 
+// A server of the test's own and, on it, a backend with a client of `name` and a source of its own, "own
+// out". The backend ends before the server.
+struct ServedBackend
+{
+    JackServer jack;
+    std::unique_ptr<MidiJackBackend> backend;
+    int notified = 0;
+    MidiClientRef client = 0;
+    MidiObjectRef own = 0;
+
+    void open(const char* name)
+    {
+        QVERIFY2(jack.start(), qPrintable(jack.error()));
+        backend = JackServer::retrying([name] { return MidiJackBackend::open(QString::fromLatin1(name)); });
+        QVERIFY(backend);
+        QCOMPARE(backend->createClient(name, &Notifications::count, &notified, &client), int(kMidiOk));
+        QCOMPARE(backend->createSource(client, "own out", &own), int(kMidiOk));
+    }
+};
+
 bool lists(MidiJackBackend& backend, const QString& name)
 {
     for (const MidiObjectRef source : backend.sources()) {
@@ -148,45 +168,39 @@ private slots:
     // back under their names, and a device on it is listed.
     void aServerThatComesBackIsUsedAgain()
     {
-        JackServer jack;
-        QVERIFY2(jack.start(), qPrintable(jack.error()));
-        std::unique_ptr<MidiJackBackend> backend =
-            JackServer::retrying([] { return MidiJackBackend::open(QStringLiteral("returning")); });
-        QVERIFY(backend);
-        int notified = 0;
-        MidiClientRef client = 0;
-        QCOMPARE(backend->createClient("returning", &Notifications::count, &notified, &client), int(kMidiOk));
+        ServedBackend s;
+        s.open("returning");
+        if (QTest::currentTestFailed())
+            return;
         MidiPortRef input = 0;
-        QCOMPARE(backend->createInputPort(client, "device in", ignore, nullptr, &input), int(kMidiOk));
-        MidiObjectRef own = 0;
-        QCOMPARE(backend->createSource(client, "own out", &own), int(kMidiOk));
-        QVERIFY(backend->serverRunning());
+        QCOMPARE(s.backend->createInputPort(s.client, "device in", ignore, nullptr, &input), int(kMidiOk));
+        QVERIFY(s.backend->serverRunning());
         {
             Peer peer;
             QVERIFY(JackServer::retrying([&] { return peer.open(); }));
-            QTRY_VERIFY(lists(*backend, QStringLiteral("out")));
+            QTRY_VERIFY(lists(*s.backend, QStringLiteral("out")));
         }
 
         for (int round = 0; round < 2; ++round) {
-            notified = 0;
-            jack.stopProcess();
-            QTRY_VERIFY_WITH_TIMEOUT(!backend->serverRunning() && notified > 0, 20000);
-            QVERIFY(backend->sources().isEmpty());
+            s.notified = 0;
+            s.jack.stopProcess();
+            QTRY_VERIFY_WITH_TIMEOUT(!s.backend->serverRunning() && s.notified > 0, 20000);
+            QVERIFY(s.backend->sources().isEmpty());
             quint8 note[] = {0x90, 60, 100};
-            QCOMPARE(backend->sourceSend(own, note, 3), int(kMidiNoServer));
+            QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiNoServer));
 
-            notified = 0;
-            QVERIFY2(jack.startAgain(), qPrintable(jack.error()));
-            QTRY_VERIFY_WITH_TIMEOUT(backend->serverRunning() && notified > 0, 20000);
-            QCOMPARE(backend->ownPortNames(), (QStringList{"device in", "own out"}));
-            QCOMPARE(backend->sourceSend(own, note, 3), int(kMidiOk));
+            s.notified = 0;
+            QVERIFY2(s.jack.startAgain(), qPrintable(s.jack.error()));
+            QTRY_VERIFY_WITH_TIMEOUT(s.backend->serverRunning() && s.notified > 0, 20000);
+            QCOMPARE(s.backend->ownPortNames(), (QStringList{"device in", "own out"}));
+            QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiOk));
             Peer peer;
             QVERIFY(JackServer::retrying([&] { return peer.open(); }));
-            QTRY_VERIFY(lists(*backend, QStringLiteral("out")));
+            QTRY_VERIFY(lists(*s.backend, QStringLiteral("out")));
         }
-        QCOMPARE(backend->disposePort(input), int(kMidiOk));
-        QCOMPARE(backend->disposeEndpoint(own), int(kMidiOk));
-        QCOMPARE(backend->ownPortNames(), QStringList());
+        QCOMPARE(s.backend->disposePort(input), int(kMidiOk));
+        QCOMPARE(s.backend->disposeEndpoint(s.own), int(kMidiOk));
+        QCOMPARE(s.backend->ownPortNames(), QStringList());
     }
 
     // The server is held (stopped by a signal, as a server that hangs is) long enough for the backend to see
@@ -195,68 +209,56 @@ private slots:
     // client with its ports registered again.
     void aClientTheServerStopsRunningIsOpenedAgain()
     {
-        JackServer jack;
-        QVERIFY2(jack.start(), qPrintable(jack.error()));
-        std::unique_ptr<MidiJackBackend> backend =
-            JackServer::retrying([] { return MidiJackBackend::open(QStringLiteral("held")); });
-        QVERIFY(backend);
-        int notified = 0;
-        MidiClientRef client = 0;
-        QCOMPARE(backend->createClient("held", &Notifications::count, &notified, &client), int(kMidiOk));
-        MidiObjectRef own = 0;
-        QCOMPARE(backend->createSource(client, "own out", &own), int(kMidiOk));
+        ServedBackend s;
+        s.open("held");
+        if (QTest::currentTestFailed())
+            return;
         quint8 note[] = {0x90, 60, 100};
-        QCOMPARE(backend->sourceSend(own, note, 3), int(kMidiOk));
+        QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiOk));
 
         const QString stalled = QStringLiteral("has not run the editor's client held for \\d+ ms");
         const QString again = QStringLiteral("the editor's client is held again");
         LogLines log;
-        QCOMPARE(::kill(pid_t(jack.processId()), SIGSTOP), 0);
+        QCOMPARE(::kill(pid_t(s.jack.processId()), SIGSTOP), 0);
         // A held server ignores the end that a failure below brings it: it runs again first.
         struct Continue
         {
             pid_t pid;
             ~Continue() { ::kill(pid, SIGCONT); }
-        } continueAtTheEnd{pid_t(jack.processId())};
+        } continueAtTheEnd{pid_t(s.jack.processId())};
         // Sent while the counter stands still; the ones after the report find no client.
-        QTRY_COMPARE_WITH_TIMEOUT(backend->sourceSend(own, note, 3), int(kMidiNoServer),
+        QTRY_COMPARE_WITH_TIMEOUT(s.backend->sourceSend(s.own, note, 3), int(kMidiNoServer),
                                   MidiJackBackend::kStalledMs * 10);
-        QCOMPARE(backend->sourceSend(own, note, 3), int(kMidiNoServer));
-        QVERIFY(backend->serverRunning());
-        notified = 0;
-        QCOMPARE(::kill(pid_t(jack.processId()), SIGCONT), 0);
+        QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiNoServer));
+        QVERIFY(s.backend->serverRunning());
+        s.notified = 0;
+        QCOMPARE(::kill(pid_t(s.jack.processId()), SIGCONT), 0);
 
-        QTRY_VERIFY_WITH_TIMEOUT(log.count(again) == 1 && notified > 0, 30000);
-        QCOMPARE(backend->ownPortNames(), QStringList{"own out"});
-        QCOMPARE(backend->sourceSend(own, note, 3), int(kMidiOk));
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(again) == 1 && s.notified > 0, 30000);
+        QCOMPARE(s.backend->ownPortNames(), QStringList{"own out"});
+        QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiOk));
         QCOMPARE(log.count(stalled), 1);
-        QVERIFY(backend->serverRunning());
+        QVERIFY(s.backend->serverRunning());
     }
 
     // The backend is destroyed while libjack's thread is held in the shutdown callback, after it marked the
     // client dead: let go, the callback ends without touching the destroyed backend.
     void destroyedWhileTheShutdownCallbackRuns()
     {
-        JackServer jack;
-        QVERIFY2(jack.start(), qPrintable(jack.error()));
-        std::unique_ptr<MidiJackBackend> backend =
-            JackServer::retrying([] { return MidiJackBackend::open(QStringLiteral("ending")); });
-        QVERIFY(backend);
-        int notified = 0;
-        MidiClientRef client = 0;
-        QCOMPARE(backend->createClient("ending", &Notifications::count, &notified, &client), int(kMidiOk));
-        MidiObjectRef own = 0;
-        QCOMPARE(backend->createSource(client, "own out", &own), int(kMidiOk));
+        ServedBackend s;
+        s.open("ending");
+        if (QTest::currentTestFailed())
+            return;
 
         ShutdownHold& hold = ShutdownHold::instance();
         hold.armed.store(true);
-        jack.stopProcess();
+        s.jack.stopProcess();
         QTRY_VERIFY_WITH_TIMEOUT(hold.holding.load(), 20000);
-        backend.reset();
+        s.backend.reset();
         hold.released.store(true);
         QTRY_VERIFY_WITH_TIMEOUT(hold.returned.load(), 20000);
         hold.armed.store(false);
-        QCOMPARE(notified, 0);
+        QCOMPARE(s.notified, 0);
     }
 
     // libjack's thread is held as the shutdown callback returns while the reconnecting thread has its first
@@ -265,16 +267,10 @@ private slots:
     // there, and every later open that reaches a server waits for good.
     void reconnectsAfterAShutdownCallbackThatReturnsLate()
     {
-        JackServer jack;
-        QVERIFY2(jack.start(), qPrintable(jack.error()));
-        std::unique_ptr<MidiJackBackend> backend =
-            JackServer::retrying([] { return MidiJackBackend::open(QStringLiteral("late")); });
-        QVERIFY(backend);
-        int notified = 0;
-        MidiClientRef client = 0;
-        QCOMPARE(backend->createClient("late", &Notifications::count, &notified, &client), int(kMidiOk));
-        MidiObjectRef own = 0;
-        QCOMPARE(backend->createSource(client, "own out", &own), int(kMidiOk));
+        ServedBackend s;
+        s.open("late");
+        if (QTest::currentTestFailed())
+            return;
 
         ShutdownHold& hold = ShutdownHold::instance();
         hold.reset();
@@ -285,19 +281,19 @@ private slots:
             ~Disarm() { ShutdownHold::instance().armed.store(false); }
         } disarmAtTheEnd;
         ReconnectRounds::count.store(0);
-        jack.stopProcess();
+        s.jack.stopProcess();
         QTRY_VERIFY_WITH_TIMEOUT(hold.holding.load(), 20000);
         // The setup change is posted before the hold: the main thread starts the reconnecting thread.
-        QTRY_VERIFY_WITH_TIMEOUT(!backend->serverRunning() && ReconnectRounds::count.load() >= 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.backend->serverRunning() && ReconnectRounds::count.load() >= 3, 20000);
         hold.released.store(true);
 
-        notified = 0;
-        QVERIFY2(jack.startAgain(), qPrintable(jack.error()));
-        QTRY_VERIFY_WITH_TIMEOUT(backend->serverRunning() && notified > 0, 20000);
+        s.notified = 0;
+        QVERIFY2(s.jack.startAgain(), qPrintable(s.jack.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(s.backend->serverRunning() && s.notified > 0, 20000);
         QVERIFY(hold.returned.load());
-        QCOMPARE(backend->ownPortNames(), QStringList{"own out"});
+        QCOMPARE(s.backend->ownPortNames(), QStringList{"own out"});
         quint8 note[] = {0x90, 60, 100};
-        QCOMPARE(backend->sourceSend(own, note, 3), int(kMidiOk));
+        QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiOk));
     }
 };
 
