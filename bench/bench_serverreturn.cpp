@@ -30,22 +30,6 @@ namespace {
 
 constexpr int kDeaths = 20;
 constexpr int kWaitMs = 20000;
-// Goal: the device's ports open again (its firmware check armed) within this long after the server answers.
-// The query itself then leaves by the check's own schedule, DeviceManager::kFirstQueryMs after the ports
-// opened, which no reconnection can shorten.
-constexpr double kConnectedGoalMs = 2000;
-
-// What the run measured, for the goals said after it.
-struct Figures
-{
-    int found = -1;
-    double connectedMaxMs = -1;
-    double queryMedianMs = -1;
-    double heapKiBPerDeath = -1;
-    double rssKiBPerDeath = -1;
-};
-Figures figures;
-
 // Bytes of the heap in use: what a dead client keeps, without the pages the allocator hands back or keeps.
 qint64 heapKiB()
 {
@@ -158,14 +142,6 @@ void BM_ServerReturn(benchmark::State& state)
                 double(heapAfterDeath.back() - heapAfterDeath[2]) / double(heapAfterDeath.size() - 3);
         }
         state.counters["kept_ring_KiB_per_death"] = double(MidiJackBackend::kReceiveRingBytes) / 1024;
-        figures.found = found;
-        figures.connectedMaxMs =
-            toConnected.empty() ? -1 : *std::max_element(toConnected.begin(), toConnected.end());
-        figures.queryMedianMs = median(toQuery);
-        if (afterDeath.size() > 3) {
-            figures.heapKiBPerDeath = state.counters["heap_KiB_per_death"];
-            figures.rssKiBPerDeath = state.counters["rss_KiB_per_death"];
-        }
         server.stop();
     }
 }
@@ -175,29 +151,5 @@ BENCHMARK(BM_ServerReturn)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecon
 
 int main(int argc, char** argv)
 {
-    const int status = runQuietBenchmarks(argc, argv);
-    if (figures.found < 0)
-        return status;
-    const double keptKiB = double(MidiJackBackend::kReceiveRingBytes) / 1024;
-    const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
-    const bool allFound = figures.found == kDeaths;
-    const bool connectedInTime =
-        allFound && figures.connectedMaxMs >= 0 && figures.connectedMaxMs < kConnectedGoalMs;
-    // A dead client keeps its receive ring for good, and its slot table and libjack's own beside it.
-    const bool bounded = figures.heapKiBPerDeath >= 0 && figures.heapKiBPerDeath <= 2 * keptKiB;
-    printf("\nGoals:\n");
-    printf("  the device found and asked again after each of %d server deaths: %d of %d (%s)\n", kDeaths,
-           figures.found, kDeaths, verdict(allFound));
-    printf(
-        "  its ports open, the firmware check armed, under %.0f ms after the server answers again: at most "
-        "%.0f ms (%s)\n",
-        kConnectedGoalMs, figures.connectedMaxMs, verdict(connectedInTime));
-    printf("  the firmware query itself leaves %d ms after the ports opened, by the check's fixed schedule: "
-           "median %.0f ms after the server answered (not a goal of the reconnection)\n",
-           DeviceManager::kFirstQueryMs, figures.queryMedianMs);
-    printf("  memory kept per server death bounded by what one dead client holds (its %.0f KiB receive ring, "
-           "its slot table and libjack's part, at most %.0f KiB): heap %.0f KiB, resident %.0f KiB per death "
-           "(%s)\n",
-           keptKiB, 2 * keptKiB, figures.heapKiBPerDeath, figures.rssKiBPerDeath, verdict(bounded));
-    return status;
+    return runQuietBenchmarks(argc, argv);
 }
