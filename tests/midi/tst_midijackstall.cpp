@@ -8,8 +8,10 @@
 #include "jackserver.h"
 #include "midijackbackend.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTest>
+#include <QThread>
 
 #include <jack/jack.h>
 #include <unistd.h>
@@ -317,10 +319,20 @@ private slots:
         QCOMPARE(editor->disposeEndpoint(first), int(kMidiOk)); // parked
 
         jack.stop();
+        // Polled without the event loop: there the backend would take the server's end and start its
+        // reconnecting thread, whose first open has libjack clean the dead client up, which cancels the
+        // held callback.
         MidiObjectRef late = 0;
-        QTRY_COMPARE_WITH_TIMEOUT(editor->createSource(client, "late", &late), int(kMidiNoServer), 10000);
+        int result = kMidiOk;
+        QElapsedTimer waited;
+        waited.start();
+        while ((result = editor->createSource(client, "late", &late)) != kMidiNoServer &&
+               waited.elapsed() < 10000)
+            QThread::msleep(5);
+        QCOMPARE(result, int(kMidiNoServer));
         editor.reset();
-        QVERIFY(Stall::instance().holding());
+        QVERIFY2(Stall::instance().holding(),
+                 Stall::instance().cancelled() ? "the held callback was cancelled" : "the callback left");
         QCOMPARE(requests.total(), 0);
         // Let go, the callback sends on from the message it holds and moves to the next slot.
         const int calls = Stall::instance().calls();
