@@ -2,6 +2,7 @@
 
 #include "devicecommands.h"
 #include "devicelog.h"
+#include "midibackend.h"
 #include "midipacket.h"
 #include "standaloneimage.h"
 #include "sysexdata.h"
@@ -95,6 +96,10 @@ void DeviceManager::appQuitting()
 {
     slotStandalone(1, 0);
     slotTether(0, 0);
+    // Before the editor's ports go: a MIDI server that changes its graph (as their release does) may skip
+    // the device's client in that cycle, and what the cycle carried to it is lost.
+    if (!MidiBackend::instance().flushSysex(kQuitFlushMs))
+        qCWarning(lcDevice, "the device's quit commands had not left after %d ms", kQuitFlushMs);
 }
 
 void DeviceManager::sendMidiTriple(int status, int data1, int data2)

@@ -19,12 +19,14 @@ public:
     static constexpr int kFirstQueryMs = 3000;
     static constexpr int kQueryIntervalMs = 2000;
     static constexpr int kQueryTries = 3;
+    static constexpr int kQuitFlushMs = 2000;
 
     explicit DeviceManager(QObject* parent = nullptr);
 
     // Sends the image of the setlist's scenes, then the input settings, as two messages.
     void updateStandalone(StandaloneImage& image);
-    // Hands the device back to standalone play, then ends the tether.
+    // Hands the device back to standalone play, then ends the tether, and waits (at most kQuitFlushMs) until
+    // both have left.
     void appQuitting();
     void sendMidiTriple(int status, int data1, int data2);
     // The coded signature of pad n's corner signal ("2sigPadCorner1(int,int)"), null outside 1 to 10.

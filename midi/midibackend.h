@@ -198,7 +198,8 @@ public:
     virtual int sourceSendSysex(MidiObjectRef source, MidiSysexRequest* request) = 0;
     virtual int disposeEndpoint(MidiObjectRef endpoint) = 0;
 
-    // Waits until every pending sysex send has completed, or timeoutMs passed; true when none is left.
+    // Waits until every pending sysex send has gone out to its receivers, or timeoutMs passed; true when none
+    // is left.
     virtual bool flushSysex(int timeoutMs) = 0;
 
     // The application object is going (instance() arranges the call for the process's backend): pending

@@ -996,13 +996,17 @@ bool MidiJackBackend::flushSysex(int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
+    if (slots_->pendingSysex() == 0)
+        return true;
     while (slots_->pendingSysex() > 0) {
         if (dead_.load() || slots_->stopping() || timer.elapsed() >= timeoutMs)
             return false;
         slots_->reclaimParked(); // the requests of a parked port come back once the callback has left it
         QThread::usleep(500);
     }
-    return true;
+    // Written is not yet received: the receivers read the last piece in the cycle that carried it, which
+    // ends after the one that wrote it has counted itself.
+    return slots_->waitForCycles(2, qMax(1, timeoutMs - int(timer.elapsed())));
 }
 
 void MidiJackBackend::applicationEnding()

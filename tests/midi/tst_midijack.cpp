@@ -2,6 +2,7 @@
 // that plays the device, and short messages and sysex of every size travel both ways.
 
 #include "deviceioentry.h"
+#include "jackmidilistener.h"
 #include "jackserver.h"
 #include "midijackbackend.h"
 #include "midiportmanager.h"
@@ -200,6 +201,28 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(completion.count.load(), 1, 10000);
         QVERIFY(request.complete.load());
         disconnect(deviceSource(), nullptr, this, nullptr);
+    }
+
+    // A flush ends once the message has reached its receivers, not once it is in the editor's port: the
+    // quit commands are flushed so that they have arrived before the editor's ports go.
+    void flushedSysexHasReachedItsReceivers()
+    {
+        QVERIFY(deviceDestination());
+        JackMidiListener listener;
+        QString error;
+        QVERIFY2(listener.open(&error), qPrintable(error));
+        QVERIFY2(listener.listenBeside(device->clientName() + QStringLiteral(":MIDI in"), &error),
+                 qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 10000);
+        const QByteArray message = sysexOf(43);
+        for (int round = 0; round < 20; ++round) {
+            QByteArray buffer = message;
+            deviceDestination()->slotSysexTxIO(buffer.data(), int(buffer.size()));
+            QVERIFY(editor->flushSysex(10000));
+            QCOMPARE(listener.take(), QList<QByteArray>{message});
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(heard.byteCount(), 20 * int(message.size()), 10000);
+        heard.take();
     }
 
     void shortMessagesWaitForALongSysexToEnd()
