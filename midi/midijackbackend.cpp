@@ -1005,8 +1005,9 @@ bool MidiJackBackend::flushSysex(int timeoutMs)
         QThread::usleep(500);
     }
     // Written is not yet received: the receivers read the last piece in the cycle that carried it, which
-    // ends after the one that wrote it has counted itself.
-    return slots_->waitForCycles(2, qMax(1, timeoutMs - int(timer.elapsed())));
+    // ends after the one that wrote it has counted itself. Bounded as the end's wait for its last cycles.
+    const int left = qMax(1, timeoutMs - int(timer.elapsed()));
+    return slots_->waitForCycles(2, qMin(left, endWaitMs(client_)));
 }
 
 void MidiJackBackend::applicationEnding()
