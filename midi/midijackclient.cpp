@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -211,6 +212,7 @@ void MidiJackClient::shutdownCallback(void* arg)
     if (shutdownStallPoint)
         shutdownStallPoint(true);
 #endif
+    link->shutdownReturned.store(true);
 }
 
 // --- receive thread ------------------------------------------------------------------------------------
@@ -241,8 +243,10 @@ void MidiJackClient::startReconnecting(jack_client_t* stalled)
     reconnect_ = std::make_shared<Reconnect>();
     reconnect_->target = this;
     reconnect_->stalled = stalled;
-    if (stalled == nullptr)
+    if (stalled == nullptr) {
+        reconnect_->dead = link_;
         reconnect_->deadThreads = {link_->notificationThread.load(), link_->shutdownThread.load()};
+    }
     reconnect_->receiver = owner_->receiver();
     reconnectThread_ = std::thread(reconnectLoop, reconnect_, requestedName_, receiveRingBytes_);
 }
@@ -258,26 +262,7 @@ void MidiJackClient::reconnectLoop(std::shared_ptr<Reconnect> state, QString cli
         jack_client_close(stalled);
         lock.lock();
     }
-    // The dead client's threads may still be inside libjack's shutdown. The first open cleans that client
-    // up and cancels its threads wherever they are, and one cancelled while it holds a lock of libjack's
-    // leaves every later open that reaches a server waiting on that lock for good. They end on their own
-    // once they have seen the server's end, so the first try waits for that, though not for ever.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadThreadsMs);
-    while (!state->stop && std::any_of(state->deadThreads.begin(), state->deadThreads.end(), threadRuns)) {
-#ifdef TARSIN_JACK_STALL_POINT
-        if (reconnectPoint)
-            reconnectPoint();
-#endif
-        if (std::chrono::steady_clock::now() >= giveUp) {
-            qCWarning(lcMidi,
-                      "JACK: a thread of the client whose server has gone still runs after %d ms; the "
-                      "editor tries to connect anyway",
-                      kDeadThreadsMs);
-            break;
-        }
-        state->wake.wait_for(lock, std::chrono::milliseconds(kDeadThreadsPollMs),
-                             [&] { return state->stop; });
-    }
+    closeDead(state.get(), lock);
     while (!state->stop) {
 #ifdef TARSIN_JACK_STALL_POINT
         if (reconnectPoint)
@@ -309,6 +294,43 @@ void MidiJackClient::reconnectLoop(std::shared_ptr<Reconnect> state, QString cli
     }
     state->finished = true;
     state->wake.notify_all();
+}
+
+void MidiJackClient::closeDead(Reconnect* state, std::unique_lock<std::mutex>& lock)
+{
+    Link* dead = std::exchange(state->dead, nullptr);
+    if (dead == nullptr)
+        return;
+    // PipeWire's libjack ends the client's threads only in the close; jackd's end on their own once they
+    // have seen the server's end, and are waited for.
+    static const bool threadsEndInClose = std::strstr(jack_get_version_string(), "PipeWire") != nullptr;
+    const auto done = [&] {
+        return dead->shutdownReturned.load() &&
+               (threadsEndInClose ||
+                std::none_of(state->deadThreads.begin(), state->deadThreads.end(), threadRuns));
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadThreadsMs);
+    while (!state->stop && !done()) {
+#ifdef TARSIN_JACK_STALL_POINT
+        if (reconnectPoint)
+            reconnectPoint();
+#endif
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            qCWarning(lcMidi,
+                      "JACK: a thread of the client whose server has gone still runs after %d ms; the "
+                      "editor tries to connect anyway",
+                      kDeadThreadsMs);
+            return; // left open: libjack's own clean-up at the next open closes it
+        }
+        state->wake.wait_for(lock, std::chrono::milliseconds(kDeadThreadsPollMs),
+                             [&] { return state->stop; });
+    }
+    if (state->stop)
+        return;
+    // No callback of it runs any more, and none starts: its link and slot table stay kept all the same.
+    lock.unlock();
+    jack_client_close(dead->client);
+    lock.lock();
 }
 
 void MidiJackClient::stopReconnecting()

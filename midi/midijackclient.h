@@ -25,12 +25,16 @@ class QObject;
 // At the end the client is closed, which stops the process thread, before any slot is emptied. After the
 // server has gone the client is never closed (see the destructor).
 //
-// When the server goes, a thread of its own tries every kReconnectMs to open a new client, never starting a
-// server: libjack may block on a server that hangs, which the main thread must never do. Its first try
-// waits until the dead client's threads have ended (libjack's clean-up of that client, at the first open,
-// would cancel them wherever they are). Once one answers, the main thread takes the new client over. The
-// dead client, its slot table and what its callbacks reach stay as they were for the rest of the process,
-// since libjack may still call into them.
+// When the server goes, a thread of its own closes the dead client and then tries every kReconnectMs to open
+// a new client, never starting a server: libjack may block on a server that hangs, which the main thread
+// must never do. The dead client is closed once libjack is done with it: its shutdown callback has returned
+// and, with jackd's libjack, whose threads end on their own after the server's end, once they have ended
+// (the close cancels them wherever they are, and one cancelled inside a lock of libjack's leaves every later
+// open waiting on that lock). PipeWire's libjack ends them only in the close. Left open, the dead client
+// keeps libjack's process-wide state of the old server: jackd's libjack then wakes a new client of ours
+// through the semaphores of that server's clients, and the new client never cycles (the whole graph
+// stalls with it); PipeWire's keeps its threads for good. Once one answers, the main thread takes the new
+// client over. The dead client's slot table and link stay as they were for the rest of the process.
 //
 // A server may also stop running our client while it runs on (a synchronous server that dropped it from
 // its graph, say): what is sent then would wait in the rings for good. A send or a refresh that finds the
@@ -121,6 +125,7 @@ private:
         // shutdown callback (see reconnectLoop).
         std::atomic<pid_t> notificationThread{0};
         std::atomic<pid_t> shutdownThread{0};
+        std::atomic<bool> shutdownReturned{false}; // the shutdown callback has run to its end
     };
     // The reconnecting thread's and the client object's common state: the thread never touches the object.
     struct Reconnect
@@ -132,7 +137,8 @@ private:
         MidiJackClient* target = nullptr; // only handed back to the main thread, never used by the thread
         QObject* receiver = nullptr;      // the owner's, until it takes nothing more
         jack_client_t* stalled = nullptr; // a client the server stopped running: closed before the first try
-        std::vector<pid_t> deadThreads;   // of a client whose server has gone: ended before the first try
+        Link* dead = nullptr;             // a client whose server has gone: closed before the first try
+        std::vector<pid_t> deadThreads;   // its threads that must end before the close
         Link* opened = nullptr;           // a client that answered, for the main thread
         std::unique_ptr<MidiJackSlots> openedTable;
     };
@@ -147,6 +153,8 @@ private:
     // Keeps a link of a client whose server has gone, for the rest of the process.
     static void keep(Link* link);
     static void reconnectLoop(std::shared_ptr<Reconnect> state, QString clientName, size_t receiveRingBytes);
+    // Reconnecting thread: closes the client whose server has gone once libjack is done with it.
+    static void closeDead(Reconnect* state, std::unique_lock<std::mutex>& lock);
 
     static void portRegistrationCallback(quint32 port, int registered, void* arg);
     static void portRenameCallback(quint32 port, const char* oldName, const char* newName, void* arg);
