@@ -629,16 +629,35 @@ bool MidiJackBackend::flushSysex(int timeoutMs)
     timer.start();
     if (table()->pendingSysex() == 0)
         return true;
-    while (table()->pendingSysex() > 0) {
+    // The caller's bound is for a server that runs slowly. Cycles that stand still for kStalledMs (a server
+    // stopped or hung, a callback held inside our slots) end the wait before it.
+    quint64 seen = table()->cycles();
+    QElapsedTimer still;
+    still.start();
+    const auto givesUp = [&] {
         if (jack_->dead() || table()->stopping() || timer.elapsed() >= timeoutMs)
+            return true;
+        if (table()->cycles() != seen) {
+            seen = table()->cycles();
+            still.restart();
+        }
+        return still.elapsed() >= MidiJackClient::kStalledMs;
+    };
+    while (table()->pendingSysex() > 0) {
+        if (givesUp())
             return false;
         table()->reclaimParked(); // the requests of a parked port come back once the callback has left it
         QThread::usleep(500);
     }
     // Written is not yet received: the receivers read the last piece in the cycle that carried it, which
-    // ends after the one that wrote it has counted itself. Bounded as the end's wait for its last cycles.
-    const int left = qMax(1, timeoutMs - int(timer.elapsed()));
-    return table()->waitForCycles(2, qMin(left, jack_->endWaitMs()));
+    // ends after the one that wrote it has counted itself.
+    const quint64 since = table()->cycles();
+    while (table()->cycles() - since < 2) {
+        if (givesUp())
+            return false;
+        QThread::usleep(200);
+    }
+    return true;
 }
 
 void MidiJackBackend::applicationEnding()

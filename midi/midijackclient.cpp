@@ -148,10 +148,40 @@ MidiJackClient::~MidiJackClient()
     if (!left)
         qCDebug(lcMidi, "JACK: the process callback did not leave before the end");
     // Closing stops the process thread, cancelling it wherever it stands when it did not leave.
-    jack_client_close(client_);
+    if (!closeBounded(client_)) {
+        // A server that hangs holds the close: it is left to the process's end, with all it may touch.
+        qCWarning(lcMidi,
+                  "JACK: the server did not let the editor's client close within %d ms; the editor ends "
+                  "without waiting for it",
+                  kCloseWaitMs);
+        stopReceiving();
+        MidiJackSlots::abandon(std::move(slots_));
+        keep(link_);
+        return;
+    }
     stopReceiving();
     slots_->clientClosed();
     delete link_; // no callback runs after the close
+}
+
+bool MidiJackClient::closeBounded(jack_client_t* client)
+{
+    struct Closing
+    {
+        std::mutex mutex;
+        std::condition_variable closed;
+        bool done = false;
+    };
+    auto closing = std::make_shared<Closing>();
+    std::thread([client, closing] {
+        jack_client_close(client);
+        std::lock_guard<std::mutex> lock(closing->mutex);
+        closing->done = true;
+        closing->closed.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(closing->mutex);
+    return closing->closed.wait_for(lock, std::chrono::milliseconds(kCloseWaitMs),
+                                    [&] { return closing->done; });
 }
 
 void MidiJackClient::stopReceiving()

@@ -97,6 +97,8 @@ public:
     // How long, and at what pace, a new client waits for the threads of one whose server has gone to end.
     static constexpr int kDeadThreadsMs = 10000;
     static constexpr int kDeadThreadsPollMs = 20;
+    // How long the end waits for libjack's close, which a server that hangs holds for as long as it hangs.
+    static constexpr int kCloseWaitMs = 2000;
 
 #ifdef TARSIN_JACK_STALL_POINT
     // Test builds only: the shutdown callback calls this once it has marked its client dead, before it
@@ -150,6 +152,9 @@ private:
     // server answers (`status` says why). Any thread.
     static Link* connect(const QString& clientName, size_t receiveRingBytes,
                          std::unique_ptr<MidiJackSlots>* table, jack_status_t* status);
+    // Closes the client on a thread of its own; false when that did not end within kCloseWaitMs (the thread
+    // is then left to the process's end).
+    static bool closeBounded(jack_client_t* client);
     // Keeps a link of a client whose server has gone, for the rest of the process.
     static void keep(Link* link);
     static void reconnectLoop(std::shared_ptr<Reconnect> state, QString clientName, size_t receiveRingBytes);

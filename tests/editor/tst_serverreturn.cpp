@@ -8,8 +8,11 @@
 #include "jackserver.h"
 #include "simprocess.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <signal.h>
 
 namespace {
 
@@ -31,6 +34,9 @@ private slots:
     void cleanup();
 
     void serverStopsAndComesBack();
+    void deviceBackAtOnce_data();
+    void deviceBackAtOnce();
+    void quitWithStoppedServer();
 
 private:
     QString log() { return m_editor.lines().join(QLatin1Char('\n')); }
@@ -115,6 +121,73 @@ void TestServerReturn::serverStopsAndComesBack()
         QCOMPARE(lines.filter(kStopped).size(), 1);
         QCOMPARE(lines.filter(kAnswers).size(), 1);
     }
+}
+
+// The server restarts with the device's client back as soon as it answers, before the editor's new client
+// or after it: the editor's new client cycles and wakes the device (its firmware query arrives), and the
+// server does not report a graph that misses its cycles.
+void TestServerReturn::deviceBackAtOnce_data()
+{
+    QTest::addColumn<bool>("deviceFirst");
+    QTest::newRow("device first") << true;
+    QTest::newRow("editor first") << false;
+}
+
+void TestServerReturn::deviceBackAtOnce()
+{
+    QFETCH(bool, deviceFirst);
+    QString error;
+    QVERIFY2(m_sim.start({}, &error), qPrintable(error));
+    QVERIFY2(m_editor.start(), qPrintable(m_editor.error()));
+    const WId window = m_editor.mainWindow();
+    QVERIFY(window);
+    QVERIFY2(m_editor.waitForLine(kConnected) >= 0, qPrintable(log()));
+    QVERIFY(!m_sim.nextLineOf(QStringLiteral("firmware-query")).isEmpty());
+
+    for (int round = 1; round <= 3; ++round) {
+        const int from = m_editor.lineCount();
+        m_server.stopProcess();
+        m_sim.stop();
+        QVERIFY2(m_editor.waitForLine(kStopped, 20000, from) >= 0, qPrintable(logSince(from)));
+        QVERIFY2(m_server.startAgain(), qPrintable(m_server.error()));
+        m_server.takeOutput();
+        if (deviceFirst)
+            QVERIFY2(m_sim.start({}, &error), qPrintable(error));
+        QVERIFY2(m_editor.waitForLine(kAnswers, 20000, from) >= 0, qPrintable(logSince(from)));
+        if (!deviceFirst)
+            QVERIFY2(m_sim.start({}, &error), qPrintable(error));
+        const QString query = m_sim.nextLineOf(QStringLiteral("firmware-query"), 30000);
+        const QString output = m_server.takeOutput();
+        if (query.isEmpty())
+            qInfo().noquote() << logSince(from) << "\njackd:" << output;
+        QVERIFY(!query.isEmpty());
+        // A graph that misses its cycles is reported every cycle: hundreds of lines in a few seconds.
+        QVERIFY2(output.count(QLatin1String("Process error")) < 20, qPrintable(output.right(2000)));
+        QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Tarsin"), 10000);
+    }
+}
+
+// The server stops (SIGSTOP) and the user closes the editor: the editor ends, however long the server
+// stays stopped.
+void TestServerReturn::quitWithStoppedServer()
+{
+    QString error;
+    QVERIFY2(m_sim.start({}, &error), qPrintable(error));
+    QVERIFY2(m_editor.start(), qPrintable(m_editor.error()));
+    const WId window = m_editor.mainWindow();
+    QVERIFY(window);
+    QVERIFY2(m_editor.waitForLine(kConnected) >= 0, qPrintable(log()));
+    QVERIFY(!m_sim.nextLineOf(QStringLiteral("firmware-query")).isEmpty());
+
+    const auto server = pid_t(m_server.processId());
+    QCOMPARE(::kill(server, SIGSTOP), 0);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(m_editor.close(window));
+    const bool ended = m_editor.waitForFinished(60000);
+    qInfo("the editor ended %lld ms after its window was closed, with the server stopped", timer.elapsed());
+    ::kill(server, SIGCONT);
+    QVERIFY2(ended, qPrintable(log()));
 }
 
 QTEST_MAIN(TestServerReturn)

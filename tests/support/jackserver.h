@@ -169,6 +169,8 @@ public:
 
     QString name() const { return name_; }
     qint64 processId() const { return process_.processId(); }
+    // What the server printed since the last call.
+    QString takeOutput() { return QString::fromLocal8Bit(process_.readAll()); }
     QString error() const { return error_; }
     bool isRunning() const { return process_.state() == QProcess::Running; }
 
