@@ -288,10 +288,18 @@ void TestPipeWireRoads::serverStopsAndComesBack()
     QVERIFY(m_editor->isRunning());
     QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("pipewire-server-stopped")).isEmpty());
 
+    const int beforeStart = m_editor->lineCount();
     QVERIFY2(m_pipewire.startServer(), qPrintable(m_pipewire.error()));
     from = m_editor->lineCount();
     QElapsedTimer clock;
     clock.start();
+    // The editor's client is back soon after the server answers: the dead client is closed at once, not
+    // waited for. A generous bound; the figure is the benchmark's.
+    static const QRegularExpression answers(QStringLiteral("a MIDI server answers again"));
+    QVERIFY2(waitForLine(answers, beforeStart, 60000) >= 0, qPrintable(logTail()));
+    qInfo("the editor's client is back %lld ms after the server answered", clock.elapsed());
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(logTail()));
+    clock.restart();
     QString error;
     QVERIFY2(m_sim->start({}, &error), qPrintable(error));
     QVERIFY2(waitForLine(kConnected, from, 60000) >= 0, qPrintable(logTail()));
