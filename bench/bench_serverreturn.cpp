@@ -3,8 +3,8 @@
 // server answers again the editor has a client on it, and (the device started once the editor's client is
 // there) the device's ports are open (the firmware check armed) and the firmware query arrives at the device
 // (the check's schedule sends it 3000 ms after the port opened); and how much the heap and the resident
-// memory grow per server death, beside the largest allocation that each dead client keeps for good (its
-// receive ring).
+// memory and the thread count grow per server death, beside the largest allocation that each dead client
+// keeps for good (its receive ring).
 
 #include "devicemanager.h"
 #include "jackbench.h"
@@ -15,6 +15,7 @@
 #include "midiportmanager.h"
 #include "simprocess.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -83,7 +84,7 @@ void BM_ServerReturn(benchmark::State& state)
         }
 
         std::vector<double> toClient, toConnected, toQuery;
-        std::vector<qint64> afterDeath, heapAfterDeath;
+        std::vector<qint64> afterDeath, heapAfterDeath, threadsAfterDeath;
         int found = 0;
         int deaths = 0; // fewer than kDeaths when the server could not be stopped or started again
         for (int death = 0; death < kDeaths; ++death) {
@@ -97,6 +98,8 @@ void BM_ServerReturn(benchmark::State& state)
             QTest::qWait(50); // the lists follow the notification
             afterDeath.push_back(residentKiB());
             heapAfterDeath.push_back(heapKiB());
+            threadsAfterDeath.push_back(qint64(
+                QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()));
 
             if (!server.startAgain()) {
                 fprintf(stderr, "death %d: %s\n", death + 1, qPrintable(server.error()));
@@ -140,6 +143,8 @@ void BM_ServerReturn(benchmark::State& state)
                 double(afterDeath.back() - afterDeath[2]) / double(afterDeath.size() - 3);
             state.counters["heap_KiB_per_death"] =
                 double(heapAfterDeath.back() - heapAfterDeath[2]) / double(heapAfterDeath.size() - 3);
+            state.counters["threads_per_death"] = double(threadsAfterDeath.back() - threadsAfterDeath[2]) /
+                                                  double(threadsAfterDeath.size() - 3);
         }
         state.counters["kept_ring_KiB_per_death"] = double(MidiJackBackend::kReceiveRingBytes) / 1024;
         server.stop();
