@@ -165,6 +165,7 @@ QObject* MidiJackBackend::receiver()
 void MidiJackBackend::clientReplaced()
 {
     // What the new server lists is learnt afresh; our ports are registered again under their names.
+    stoodStillAt_ = ~quint64(0);
     {
         std::lock_guard<std::mutex> lock(announcementsMutex_);
         announcements_.clear();
@@ -630,8 +631,11 @@ bool MidiJackBackend::flushSysex(int timeoutMs)
     if (table()->pendingSysex() == 0)
         return true;
     // The caller's bound is for a server that runs slowly. Cycles that stand still for kStalledMs (a server
-    // stopped or hung, a callback held inside our slots) end the wait before it.
+    // stopped or hung, a callback held inside our slots) end the wait before it, and end at once the next
+    // flush that finds them where they stood (the end flushes twice).
     quint64 seen = table()->cycles();
+    if (seen == stoodStillAt_)
+        return false;
     QElapsedTimer still;
     still.start();
     const auto givesUp = [&] {
@@ -641,7 +645,10 @@ bool MidiJackBackend::flushSysex(int timeoutMs)
             seen = table()->cycles();
             still.restart();
         }
-        return still.elapsed() >= MidiJackClient::kStalledMs;
+        if (still.elapsed() < MidiJackClient::kStalledMs)
+            return false;
+        stoodStillAt_ = seen;
+        return true;
     };
     while (table()->pendingSysex() > 0) {
         if (givesUp())

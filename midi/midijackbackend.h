@@ -170,6 +170,7 @@ private:
     int outputFor(MidiObjectRef destination, const QString& name, MidiPortRef owner, int* slot);
 
     std::unique_ptr<MidiJackClient> jack_; // the client in use, and its life
+    quint64 stoodStillAt_ = ~quint64(0);   // the cycle count at which a flush found the cycles standing still
 
     // Setup changes: JACK's notification thread -> main thread.
     std::mutex notifierMutex_; // JACK's notification thread posts to notifier_ while it exists
