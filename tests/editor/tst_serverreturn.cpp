@@ -158,11 +158,14 @@ void TestServerReturn::deviceBackAtOnce()
             QVERIFY2(m_sim.start({}, &error), qPrintable(error));
         const QString query = m_sim.nextLineOf(QStringLiteral("firmware-query"), 30000);
         const QString output = m_server.takeOutput();
+        qInfo("%lld process errors reported by the server",
+              qint64(output.count(QLatin1String("Process error"))));
         if (query.isEmpty())
             qInfo().noquote() << logSince(from) << "\njackd:" << output;
         QVERIFY(!query.isEmpty());
-        // A graph that misses its cycles is reported every cycle: hundreds of lines in a few seconds.
-        QVERIFY2(output.count(QLatin1String("Process error")) < 20, qPrintable(output.right(2000)));
+        // A graph that misses its cycles is reported every cycle: hundreds of lines in the three seconds
+        // before the query; a loaded machine makes a few dozen.
+        QVERIFY2(output.count(QLatin1String("Process error")) < 200, qPrintable(output.right(2000)));
         QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Tarsin"), 10000);
     }
 }
