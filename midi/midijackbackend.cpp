@@ -11,179 +11,56 @@
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <jack/ringbuffer.h>
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <ctime>
-#include <string>
 #include <utility>
 
 namespace {
 
 constexpr MidiClientRef kClientRef = 1;
-void quiet(const char*) {}
-
-// Asking for a server that is not there makes libjack complain on stderr; that is an answer here.
-jack_client_t* openQuietly(const QString& clientName, jack_status_t* status)
-{
-    jack_set_error_function(quiet);
-    jack_set_info_function(quiet);
-    jack_client_t* client = jack_client_open(clientName.toUtf8().constData(), JackNoStartServer, status);
-    MidiJackErrorLog::install();
-    return client;
-}
-
-bool threadRuns(pid_t thread)
-{
-    return thread != 0 && ::access(("/proc/self/task/" + std::to_string(thread)).c_str(), F_OK) == 0;
-}
 
 } // namespace
 
 std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName, size_t receiveRingBytes)
 {
-    std::unique_ptr<MidiJackSlots> table;
-    jack_status_t status;
-    Link* link = connect(clientName, receiveRingBytes, &table, &status);
-    if (link == nullptr) {
-        qCDebug(lcMidi, "JACK: no server answers (status 0x%x)", unsigned(status));
+    std::unique_ptr<MidiJackBackend> backend(new MidiJackBackend);
+    backend->jack_ = MidiJackClient::open(clientName, receiveRingBytes, backend.get());
+    if (!backend->jack_)
         return nullptr;
-    }
-    std::unique_ptr<MidiJackBackend> backend(new MidiJackBackend(link, std::move(table), receiveRingBytes));
-    backend->requestedName_ = clientName;
     return backend;
-}
-
-MidiJackBackend::Link* MidiJackBackend::connect(const QString& clientName, size_t receiveRingBytes,
-                                                std::unique_ptr<MidiJackSlots>* table, jack_status_t* status)
-{
-    jack_client_t* client = openQuietly(clientName, status);
-    if (client == nullptr)
-        return nullptr;
-    auto* link = new Link;
-    link->client = client;
-    *table = std::make_unique<MidiJackSlots>(client, link->dead, receiveRingBytes);
-    link->table = table->get();
-    jack_set_process_callback(client, MidiJackSlots::processCallback, link->table);
-    jack_set_port_registration_callback(client, portRegistrationCallback, link);
-    jack_set_port_rename_callback(client, portRenameCallback, link);
-    jack_set_client_registration_callback(client, clientRegistrationCallback, link);
-    jack_on_shutdown(client, shutdownCallback, link);
-    if (jack_activate(client) != 0) {
-        qCDebug(lcMidi, "JACK: the client could not be activated");
-        // Not active, so no callback runs; a server that went meanwhile may still hold the client.
-        if (!link->dead.load()) {
-            jack_client_close(client);
-            table->reset();
-            delete link;
-        } else {
-            MidiJackSlots::abandon(std::move(*table));
-            keep(link);
-        }
-        return nullptr;
-    }
-    return link;
-}
-
-int MidiJackBackend::endWaitMs(jack_client_t* client)
-{
-    // Three cycles (the one running and the two waited for), each given three periods on a busy machine;
-    // never less than the usual bound.
-    const double rate = qMax<jack_nframes_t>(1, jack_get_sample_rate(client));
-    const int periodMs = int(1000.0 * jack_get_buffer_size(client) / rate) + 1;
-    return qMax(MidiJackSlots::kWaitMs, 3 * 3 * periodMs);
-}
-
-void MidiJackBackend::keep(Link* link)
-{
-    // Never destroyed, not even at exit, where libjack's threads may still run; reachable, so that no leak
-    // check takes it for lost.
-    static std::mutex mutex;
-    static auto* kept = new std::vector<Link*>;
-    std::lock_guard<std::mutex> lock(mutex);
-    kept->push_back(link);
-}
-
-MidiJackBackend::MidiJackBackend(Link* link, std::unique_ptr<MidiJackSlots> table, size_t receiveRingBytes)
-    : client_(link->client), clientName_(QString::fromUtf8(jack_get_client_name(link->client))),
-      receiveRingBytes_(receiveRingBytes), link_(link), slots_(std::move(table))
-{
-    {
-        std::lock_guard<std::mutex> lock(link_->ownerMutex);
-        link_->owner = this;
-        dead_.store(link_->dead.load());
-    }
-    receiveThread_ = std::thread([this, table = slots_.get()]() { receiveLoop(table); });
 }
 
 MidiJackBackend::~MidiJackBackend()
 {
-    stopReconnecting();
-    {
-        // A callback inside the backend is waited for; none reaches it from now on.
-        std::lock_guard<std::mutex> lock(link_->ownerMutex);
-        link_->owner = nullptr;
-    }
+    if (!jack_)
+        return; // no server answered
+    jack_->detach();
     {
         std::lock_guard<std::mutex> lock(notifierMutex_);
         notifier_.reset();
     }
     // Sysex still on its way (the quit commands) leaves before the client goes.
     if (!flushSysex(10000))
-        qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", slots_->pendingSysex());
-    // What the last cycles wrote reaches the receivers before our ports go. A receiver reads it in a cycle
-    // that may end after ours (on PipeWire, a cycle later), and on a loaded machine the cycles of a long
-    // period outlast the usual bound: the wait is bounded by the server's period.
-    if (!link_->dead.load() && !slots_->waitForCycles(2, endWaitMs(client_)))
-        qCDebug(lcMidi, "JACK: the last cycles did not end before the client closes; what they carry may not "
-                        "arrive");
-    const bool left = slots_->stop();
-    if (link_->dead.load()) {
-        // The server has gone. libjack's close would not reliably stop the process thread now (and can
-        // crash inside libjack), so the thread may still come back to our slots, and libjack's other
-        // thread to the link: everything they may touch stays as it is, and nothing is completed or freed.
-        qCDebug(lcMidi, "JACK: the server has gone; the client's ports and sysex messages are left as they "
-                        "are");
-        stopReceiving();
-        MidiJackSlots::abandon(std::move(slots_));
-        keep(link_);
-        return;
-    }
-    if (!left)
-        qCDebug(lcMidi, "JACK: the process callback did not leave before the end");
-    // Closing stops the process thread, cancelling it wherever it stands when it did not leave.
-    jack_client_close(client_);
-    stopReceiving();
-    slots_->clientClosed();
-    delete link_; // no callback runs after the close
-}
-
-void MidiJackBackend::stopReceiving()
-{
-    slots_->wake();
-    if (receiveThread_.joinable())
-        receiveThread_.join();
+        qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", table()->pendingSysex());
+    jack_.reset();
 }
 
 QString MidiJackBackend::clientName() const
 {
-    return clientName_;
+    return jack_->name();
 }
 
 QStringList MidiJackBackend::ownPortNames() const
 {
     QStringList names;
-    if (dead_.load())
+    if (jack_->dead())
         return names;
+    const QString clientName = jack_->name();
     const char** ports =
-        jack_get_ports(client_, (clientName_ + QStringLiteral(":.*")).toUtf8().constData(), nullptr, 0);
+        jack_get_ports(client(), (clientName + QStringLiteral(":.*")).toUtf8().constData(), nullptr, 0);
     for (const char** p = ports; p != nullptr && *p != nullptr; ++p)
-        names.append(QString::fromUtf8(*p).mid(clientName_.size() + 1));
+        names.append(QString::fromUtf8(*p).mid(clientName.size() + 1));
     jack_free(ports);
     names.sort();
     return names;
@@ -191,12 +68,12 @@ QStringList MidiJackBackend::ownPortNames() const
 
 quint64 MidiJackBackend::droppedEvents() const
 {
-    return slots_->droppedEvents();
+    return table()->droppedEvents();
 }
 
 quint64 MidiJackBackend::droppedBytes() const
 {
-    return slots_->droppedBytes();
+    return table()->droppedBytes();
 }
 
 QString MidiJackBackend::name() const
@@ -206,17 +83,15 @@ QString MidiJackBackend::name() const
 
 bool MidiJackBackend::serverRunning() const
 {
-    return !dead_.load() || reopening_.load();
+    return jack_->serverRunning();
 }
 
 // --- notification threads ------------------------------------------------------------------------------
 
-void MidiJackBackend::portRegistrationCallback(quint32 port, int registered, void* arg)
+void MidiJackBackend::portRegistered(jack_client_t* client, quint32 port, bool registered)
 {
-    auto* link = static_cast<Link*>(arg);
-    link->notificationThread.store(::gettid(), std::memory_order_relaxed);
-    jack_port_t* p = jack_port_by_id(link->client, port);
-    if (p == nullptr || jack_port_is_mine(link->client, p))
+    jack_port_t* p = jack_port_by_id(client, port);
+    if (p == nullptr || jack_port_is_mine(client, p))
         return;
     if (registered) {
         const char* type = jack_port_type(p);
@@ -225,31 +100,20 @@ void MidiJackBackend::portRegistrationCallback(quint32 port, int registered, voi
     }
     // A withdrawn port's type is not to be trusted any more (its id may be taken again already); a
     // withdrawal of a port that was never ours to list costs nothing.
-    const QString name = QString::fromUtf8(jack_port_name(p));
-    std::lock_guard<std::mutex> lock(link->ownerMutex);
-    if (link->owner)
-        link->owner->announce(registered ? Announcement::PortRegistered : Announcement::PortUnregistered,
-                              name);
+    announce(registered ? Announcement::PortRegistered : Announcement::PortUnregistered,
+             QString::fromUtf8(jack_port_name(p)));
 }
 
-void MidiJackBackend::portRenameCallback(quint32, const char* oldName, const char* newName, void* arg)
+void MidiJackBackend::portRenamed(const char* oldName, const char* newName)
 {
-    auto* link = static_cast<Link*>(arg);
-    std::lock_guard<std::mutex> lock(link->ownerMutex);
-    if (link->owner)
-        link->owner->announce(Announcement::PortRenamed, QString::fromUtf8(oldName),
-                              QString::fromUtf8(newName));
+    announce(Announcement::PortRenamed, QString::fromUtf8(oldName), QString::fromUtf8(newName));
 }
 
-void MidiJackBackend::clientRegistrationCallback(const char* name, int registered, void* arg)
+void MidiJackBackend::clientRegistered(const char* name, bool registered)
 {
     // A client that closes takes its ports off the list without announcing them one by one.
-    auto* link = static_cast<Link*>(arg);
-    link->notificationThread.store(::gettid(), std::memory_order_relaxed);
-    std::lock_guard<std::mutex> lock(link->ownerMutex);
-    if (link->owner)
-        link->owner->announce(registered ? Announcement::ClientRegistered : Announcement::ClientUnregistered,
-                              QString::fromUtf8(name));
+    announce(registered ? Announcement::ClientRegistered : Announcement::ClientUnregistered,
+             QString::fromUtf8(name));
 }
 
 void MidiJackBackend::announce(Announcement::Kind kind, const QString& name, const QString& newName)
@@ -263,31 +127,6 @@ void MidiJackBackend::announce(Announcement::Kind kind, const QString& name, con
         refreshPoint(this, RefreshSite::Announced, name);
 #endif
     setupChanged();
-}
-
-void MidiJackBackend::shutdownCallback(void* arg)
-{
-    // The backend may be ending meanwhile: it sees the link dead and keeps the link and the slot table
-    // (which the process thread may still be in), and it is reached only through the link's owner.
-    auto* link = static_cast<Link*>(arg);
-    link->shutdownThread.store(::gettid());
-    link->dead.store(true);
-#ifdef TARSIN_JACK_STALL_POINT
-    if (shutdownStallPoint)
-        shutdownStallPoint(false);
-#endif
-    link->table->wake();
-    {
-        std::lock_guard<std::mutex> lock(link->ownerMutex);
-        if (link->owner) {
-            link->owner->dead_.store(true);
-            link->owner->setupChanged();
-        }
-    }
-#ifdef TARSIN_JACK_STALL_POINT
-    if (shutdownStallPoint)
-        shutdownStallPoint(true);
-#endif
 }
 
 void MidiJackBackend::setupChanged()
@@ -307,12 +146,8 @@ void MidiJackBackend::setupChanged()
 void MidiJackBackend::deliverSetupChanged()
 {
     setupChangePending_.store(false);
-    if (dead_.load() && !reconnect_) {
-        qCWarning(lcMidi,
-                  "JACK: the MIDI server has stopped; the editor connects again once a server answers");
-        startReconnecting();
-    }
-    for (MidiJackSlots::OutputSlot& slot : slots_->outputs())
+    jack_->reconnectIfGone();
+    for (MidiJackSlots::OutputSlot& slot : table()->outputs())
         slot.connected = false;
     if (notify_) {
         MidiNotification notification;
@@ -321,218 +156,14 @@ void MidiJackBackend::deliverSetupChanged()
     }
 }
 
-// --- receive thread ------------------------------------------------------------------------------------
-
-void MidiJackBackend::receiveLoop(MidiJackSlots* table)
+QObject* MidiJackBackend::receiver()
 {
-    std::vector<quint8> bytes;
-    while (!table->stopping()) {
-        table->waitForWork(200);
-        table->completeFinished();
-        table->deliverReceived(bytes);
-        table->reportDropped();
-    }
+    std::lock_guard<std::mutex> lock(notifierMutex_);
+    return notifier_.get();
 }
 
-// --- a new client after the server has gone ------------------------------------------------------------
-
-void MidiJackBackend::startReconnecting(jack_client_t* stalled)
+void MidiJackBackend::clientReplaced()
 {
-    reconnect_ = std::make_shared<Reconnect>();
-    reconnect_->backend = this;
-    reconnect_->stalled = stalled;
-    if (stalled == nullptr)
-        reconnect_->deadThreads = {link_->notificationThread.load(), link_->shutdownThread.load()};
-    {
-        std::lock_guard<std::mutex> lock(notifierMutex_);
-        reconnect_->receiver = notifier_.get();
-    }
-    reconnectThread_ = std::thread(reconnectLoop, reconnect_, requestedName_, receiveRingBytes_);
-}
-
-void MidiJackBackend::reconnectLoop(std::shared_ptr<Reconnect> state, QString clientName,
-                                    size_t receiveRingBytes)
-{
-    std::unique_lock<std::mutex> lock(state->mutex);
-    if (jack_client_t* stalled = std::exchange(state->stalled, nullptr)) {
-        // Its link and slot table are kept by the backend as a dead client's; only libjack's close, which
-        // may wait for the server, is left to this thread.
-        lock.unlock();
-        jack_client_close(stalled);
-        lock.lock();
-    }
-    // The dead client's threads may still be inside libjack's shutdown. The first open cleans that client
-    // up and cancels its threads wherever they are, and one cancelled while it holds a lock of libjack's
-    // leaves every later open that reaches a server waiting on that lock for good. They end on their own
-    // once they have seen the server's end, so the first try waits for that, though not for ever.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadThreadsMs);
-    while (!state->stop && std::any_of(state->deadThreads.begin(), state->deadThreads.end(), threadRuns)) {
-#ifdef TARSIN_JACK_STALL_POINT
-        if (reconnectPoint)
-            reconnectPoint();
-#endif
-        if (std::chrono::steady_clock::now() >= giveUp) {
-            qCWarning(lcMidi,
-                      "JACK: a thread of the client whose server has gone still runs after %d ms; the "
-                      "editor tries to connect anyway",
-                      kDeadThreadsMs);
-            break;
-        }
-        state->wake.wait_for(lock, std::chrono::milliseconds(kDeadThreadsPollMs),
-                             [&] { return state->stop; });
-    }
-    while (!state->stop) {
-#ifdef TARSIN_JACK_STALL_POINT
-        if (reconnectPoint)
-            reconnectPoint();
-#endif
-        lock.unlock();
-        std::unique_ptr<MidiJackSlots> table;
-        jack_status_t status;
-        Link* link = connect(clientName, receiveRingBytes, &table, &status);
-        lock.lock();
-        if (link != nullptr) {
-            if (state->stop || state->receiver == nullptr) {
-                lock.unlock();
-                jack_client_close(link->client);
-                table.reset();
-                delete link;
-                lock.lock();
-                break;
-            }
-            state->opened = link;
-            state->openedTable = std::move(table);
-            // Runs on the main thread while the receiver exists, and so the backend.
-            MidiJackBackend* backend = state->backend;
-            QMetaObject::invokeMethod(
-                state->receiver, [backend]() { backend->takeOpenedClient(); }, Qt::QueuedConnection);
-            break;
-        }
-        state->wake.wait_for(lock, std::chrono::milliseconds(kReconnectMs), [&] { return state->stop; });
-    }
-    state->finished = true;
-    state->wake.notify_all();
-}
-
-void MidiJackBackend::stopReconnecting()
-{
-    if (!reconnect_)
-        return;
-    Link* opened = nullptr;
-    std::unique_ptr<MidiJackSlots> openedTable;
-    bool finished;
-    {
-        std::unique_lock<std::mutex> lock(reconnect_->mutex);
-        reconnect_->stop = true;
-        reconnect_->receiver = nullptr;
-        reconnect_->wake.notify_all();
-        // An open that hangs on a server that does not answer is not waited for long.
-        finished =
-            reconnect_->wake.wait_for(lock, std::chrono::seconds(2), [this] { return reconnect_->finished; });
-        opened = reconnect_->opened;
-        reconnect_->opened = nullptr;
-        openedTable = std::move(reconnect_->openedTable);
-    }
-    if (finished)
-        reconnectThread_.join();
-    else
-        reconnectThread_.detach(); // it touches nothing but the common state, which it holds
-    reconnect_.reset();
-    if (opened != nullptr) {
-        std::lock_guard<std::mutex> lock(opened->ownerMutex); // the client's callbacks reach nothing
-        opened->owner = nullptr;
-    }
-    if (opened != nullptr && !opened->dead.load()) {
-        jack_client_close(opened->client);
-        openedTable.reset();
-        delete opened;
-    } else if (opened != nullptr) {
-        MidiJackSlots::abandon(std::move(openedTable));
-        keep(opened);
-    }
-}
-
-void MidiJackBackend::takeOpenedClient()
-{
-    if (!reconnect_)
-        return;
-    Link* link = nullptr;
-    std::unique_ptr<MidiJackSlots> table;
-    {
-        std::lock_guard<std::mutex> lock(reconnect_->mutex);
-        link = reconnect_->opened;
-        reconnect_->opened = nullptr;
-        table = std::move(reconnect_->openedTable);
-    }
-    stopReconnecting(); // the thread has ended, or ends right after handing the client over
-    if (link != nullptr)
-        adopt(link, std::move(table));
-}
-
-void MidiJackBackend::watchCycles()
-{
-    if (dead_.load())
-        return;
-    const quint64 cycles = slots_->cycles();
-    // A callback held inside our slots stands still on its own account, not the server's.
-    if (cycles != seenCycles_ || !sinceCycle_.isValid() || slots_->callbackRunning()) {
-        seenCycles_ = cycles;
-        sinceCycle_.start();
-        return;
-    }
-    if (sinceCycle_.elapsed() >= kStalledMs)
-        reopenStalled();
-}
-
-void MidiJackBackend::reopenStalled()
-{
-    qCWarning(lcMidi,
-              "JACK: the server has not run the editor's client %s for %lld ms; what was sent through it is "
-              "dropped and the editor opens a new client",
-              qPrintable(clientName_), qint64(sinceCycle_.elapsed()));
-    {
-        std::lock_guard<std::mutex> lock(link_->ownerMutex);
-        link_->owner = nullptr; // its callbacks reach nothing from now on
-    }
-    // As after the server's end: the slot table leaves the client alone, the backend lists and sends
-    // nothing until adopt() has a new client, and the link and the table are kept for good.
-    link_->dead.store(true);
-    reopening_.store(true);
-    dead_.store(true);
-    startReconnecting(client_);
-    setupChanged(); // the port lists let the device go until the new client finds it again
-}
-
-void MidiJackBackend::adopt(Link* link, std::unique_ptr<MidiJackSlots> table)
-{
-    // The dead client: nothing of it is closed or freed (see the destructor); its receive thread ends.
-    {
-        std::lock_guard<std::mutex> lock(link_->ownerMutex);
-        link_->owner = nullptr;
-    }
-    slots_->stop();
-    stopReceiving();
-    MidiJackSlots::abandon(std::move(slots_));
-    keep(link_);
-
-    link_ = link;
-    slots_ = std::move(table);
-    client_ = link->client;
-    clientName_ = QString::fromUtf8(jack_get_client_name(client_));
-    {
-        std::lock_guard<std::mutex> lock(link_->ownerMutex);
-        link_->owner = this;
-        dead_.store(link_->dead.load());
-    }
-    receiveThread_ = std::thread([this, table = slots_.get()]() { receiveLoop(table); });
-    if (reopening_.exchange(false))
-        qCWarning(lcMidi, "JACK: the editor's client is %s again", qPrintable(clientName_));
-    else
-        qCWarning(lcMidi, "JACK: a MIDI server answers again; the editor's client is %s",
-                  qPrintable(clientName_));
-    seenCycles_ = slots_->cycles();
-    sinceCycle_.start();
-
     // What the new server lists is learnt afresh; our ports are registered again under their names.
     {
         std::lock_guard<std::mutex> lock(announcementsMutex_);
@@ -544,14 +175,14 @@ void MidiJackBackend::adopt(Link* link, std::unique_ptr<MidiJackSlots> table)
     for (PortRecord& record : ourPorts_) {
         record.slot = -1;
         if (record.kind == PortRecord::Input &&
-            slots_->registerInput(record.name, true, record.read, record.context, &record.slot) != kMidiOk)
+            table()->registerInput(record.name, true, record.read, record.context, &record.slot) != kMidiOk)
             qCDebug(lcMidi, "JACK: the input port %s could not be registered again", qPrintable(record.name));
     }
     for (PortRecord& record : ownEndpoints_) {
         const int status =
             record.kind == PortRecord::Input
-                ? slots_->registerInput(record.name, false, record.read, record.context, &record.slot)
-                : slots_->registerOutput(record.name, false, &record.slot);
+                ? table()->registerInput(record.name, false, record.read, record.context, &record.slot)
+                : table()->registerOutput(record.name, false, &record.slot);
         if (status != kMidiOk) {
             record.slot = -1;
             qCDebug(lcMidi, "JACK: the port %s could not be registered again", qPrintable(record.name));
@@ -565,7 +196,7 @@ void MidiJackBackend::adopt(Link* link, std::unique_ptr<MidiJackSlots> table)
 int MidiJackBackend::createClient(const QString&, MidiNotifyProc notify, void* context, MidiClientRef* client)
 {
     *client = 0;
-    if (dead_.load())
+    if (jack_->dead())
         return kMidiNoServer;
     notify_ = notify;
     notifyContext_ = context;
@@ -607,7 +238,7 @@ void MidiJackBackend::applyAnnouncements(const QList<Announcement>& announcement
             endpoints_.forget(port);
             endpoints_.forget(entity);
             if (const int slot = destinationOutputs_.value(a.name, -1); slot >= 0)
-                slots_->output(slot).connected = false; // JACK took the connection away with the port
+                table()->output(slot).connected = false; // JACK took the connection away with the port
             break;
         case Announcement::PortRenamed:
             if (announced_.contains(a.name))
@@ -616,7 +247,7 @@ void MidiJackBackend::applyAnnouncements(const QList<Announcement>& announcement
             endpoints_.rename(entity, QStringLiteral("E ") + a.newName);
             if (destinationOutputs_.contains(a.name)) {
                 const int slot = destinationOutputs_.take(a.name);
-                slots_->output(slot).destination = a.newName;
+                table()->output(slot).destination = a.newName;
                 destinationOutputs_.insert(a.newName, slot);
             }
             break;
@@ -638,8 +269,8 @@ void MidiJackBackend::applyAnnouncements(const QList<Announcement>& announcement
 
 bool MidiJackBackend::isOthersMidiPort(const QString& fullName) const
 {
-    jack_port_t* port = jack_port_by_name(client_, fullName.toUtf8().constData());
-    if (port == nullptr || jack_port_is_mine(client_, port))
+    jack_port_t* port = jack_port_by_name(client(), fullName.toUtf8().constData());
+    if (port == nullptr || jack_port_is_mine(client(), port))
         return false;
     const char* type = jack_port_type(port);
     return type != nullptr && std::strcmp(type, JACK_DEFAULT_MIDI_TYPE) == 0;
@@ -648,7 +279,7 @@ bool MidiJackBackend::isOthersMidiPort(const QString& fullName) const
 QStringList MidiJackBackend::listAllPorts() const
 {
     QStringList names;
-    const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
+    const char** ports = jack_get_ports(client(), nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
     for (const char** n = ports; n != nullptr && *n != nullptr; ++n)
         names.append(QString::fromUtf8(*n));
     jack_free(ports);
@@ -657,8 +288,8 @@ QStringList MidiJackBackend::listAllPorts() const
 
 void MidiJackBackend::refresh()
 {
-    watchCycles();
-    slots_->reclaimParked();
+    jack_->watchCycles();
+    table()->reclaimParked();
     // The announcements first, then the look-ups. An announcement that arrives meanwhile waits for the next
     // refresh, which its own setup-changed notification brings; applied now, to a look-up made before its
     // port was there, a registration would be lost for good.
@@ -672,7 +303,7 @@ void MidiJackBackend::refresh()
     // PipeWire's library sorts the full list after it has let go of its own lock, so a list taken while a
     // client's ports are removed can crash inside the library; a look-up by name is made under that lock.
     QStringList listed;
-    if (!dead_.load()) {
+    if (!jack_->dead()) {
         QStringList names = seeded_ ? QStringList() : listAllPorts();
         names.append(announced_.keys());
         for (const Announcement& a : std::as_const(announcements)) {
@@ -702,7 +333,7 @@ void MidiJackBackend::refresh()
     for (const QString& fullName : std::as_const(listed)) {
         if (!announced_.contains(fullName))
             continue; // registered by a client not active yet, or withdrawn by one that is closing
-        jack_port_t* port = jack_port_by_name(client_, fullName.toUtf8().constData());
+        jack_port_t* port = jack_port_by_name(client(), fullName.toUtf8().constData());
         if (port == nullptr)
             continue;
         const QString shortName = QString::fromUtf8(jack_port_short_name(port));
@@ -734,7 +365,7 @@ void MidiJackBackend::refresh()
             ++it;
             continue;
         }
-        slots_->releaseOutput(it.value());
+        table()->releaseOutput(it.value());
         it = destinationOutputs_.erase(it);
     }
 }
@@ -812,7 +443,7 @@ int MidiJackBackend::createInputPort(MidiClientRef client, const QString& name, 
     if (client != kClientRef)
         return kMidiInvalidClient;
     int slot;
-    if (const int status = slots_->registerInput(name, true, read, portContext, &slot))
+    if (const int status = table()->registerInput(name, true, read, portContext, &slot))
         return status;
     *port = endpoints_.newRef();
     ourPorts_.insert(*port, PortRecord{PortRecord::Input, slot, name, read, portContext});
@@ -827,15 +458,15 @@ int MidiJackBackend::connectSource(MidiPortRef port, MidiObjectRef source, void*
     const MidiEndpointTable::Object* info = endpoint(source);
     if (info == nullptr || info->type != MidiObjectType::Source)
         return kMidiUnknownEndpoint;
-    if (dead_.load() || record->slot < 0)
+    if (jack_->dead() || record->slot < 0)
         return kMidiNoServer;
-    slots_->setSourceContext(record->slot, sourceContext);
-    const int result = jack_connect(client_, info->address.toUtf8().constData(),
-                                    jack_port_name(slots_->inputPort(record->slot)));
+    table()->setSourceContext(record->slot, sourceContext);
+    const int result = jack_connect(client(), info->address.toUtf8().constData(),
+                                    jack_port_name(table()->inputPort(record->slot)));
     // What the source sends from now on reaches the port.
-    if (result == 0 && !slots_->waitForCycles(2)) {
-        watchCycles();
-        if (dead_.load())
+    if (result == 0 && !table()->waitForCycles(2)) {
+        jack_->watchCycles();
+        if (jack_->dead())
             return kMidiNoServer;
     }
     return (result == 0 || result == EEXIST) ? kMidiOk : kMidiUnknownEndpoint;
@@ -869,10 +500,10 @@ int MidiJackBackend::disposePort(MidiPortRef port)
         return kMidiInvalidPort;
     if (record->kind == PortRecord::Input) {
         if (record->slot >= 0) // none when it could not be registered again on a new server
-            slots_->releaseInput(record->slot);
+            table()->releaseInput(record->slot);
     } else {
         // The JACK ports it sent through stay for the next output port to the same destination.
-        for (MidiJackSlots::OutputSlot& slot : slots_->outputs()) {
+        for (MidiJackSlots::OutputSlot& slot : table()->outputs()) {
             if (slot.owner == port)
                 slot.owner = 0;
         }
@@ -887,14 +518,14 @@ int MidiJackBackend::outputFor(MidiObjectRef destination, const QString& name, M
     const MidiEndpointTable::Object* info = endpoint(destination);
     if (info == nullptr || info->type != MidiObjectType::Destination)
         return kMidiUnknownEndpoint;
-    if (dead_.load())
+    if (jack_->dead())
         return kMidiNoServer;
     int slot = destinationOutputs_.value(info->address, -1);
-    if (slot >= 0 && owner != 0 && slots_->output(slot).owner == 0) {
-        if (slots_->output(slot).name == name) {
-            slots_->output(slot).owner = owner; // taken over as it is
+    if (slot >= 0 && owner != 0 && table()->output(slot).owner == 0) {
+        if (table()->output(slot).name == name) {
+            table()->output(slot).owner = owner; // taken over as it is
         } else {
-            slots_->releaseOutput(slot); // a port of another name (a sysex send's own): ours is made below
+            table()->releaseOutput(slot); // a port of another name (a sysex send's own): ours is made below
             destinationOutputs_.remove(info->address);
             slot = -1;
         }
@@ -903,34 +534,34 @@ int MidiJackBackend::outputFor(MidiObjectRef destination, const QString& name, M
         // A port of this name that nobody sends through any more feeds another destination: the name
         // moves here.
         for (auto it = destinationOutputs_.begin(); owner != 0 && it != destinationOutputs_.end();) {
-            const MidiJackSlots::OutputSlot& other = slots_->output(it.value());
+            const MidiJackSlots::OutputSlot& other = table()->output(it.value());
             if (other.owner != 0 || other.name != name) {
                 ++it;
                 continue;
             }
-            slots_->releaseOutput(it.value());
+            table()->releaseOutput(it.value());
             it = destinationOutputs_.erase(it);
         }
-        if (const int status = slots_->registerOutput(name, true, &slot))
+        if (const int status = table()->registerOutput(name, true, &slot))
             return status;
-        slots_->output(slot).destination = info->address;
-        slots_->output(slot).owner = owner;
+        table()->output(slot).destination = info->address;
+        table()->output(slot).owner = owner;
         destinationOutputs_.insert(info->address, slot);
     }
-    MidiJackSlots::OutputSlot& output = slots_->output(slot);
+    MidiJackSlots::OutputSlot& output = table()->output(slot);
     if (!output.connected) {
         // After a setup change the connection is looked at again (it may have been taken away), which is
         // a read of the graph when it is still there.
         jack_port_t* port = output.port.load(std::memory_order_relaxed);
         const QByteArray address = info->address.toUtf8();
         if (!jack_port_connected_to(port, address.constData())) {
-            const int result = jack_connect(client_, jack_port_name(port), address.constData());
+            const int result = jack_connect(client(), jack_port_name(port), address.constData());
             if (result != 0 && result != EEXIST)
                 return kMidiUnknownEndpoint;
             // A new connection carries events only from a later cycle on.
-            if (result == 0 && !slots_->waitForCycles(2)) {
-                watchCycles();
-                if (dead_.load())
+            if (result == 0 && !table()->waitForCycles(2)) {
+                jack_->watchCycles();
+                if (jack_->dead())
                     return kMidiNoServer; // the client was let go of: nothing is queued where it never leaves
             }
         }
@@ -945,21 +576,21 @@ int MidiJackBackend::send(MidiPortRef port, MidiObjectRef destination, const qui
     auto record = ourPorts_.constFind(port);
     if (record == ourPorts_.cend() || record->kind != PortRecord::Output)
         return kMidiInvalidPort;
-    watchCycles();
+    jack_->watchCycles();
     int slot;
     if (const int status = outputFor(destination, record->name, port, &slot))
         return status;
-    return slots_->queueShort(slot, data, length);
+    return table()->queueShort(slot, data, length);
 }
 
 int MidiJackBackend::sendSysex(MidiSysexRequest* request)
 {
-    watchCycles();
+    jack_->watchCycles();
     // Through the port that feeds the destination already, or else one of its own.
     int slot;
     if (const int status = outputFor(request->destination, QStringLiteral("Output port"), 0, &slot))
         return status;
-    return slots_->queueSysex(slot, request);
+    return table()->queueSysex(slot, request);
 }
 
 // --- main thread: own endpoints ----------------------------------------------------------------------------
@@ -970,7 +601,7 @@ int MidiJackBackend::createSource(MidiClientRef client, const QString& name, Mid
     if (client != kClientRef)
         return kMidiInvalidClient;
     int slot;
-    if (const int status = slots_->registerOutput(name, false, &slot))
+    if (const int status = table()->registerOutput(name, false, &slot))
         return status;
     *source = endpoints_.newRef();
     ownEndpoints_.insert(*source, PortRecord{PortRecord::Output, slot, name, nullptr, nullptr});
@@ -984,7 +615,7 @@ int MidiJackBackend::createDestination(MidiClientRef client, const QString& name
     if (client != kClientRef)
         return kMidiInvalidClient;
     int slot;
-    if (const int status = slots_->registerInput(name, false, read, context, &slot))
+    if (const int status = table()->registerInput(name, false, read, context, &slot))
         return status;
     *destination = endpoints_.newRef();
     ownEndpoints_.insert(*destination, PortRecord{PortRecord::Input, slot, name, read, context});
@@ -996,10 +627,10 @@ int MidiJackBackend::sourceSend(MidiObjectRef source, const quint8* data, int le
     auto record = ownEndpoints_.constFind(source);
     if (record == ownEndpoints_.cend() || record->kind != PortRecord::Output)
         return kMidiUnknownEndpoint;
-    watchCycles();
-    if (dead_.load() || record->slot < 0)
+    jack_->watchCycles();
+    if (jack_->dead() || record->slot < 0)
         return kMidiNoServer;
-    return slots_->queueShort(record->slot, data, length);
+    return table()->queueShort(record->slot, data, length);
 }
 
 int MidiJackBackend::sourceSendSysex(MidiObjectRef source, MidiSysexRequest* request)
@@ -1007,10 +638,10 @@ int MidiJackBackend::sourceSendSysex(MidiObjectRef source, MidiSysexRequest* req
     auto record = ownEndpoints_.constFind(source);
     if (record == ownEndpoints_.cend() || record->kind != PortRecord::Output)
         return kMidiUnknownEndpoint;
-    watchCycles();
-    if (dead_.load() || record->slot < 0)
+    jack_->watchCycles();
+    if (jack_->dead() || record->slot < 0)
         return kMidiNoServer;
-    return slots_->queueSysex(record->slot, request);
+    return table()->queueSysex(record->slot, request);
 }
 
 int MidiJackBackend::disposeEndpoint(MidiObjectRef endpoint)
@@ -1020,9 +651,9 @@ int MidiJackBackend::disposeEndpoint(MidiObjectRef endpoint)
         return kMidiUnknownEndpoint;
     if (record->slot >= 0) { // none when it could not be registered again on a new server
         if (record->kind == PortRecord::Input)
-            slots_->releaseInput(record->slot);
+            table()->releaseInput(record->slot);
         else
-            slots_->releaseOutput(record->slot);
+            table()->releaseOutput(record->slot);
     }
     ownEndpoints_.erase(record);
     return kMidiOk;
@@ -1032,25 +663,25 @@ bool MidiJackBackend::flushSysex(int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    if (slots_->pendingSysex() == 0)
+    if (table()->pendingSysex() == 0)
         return true;
-    while (slots_->pendingSysex() > 0) {
-        if (dead_.load() || slots_->stopping() || timer.elapsed() >= timeoutMs)
+    while (table()->pendingSysex() > 0) {
+        if (jack_->dead() || table()->stopping() || timer.elapsed() >= timeoutMs)
             return false;
-        slots_->reclaimParked(); // the requests of a parked port come back once the callback has left it
+        table()->reclaimParked(); // the requests of a parked port come back once the callback has left it
         QThread::usleep(500);
     }
     // Written is not yet received: the receivers read the last piece in the cycle that carried it, which
     // ends after the one that wrote it has counted itself. Bounded as the end's wait for its last cycles.
     const int left = qMax(1, timeoutMs - int(timer.elapsed()));
-    return slots_->waitForCycles(2, qMin(left, endWaitMs(client_)));
+    return table()->waitForCycles(2, qMin(left, jack_->endWaitMs()));
 }
 
 void MidiJackBackend::applicationEnding()
 {
-    stopReconnecting(); // it posts to the notifier
+    jack_->stopReconnecting(); // it posts to the notifier
     if (!flushSysex(10000))
-        qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", slots_->pendingSysex());
+        qCDebug(lcMidi, "JACK: %d sysex messages did not leave before the end", table()->pendingSysex());
     std::lock_guard<std::mutex> lock(notifierMutex_);
     notifier_.reset(); // with the notifications it still had to deliver
     notify_ = nullptr;

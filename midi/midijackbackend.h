@@ -2,23 +2,19 @@
 
 #include "midibackend.h"
 #include "midiendpointtable.h"
+#include "midijackclient.h"
 #include "midijackslots.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 #include <jack/types.h>
-#include <sys/types.h>
 
 // The JACK backend (JACK servers and PipeWire's JACK). Devices are JACK clients, entities and endpoints
 // their MIDI ports: another client's output ports are sources, its input ports destinations.
@@ -35,23 +31,10 @@
 // client registrations reach the main thread as one coalesced setup-changed notification.
 //
 // Our ports, their hand-off to the process callback and how they are let go of are the slot table's
-// (MidiJackSlots). At the end the client is closed, which stops the process thread, before any slot is
-// emptied. After the server has gone the client is never closed (see the destructor).
-//
-// When the server goes, the backend says so (serverRunning()) with a setup change, and a thread of its own
-// tries every kReconnectMs to open a new client, never starting a server: libjack may block on a server
-// that hangs, which the main thread must never do. Its first try waits until the dead client's threads
-// have ended (libjack's clean-up of that client, at the first open, would cancel them wherever they are).
-// Once one answers, the main thread takes the new client over, registers our ports on it again and
-// announces a setup change, so that the port lists find the devices of the new server as at a replug.
-// The dead client, its slot table and what its callbacks reach stay as they were for the rest of the
-// process, since libjack may still call into them.
-//
-// A server may also stop running our client while it runs on (a synchronous server that dropped it from
-// its graph, say): what is sent then would wait in the rings for good. A send or a refresh that finds the
-// process cycles standing still for kStalledMs says so in the log and treats the client as one whose server
-// has gone, except that the reconnecting thread closes it first (the server is there to take it out of the
-// graph and to free its name) and the window does not say that the server stopped.
+// (MidiJackSlots); the client's life (its server's end, a new client, one the server stopped running) is
+// MidiJackClient's. When the server goes, the backend says so (serverRunning()) with a setup change; once a
+// new client is in use, our ports are registered on it again under their names and a setup change is
+// announced, so that the port lists find the devices of the new server as at a replug.
 //
 // What JACK lists is not what can be used: a client's ports are listed from their registration on, but
 // they can be connected only while the client is active; a client announces its ports when it activates
@@ -65,7 +48,7 @@
 // announced. The ports are looked up one by one, by name (those announced, and once per client those that
 // were there before it): a refresh follows each change of the graph, and PipeWire's library sorts the full
 // list of ports outside its own lock, where a client's ports removed meanwhile crash the caller.
-class MidiJackBackend : public MidiBackend
+class MidiJackBackend : public MidiBackend, private MidiJackClient::Owner
 {
 public:
     // Connects to the running server (never starts one); nullptr when none answers.
@@ -115,21 +98,6 @@ public:
     void applicationEnding() override;
 
     static constexpr size_t kReceiveRingBytes = 1 << 20;
-    static constexpr int kReconnectMs = 250;
-    static constexpr int kStalledMs = 2000;
-    // How long, and at what pace, a new client waits for the threads of one whose server has gone to end.
-    static constexpr int kDeadThreadsMs = 10000;
-    static constexpr int kDeadThreadsPollMs = 20;
-
-#ifdef TARSIN_JACK_STALL_POINT
-    // Test builds only: the shutdown callback calls this once it has marked its client dead, before it
-    // touches anything else (`done` false), where a test may hold libjack's thread, and as it returns
-    // (`done` true).
-    static inline void (*shutdownStallPoint)(bool done) = nullptr;
-    // Test builds only: the reconnecting thread calls this at the start of each round, before it waits
-    // or tries to open a client.
-    static inline void (*reconnectPoint)() = nullptr;
-#endif
 
 #ifdef TARSIN_JACK_STALL_POINT
     // Test builds only: refresh() calls this once it has looked up the ports, before it uses what it found
@@ -146,38 +114,6 @@ public:
 #endif
 
 private:
-    // What libjack's callbacks of one client reach (the process callback reaches only the slot table). It
-    // lives as long as libjack may call them: until the client is closed, or, when the server has gone, for
-    // the rest of the process. `owner` is the backend while it uses this client, and the callbacks touch
-    // the backend only under ownerMutex, so a backend that lets go of the client (or ends) waits for a
-    // callback inside it and is never touched afterwards.
-    struct Link
-    {
-        jack_client_t* client = nullptr;
-        std::atomic<bool> dead{false};
-        MidiJackSlots* table = nullptr; // owned by the backend, kept with the link after the server has gone
-        std::mutex ownerMutex;
-        MidiJackBackend* owner = nullptr;
-        // libjack's threads that called the callbacks: its notification thread, and the one that ran the
-        // shutdown callback (see reconnectLoop).
-        std::atomic<pid_t> notificationThread{0};
-        std::atomic<pid_t> shutdownThread{0};
-    };
-    // The reconnecting thread's and the backend's common state: the thread never touches the backend.
-    struct Reconnect
-    {
-        std::mutex mutex;
-        std::condition_variable wake;
-        bool stop = false;
-        bool finished = false;
-        MidiJackBackend* backend = nullptr; // only handed back to the main thread, never used by the thread
-        QObject* receiver = nullptr;        // the backend's notifier, until the backend ends
-        jack_client_t* stalled = nullptr; // a client the server stopped running: closed before the first try
-        std::vector<pid_t> deadThreads;   // of a client whose server has gone: ended before the first try
-        Link* opened = nullptr;           // a client that answered, for the main thread
-        std::unique_ptr<MidiJackSlots> openedTable;
-    };
-
     // An announcement of JACK's notification thread, for the main thread's next refresh.
     struct Announcement
     {
@@ -208,34 +144,24 @@ private:
         void* context = nullptr;
     };
 
-    MidiJackBackend(Link* link, std::unique_ptr<MidiJackSlots> table, size_t receiveRingBytes);
+    MidiJackBackend() = default;
 
-    // Opens and activates a client whose callbacks reach a new link (its owner not yet set); null when no
-    // server answers (`status` says why). Any thread.
-    static Link* connect(const QString& clientName, size_t receiveRingBytes,
-                         std::unique_ptr<MidiJackSlots>* table, jack_status_t* status);
-    // How long the end waits for the last cycles of `client`'s server.
-    static int endWaitMs(jack_client_t* client);
-    // Keeps a link of a client whose server has gone, for the rest of the process.
-    static void keep(Link* link);
-    static void reconnectLoop(std::shared_ptr<Reconnect> state, QString clientName, size_t receiveRingBytes);
+    // MidiJackClient::Owner
+    void portRegistered(jack_client_t* client, quint32 port, bool registered) override;
+    void portRenamed(const char* oldName, const char* newName) override;
+    void clientRegistered(const char* name, bool registered) override;
+    void setupChanged() override;
+    void clientReplaced() override;
+    QObject* receiver() override;
 
-    static void portRegistrationCallback(quint32 port, int registered, void* arg);
-    static void portRenameCallback(quint32 port, const char* oldName, const char* newName, void* arg);
-    static void clientRegistrationCallback(const char* name, int registered, void* arg);
-    static void shutdownCallback(void* arg);
-
-    void receiveLoop(MidiJackSlots* table);
-    void stopReceiving();
-    // Main thread: makes `link` the client in use, and lets go of the one before (its server has gone).
-    void adopt(Link* link, std::unique_ptr<MidiJackSlots> table);
-    void startReconnecting(jack_client_t* stalled = nullptr);
-    // Main thread: whether the server still runs our client; a client it stopped running is opened anew.
-    void watchCycles();
-    void reopenStalled();
-    void stopReconnecting();
-    void takeOpenedClient();
-    void setupChanged();
+    jack_client_t* client() const
+    {
+        return jack_->handle();
+    }
+    MidiJackSlots* table() const
+    {
+        return jack_->table();
+    }
     void deliverSetupChanged();
     void announce(Announcement::Kind kind, const QString& name, const QString& newName = QString());
     void applyAnnouncements(const QList<Announcement>& announcements, const QStringList& listed);
@@ -250,21 +176,7 @@ private:
     // `name` for `owner`.
     int outputFor(MidiObjectRef destination, const QString& name, MidiPortRef owner, int* slot);
 
-    jack_client_t* client_ = nullptr;
-    QString clientName_;
-    QString requestedName_;
-    size_t receiveRingBytes_;
-    std::atomic<bool> dead_{false};
-    std::atomic<bool> reopening_{false}; // dead_ for a client the server stopped running, not for its end
-    quint64 seenCycles_ = 0;             // the process cycles as last seen, and since when
-    QElapsedTimer sinceCycle_;
-    Link* link_ = nullptr;
-    std::unique_ptr<MidiJackSlots> slots_; // our ports, and what the process callback does with them
-    std::thread receiveThread_;
-
-    // Main thread: a new client once the server has gone.
-    std::shared_ptr<Reconnect> reconnect_;
-    std::thread reconnectThread_;
+    std::unique_ptr<MidiJackClient> jack_; // the client in use, and its life
 
     // Setup changes: JACK's notification thread -> main thread.
     std::mutex notifierMutex_; // JACK's notification thread posts to notifier_ while it exists

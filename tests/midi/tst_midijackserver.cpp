@@ -125,8 +125,8 @@ private slots:
     {
         if (!JackServer::installed())
             QSKIP("jackd is not installed (Debian package jackd2): the JACK server tests cannot run here");
-        MidiJackBackend::shutdownStallPoint = &ShutdownHold::point;
-        MidiJackBackend::reconnectPoint = &ReconnectRounds::point;
+        MidiJackClient::shutdownStallPoint = &ShutdownHold::point;
+        MidiJackClient::reconnectPoint = &ReconnectRounds::point;
     }
 
     // Stopped, the server takes the backend's endpoints with it; started again, it gets the backend's ports
@@ -193,7 +193,7 @@ private slots:
         } continueAtTheEnd{pid_t(s.jack.processId())};
         // Sent while the counter stands still; the ones after the report find no client.
         QTRY_COMPARE_WITH_TIMEOUT(s.backend->sourceSend(s.own, note, 3), int(kMidiNoServer),
-                                  MidiJackBackend::kStalledMs * 10);
+                                  MidiJackClient::kStalledMs * 10);
         QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiNoServer));
         QVERIFY(s.backend->serverRunning());
         s.notified = 0;

@@ -1,0 +1,434 @@
+#include "midijackclient.h"
+
+#include "midijackerrorlog.h"
+#include "midilog.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QtDebug>
+
+#include <jack/jack.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <utility>
+
+namespace {
+
+void quiet(const char*) {}
+
+// Asking for a server that is not there makes libjack complain on stderr; that is an answer here.
+jack_client_t* openQuietly(const QString& clientName, jack_status_t* status)
+{
+    jack_set_error_function(quiet);
+    jack_set_info_function(quiet);
+    jack_client_t* client = jack_client_open(clientName.toUtf8().constData(), JackNoStartServer, status);
+    MidiJackErrorLog::install();
+    return client;
+}
+
+bool threadRuns(pid_t thread)
+{
+    return thread != 0 && ::access(("/proc/self/task/" + std::to_string(thread)).c_str(), F_OK) == 0;
+}
+
+} // namespace
+
+std::unique_ptr<MidiJackClient> MidiJackClient::open(const QString& clientName, size_t receiveRingBytes,
+                                                     Owner* owner)
+{
+    std::unique_ptr<MidiJackSlots> table;
+    jack_status_t status;
+    Link* link = connect(clientName, receiveRingBytes, &table, &status);
+    if (link == nullptr) {
+        qCDebug(lcMidi, "JACK: no server answers (status 0x%x)", unsigned(status));
+        return nullptr;
+    }
+    return std::unique_ptr<MidiJackClient>(
+        new MidiJackClient(link, std::move(table), clientName, receiveRingBytes, owner));
+}
+
+MidiJackClient::Link* MidiJackClient::connect(const QString& clientName, size_t receiveRingBytes,
+                                              std::unique_ptr<MidiJackSlots>* table, jack_status_t* status)
+{
+    jack_client_t* client = openQuietly(clientName, status);
+    if (client == nullptr)
+        return nullptr;
+    auto* link = new Link;
+    link->client = client;
+    *table = std::make_unique<MidiJackSlots>(client, link->dead, receiveRingBytes);
+    link->table = table->get();
+    jack_set_process_callback(client, MidiJackSlots::processCallback, link->table);
+    jack_set_port_registration_callback(client, portRegistrationCallback, link);
+    jack_set_port_rename_callback(client, portRenameCallback, link);
+    jack_set_client_registration_callback(client, clientRegistrationCallback, link);
+    jack_on_shutdown(client, shutdownCallback, link);
+    if (jack_activate(client) != 0) {
+        qCDebug(lcMidi, "JACK: the client could not be activated");
+        // Not active, so no callback runs; a server that went meanwhile may still hold the client.
+        if (!link->dead.load()) {
+            jack_client_close(client);
+            table->reset();
+            delete link;
+        } else {
+            MidiJackSlots::abandon(std::move(*table));
+            keep(link);
+        }
+        return nullptr;
+    }
+    return link;
+}
+
+int MidiJackClient::endWaitMs() const
+{
+    // Three cycles (the one running and the two waited for), each given three periods on a busy machine;
+    // never less than the usual bound.
+    const double rate = qMax<jack_nframes_t>(1, jack_get_sample_rate(client_));
+    const int periodMs = int(1000.0 * jack_get_buffer_size(client_) / rate) + 1;
+    return qMax(MidiJackSlots::kWaitMs, 3 * 3 * periodMs);
+}
+
+void MidiJackClient::keep(Link* link)
+{
+    // Never destroyed, not even at exit, where libjack's threads may still run; reachable, so that no leak
+    // check takes it for lost.
+    static std::mutex mutex;
+    static auto* kept = new std::vector<Link*>;
+    std::lock_guard<std::mutex> lock(mutex);
+    kept->push_back(link);
+}
+
+MidiJackClient::MidiJackClient(Link* link, std::unique_ptr<MidiJackSlots> table, const QString& requestedName,
+                               size_t receiveRingBytes, Owner* owner)
+    : owner_(owner), client_(link->client),
+      clientName_(QString::fromUtf8(jack_get_client_name(link->client))), requestedName_(requestedName),
+      receiveRingBytes_(receiveRingBytes), link_(link), slots_(std::move(table))
+{
+    {
+        std::lock_guard<std::mutex> lock(link_->ownerMutex);
+        link_->owner = this;
+        dead_.store(link_->dead.load());
+    }
+    receiveThread_ = std::thread([this, table = slots_.get()]() { receiveLoop(table); });
+}
+
+void MidiJackClient::detach()
+{
+    stopReconnecting();
+    // A callback inside is waited for; none reaches the owner from now on.
+    std::lock_guard<std::mutex> lock(link_->ownerMutex);
+    link_->owner = nullptr;
+}
+
+MidiJackClient::~MidiJackClient()
+{
+    detach();
+    // What the last cycles wrote reaches the receivers before our ports go. A receiver reads it in a cycle
+    // that may end after ours (on PipeWire, a cycle later), and on a loaded machine the cycles of a long
+    // period outlast the usual bound: the wait is bounded by the server's period.
+    if (!link_->dead.load() && !slots_->waitForCycles(2, endWaitMs()))
+        qCDebug(lcMidi, "JACK: the last cycles did not end before the client closes; what they carry may not "
+                        "arrive");
+    const bool left = slots_->stop();
+    if (link_->dead.load()) {
+        // The server has gone. libjack's close would not reliably stop the process thread now (and can
+        // crash inside libjack), so the thread may still come back to our slots, and libjack's other
+        // thread to the link: everything they may touch stays as it is, and nothing is completed or freed.
+        qCDebug(lcMidi, "JACK: the server has gone; the client's ports and sysex messages are left as they "
+                        "are");
+        stopReceiving();
+        MidiJackSlots::abandon(std::move(slots_));
+        keep(link_);
+        return;
+    }
+    if (!left)
+        qCDebug(lcMidi, "JACK: the process callback did not leave before the end");
+    // Closing stops the process thread, cancelling it wherever it stands when it did not leave.
+    jack_client_close(client_);
+    stopReceiving();
+    slots_->clientClosed();
+    delete link_; // no callback runs after the close
+}
+
+void MidiJackClient::stopReceiving()
+{
+    slots_->wake();
+    if (receiveThread_.joinable())
+        receiveThread_.join();
+}
+
+// --- notification threads ------------------------------------------------------------------------------
+
+void MidiJackClient::portRegistrationCallback(quint32 port, int registered, void* arg)
+{
+    auto* link = static_cast<Link*>(arg);
+    link->notificationThread.store(::gettid(), std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(link->ownerMutex);
+    if (link->owner)
+        link->owner->owner_->portRegistered(link->client, port, registered != 0);
+}
+
+void MidiJackClient::portRenameCallback(quint32, const char* oldName, const char* newName, void* arg)
+{
+    auto* link = static_cast<Link*>(arg);
+    std::lock_guard<std::mutex> lock(link->ownerMutex);
+    if (link->owner)
+        link->owner->owner_->portRenamed(oldName, newName);
+}
+
+void MidiJackClient::clientRegistrationCallback(const char* name, int registered, void* arg)
+{
+    auto* link = static_cast<Link*>(arg);
+    link->notificationThread.store(::gettid(), std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(link->ownerMutex);
+    if (link->owner)
+        link->owner->owner_->clientRegistered(name, registered != 0);
+}
+
+void MidiJackClient::shutdownCallback(void* arg)
+{
+    // The client object may be ending meanwhile: it sees the link dead and keeps the link and the slot
+    // table (which the process thread may still be in), and it is reached only through the link's owner.
+    auto* link = static_cast<Link*>(arg);
+    link->shutdownThread.store(::gettid());
+    link->dead.store(true);
+#ifdef TARSIN_JACK_STALL_POINT
+    if (shutdownStallPoint)
+        shutdownStallPoint(false);
+#endif
+    link->table->wake();
+    {
+        std::lock_guard<std::mutex> lock(link->ownerMutex);
+        if (link->owner) {
+            link->owner->dead_.store(true);
+            link->owner->owner_->setupChanged();
+        }
+    }
+#ifdef TARSIN_JACK_STALL_POINT
+    if (shutdownStallPoint)
+        shutdownStallPoint(true);
+#endif
+}
+
+// --- receive thread ------------------------------------------------------------------------------------
+
+void MidiJackClient::receiveLoop(MidiJackSlots* table)
+{
+    std::vector<quint8> bytes;
+    while (!table->stopping()) {
+        table->waitForWork(200);
+        table->completeFinished();
+        table->deliverReceived(bytes);
+        table->reportDropped();
+    }
+}
+
+// --- a new client after the server has gone ------------------------------------------------------------
+
+void MidiJackClient::reconnectIfGone()
+{
+    if (!dead_.load() || reconnect_)
+        return;
+    qCWarning(lcMidi, "JACK: the MIDI server has stopped; the editor connects again once a server answers");
+    startReconnecting();
+}
+
+void MidiJackClient::startReconnecting(jack_client_t* stalled)
+{
+    reconnect_ = std::make_shared<Reconnect>();
+    reconnect_->target = this;
+    reconnect_->stalled = stalled;
+    if (stalled == nullptr)
+        reconnect_->deadThreads = {link_->notificationThread.load(), link_->shutdownThread.load()};
+    reconnect_->receiver = owner_->receiver();
+    reconnectThread_ = std::thread(reconnectLoop, reconnect_, requestedName_, receiveRingBytes_);
+}
+
+void MidiJackClient::reconnectLoop(std::shared_ptr<Reconnect> state, QString clientName,
+                                   size_t receiveRingBytes)
+{
+    std::unique_lock<std::mutex> lock(state->mutex);
+    if (jack_client_t* stalled = std::exchange(state->stalled, nullptr)) {
+        // Its link and slot table are kept by the client object as a dead client's; only libjack's close,
+        // which may wait for the server, is left to this thread.
+        lock.unlock();
+        jack_client_close(stalled);
+        lock.lock();
+    }
+    // The dead client's threads may still be inside libjack's shutdown. The first open cleans that client
+    // up and cancels its threads wherever they are, and one cancelled while it holds a lock of libjack's
+    // leaves every later open that reaches a server waiting on that lock for good. They end on their own
+    // once they have seen the server's end, so the first try waits for that, though not for ever.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadThreadsMs);
+    while (!state->stop && std::any_of(state->deadThreads.begin(), state->deadThreads.end(), threadRuns)) {
+#ifdef TARSIN_JACK_STALL_POINT
+        if (reconnectPoint)
+            reconnectPoint();
+#endif
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            qCWarning(lcMidi,
+                      "JACK: a thread of the client whose server has gone still runs after %d ms; the "
+                      "editor tries to connect anyway",
+                      kDeadThreadsMs);
+            break;
+        }
+        state->wake.wait_for(lock, std::chrono::milliseconds(kDeadThreadsPollMs),
+                             [&] { return state->stop; });
+    }
+    while (!state->stop) {
+#ifdef TARSIN_JACK_STALL_POINT
+        if (reconnectPoint)
+            reconnectPoint();
+#endif
+        lock.unlock();
+        std::unique_ptr<MidiJackSlots> table;
+        jack_status_t status;
+        Link* link = connect(clientName, receiveRingBytes, &table, &status);
+        lock.lock();
+        if (link != nullptr) {
+            if (state->stop || state->receiver == nullptr) {
+                lock.unlock();
+                jack_client_close(link->client);
+                table.reset();
+                delete link;
+                lock.lock();
+                break;
+            }
+            state->opened = link;
+            state->openedTable = std::move(table);
+            // Runs on the main thread while the receiver exists, and so the client object.
+            MidiJackClient* target = state->target;
+            QMetaObject::invokeMethod(
+                state->receiver, [target]() { target->takeOpenedClient(); }, Qt::QueuedConnection);
+            break;
+        }
+        state->wake.wait_for(lock, std::chrono::milliseconds(kReconnectMs), [&] { return state->stop; });
+    }
+    state->finished = true;
+    state->wake.notify_all();
+}
+
+void MidiJackClient::stopReconnecting()
+{
+    if (!reconnect_)
+        return;
+    Link* opened = nullptr;
+    std::unique_ptr<MidiJackSlots> openedTable;
+    bool finished;
+    {
+        std::unique_lock<std::mutex> lock(reconnect_->mutex);
+        reconnect_->stop = true;
+        reconnect_->receiver = nullptr;
+        reconnect_->wake.notify_all();
+        // An open that hangs on a server that does not answer is not waited for long.
+        finished =
+            reconnect_->wake.wait_for(lock, std::chrono::seconds(2), [this] { return reconnect_->finished; });
+        opened = reconnect_->opened;
+        reconnect_->opened = nullptr;
+        openedTable = std::move(reconnect_->openedTable);
+    }
+    if (finished)
+        reconnectThread_.join();
+    else
+        reconnectThread_.detach(); // it touches nothing but the common state, which it holds
+    reconnect_.reset();
+    if (opened != nullptr) {
+        std::lock_guard<std::mutex> lock(opened->ownerMutex); // the client's callbacks reach nothing
+        opened->owner = nullptr;
+    }
+    if (opened != nullptr && !opened->dead.load()) {
+        jack_client_close(opened->client);
+        openedTable.reset();
+        delete opened;
+    } else if (opened != nullptr) {
+        MidiJackSlots::abandon(std::move(openedTable));
+        keep(opened);
+    }
+}
+
+void MidiJackClient::takeOpenedClient()
+{
+    if (!reconnect_)
+        return;
+    Link* link = nullptr;
+    std::unique_ptr<MidiJackSlots> table;
+    {
+        std::lock_guard<std::mutex> lock(reconnect_->mutex);
+        link = reconnect_->opened;
+        reconnect_->opened = nullptr;
+        table = std::move(reconnect_->openedTable);
+    }
+    stopReconnecting(); // the thread has ended, or ends right after handing the client over
+    if (link != nullptr)
+        adopt(link, std::move(table));
+}
+
+void MidiJackClient::watchCycles()
+{
+    if (dead_.load())
+        return;
+    const quint64 cycles = slots_->cycles();
+    // A callback held inside our slots stands still on its own account, not the server's.
+    if (cycles != seenCycles_ || !sinceCycle_.isValid() || slots_->callbackRunning()) {
+        seenCycles_ = cycles;
+        sinceCycle_.start();
+        return;
+    }
+    if (sinceCycle_.elapsed() >= kStalledMs)
+        reopenStalled();
+}
+
+void MidiJackClient::reopenStalled()
+{
+    qCWarning(lcMidi,
+              "JACK: the server has not run the editor's client %s for %lld ms; what was sent through it is "
+              "dropped and the editor opens a new client",
+              qPrintable(clientName_), qint64(sinceCycle_.elapsed()));
+    {
+        std::lock_guard<std::mutex> lock(link_->ownerMutex);
+        link_->owner = nullptr; // its callbacks reach nothing from now on
+    }
+    // As after the server's end: the slot table leaves the client alone, the owner lists and sends
+    // nothing until adopt() has a new client, and the link and the table are kept for good.
+    link_->dead.store(true);
+    reopening_.store(true);
+    dead_.store(true);
+    startReconnecting(client_);
+    owner_->setupChanged(); // the port lists let the device go until the new client finds it again
+}
+
+void MidiJackClient::adopt(Link* link, std::unique_ptr<MidiJackSlots> table)
+{
+    // The dead client: nothing of it is closed or freed (see the destructor); its receive thread ends.
+    {
+        std::lock_guard<std::mutex> lock(link_->ownerMutex);
+        link_->owner = nullptr;
+    }
+    slots_->stop();
+    stopReceiving();
+    MidiJackSlots::abandon(std::move(slots_));
+    keep(link_);
+
+    link_ = link;
+    slots_ = std::move(table);
+    client_ = link->client;
+    clientName_ = QString::fromUtf8(jack_get_client_name(client_));
+    {
+        std::lock_guard<std::mutex> lock(link_->ownerMutex);
+        link_->owner = this;
+        dead_.store(link_->dead.load());
+    }
+    receiveThread_ = std::thread([this, table = slots_.get()]() { receiveLoop(table); });
+    if (reopening_.exchange(false))
+        qCWarning(lcMidi, "JACK: the editor's client is %s again", qPrintable(clientName_));
+    else
+        qCWarning(lcMidi, "JACK: a MIDI server answers again; the editor's client is %s",
+                  qPrintable(clientName_));
+    seenCycles_ = slots_->cycles();
+    sinceCycle_.start();
+
+    owner_->clientReplaced();
+}

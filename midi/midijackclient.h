@@ -1,0 +1,180 @@
+#pragma once
+
+#include "midijackslots.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <jack/types.h>
+#include <sys/types.h>
+
+class QObject;
+
+// The life of the JACK backend's client: it is opened and activated, the server may go or stop running it,
+// a new one is opened and taken over, and at the end it is closed. The backend (the owner) keeps the port
+// tables and the graph; this class hands it what libjack's callbacks report and tells it when a new client
+// is in use, on which the owner registers its ports again.
+//
+// At the end the client is closed, which stops the process thread, before any slot is emptied. After the
+// server has gone the client is never closed (see the destructor).
+//
+// When the server goes, a thread of its own tries every kReconnectMs to open a new client, never starting a
+// server: libjack may block on a server that hangs, which the main thread must never do. Its first try
+// waits until the dead client's threads have ended (libjack's clean-up of that client, at the first open,
+// would cancel them wherever they are). Once one answers, the main thread takes the new client over. The
+// dead client, its slot table and what its callbacks reach stay as they were for the rest of the process,
+// since libjack may still call into them.
+//
+// A server may also stop running our client while it runs on (a synchronous server that dropped it from
+// its graph, say): what is sent then would wait in the rings for good. A send or a refresh that finds the
+// process cycles standing still for kStalledMs says so in the log and treats the client as one whose server
+// has gone, except that the reconnecting thread closes it first (the server is there to take it out of the
+// graph and to free its name) and the window does not say that the server stopped.
+class MidiJackClient
+{
+public:
+    // What the client tells the backend that uses it.
+    class Owner
+    {
+    public:
+        // libjack's notification thread, while the client that reports is the owner's (the owner is never
+        // reached once it let go of the client): what its registration callbacks report.
+        virtual void portRegistered(jack_client_t* client, quint32 port, bool registered) = 0;
+        virtual void portRenamed(const char* oldName, const char* newName) = 0;
+        virtual void clientRegistered(const char* name, bool registered) = 0;
+        // Any thread: the server has gone or stopped running the client, or a new client is in use.
+        virtual void setupChanged() = 0;
+        // Main thread: a new client is in use (table() is its slot table); the owner registers its ports on
+        // it.
+        virtual void clientReplaced() = 0;
+        // The object on the main thread that runs what the reconnecting thread hands over; null once the
+        // owner takes nothing more.
+        virtual QObject* receiver() = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
+    // Connects to the running server (never starts one); nullptr when none answers.
+    static std::unique_ptr<MidiJackClient> open(const QString& clientName, size_t receiveRingBytes,
+                                                Owner* owner);
+    // Waits for the last cycles and closes the client; after the server has gone it keeps it instead.
+    ~MidiJackClient();
+
+    // Main thread, before the end: stops reconnecting, and no callback reaches the owner from now on.
+    void detach();
+
+    jack_client_t* handle() const { return client_; }
+    // The client's name as JACK gave it (JACK may have made it unique).
+    QString name() const { return clientName_; }
+    // Our ports, and what the process callback does with them; another table once a new client is in use.
+    MidiJackSlots* table() const { return slots_.get(); }
+    // The client may not be used: its server has gone, or it is being replaced.
+    bool dead() const { return dead_.load(); }
+    bool serverRunning() const { return !dead_.load() || reopening_.load(); }
+    // How long the end waits for the last cycles of the server.
+    int endWaitMs() const;
+
+    // Main thread: after the server has gone, starts the reconnecting thread unless it runs.
+    void reconnectIfGone();
+    void stopReconnecting();
+    // Main thread: whether the server still runs our client; a client it stopped running is opened anew.
+    void watchCycles();
+
+    static constexpr int kReconnectMs = 250;
+    static constexpr int kStalledMs = 2000;
+    // How long, and at what pace, a new client waits for the threads of one whose server has gone to end.
+    static constexpr int kDeadThreadsMs = 10000;
+    static constexpr int kDeadThreadsPollMs = 20;
+
+#ifdef TARSIN_JACK_STALL_POINT
+    // Test builds only: the shutdown callback calls this once it has marked its client dead, before it
+    // touches anything else (`done` false), where a test may hold libjack's thread, and as it returns
+    // (`done` true).
+    static inline void (*shutdownStallPoint)(bool done) = nullptr;
+    // Test builds only: the reconnecting thread calls this at the start of each round, before it waits
+    // or tries to open a client.
+    static inline void (*reconnectPoint)() = nullptr;
+#endif
+
+private:
+    // What libjack's callbacks of one client reach (the process callback reaches only the slot table). It
+    // lives as long as libjack may call them: until the client is closed, or, when the server has gone, for
+    // the rest of the process. `owner` is the client object while it uses this client, and the callbacks
+    // touch it only under ownerMutex, so one that lets go of the client (or ends) waits for a callback
+    // inside it and is never touched afterwards.
+    struct Link
+    {
+        jack_client_t* client = nullptr;
+        std::atomic<bool> dead{false};
+        MidiJackSlots* table = nullptr; // owned by the client object, kept with the link after the server
+        std::mutex ownerMutex;
+        MidiJackClient* owner = nullptr;
+        // libjack's threads that called the callbacks: its notification thread, and the one that ran the
+        // shutdown callback (see reconnectLoop).
+        std::atomic<pid_t> notificationThread{0};
+        std::atomic<pid_t> shutdownThread{0};
+    };
+    // The reconnecting thread's and the client object's common state: the thread never touches the object.
+    struct Reconnect
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool stop = false;
+        bool finished = false;
+        MidiJackClient* target = nullptr; // only handed back to the main thread, never used by the thread
+        QObject* receiver = nullptr;      // the owner's, until it takes nothing more
+        jack_client_t* stalled = nullptr; // a client the server stopped running: closed before the first try
+        std::vector<pid_t> deadThreads;   // of a client whose server has gone: ended before the first try
+        Link* opened = nullptr;           // a client that answered, for the main thread
+        std::unique_ptr<MidiJackSlots> openedTable;
+    };
+
+    MidiJackClient(Link* link, std::unique_ptr<MidiJackSlots> table, const QString& requestedName,
+                   size_t receiveRingBytes, Owner* owner);
+
+    // Opens and activates a client whose callbacks reach a new link (its owner not yet set); null when no
+    // server answers (`status` says why). Any thread.
+    static Link* connect(const QString& clientName, size_t receiveRingBytes,
+                         std::unique_ptr<MidiJackSlots>* table, jack_status_t* status);
+    // Keeps a link of a client whose server has gone, for the rest of the process.
+    static void keep(Link* link);
+    static void reconnectLoop(std::shared_ptr<Reconnect> state, QString clientName, size_t receiveRingBytes);
+
+    static void portRegistrationCallback(quint32 port, int registered, void* arg);
+    static void portRenameCallback(quint32 port, const char* oldName, const char* newName, void* arg);
+    static void clientRegistrationCallback(const char* name, int registered, void* arg);
+    static void shutdownCallback(void* arg);
+
+    void receiveLoop(MidiJackSlots* table);
+    void stopReceiving();
+    // Main thread: makes `link` the client in use, and lets go of the one before (its server has gone).
+    void adopt(Link* link, std::unique_ptr<MidiJackSlots> table);
+    void startReconnecting(jack_client_t* stalled = nullptr);
+    void reopenStalled();
+    void takeOpenedClient();
+
+    Owner* owner_;
+    jack_client_t* client_ = nullptr;
+    QString clientName_;
+    QString requestedName_;
+    size_t receiveRingBytes_;
+    std::atomic<bool> dead_{false};
+    std::atomic<bool> reopening_{false}; // dead_ for a client the server stopped running, not for its end
+    quint64 seenCycles_ = 0;             // the process cycles as last seen, and since when
+    QElapsedTimer sinceCycle_;
+    Link* link_ = nullptr;
+    std::unique_ptr<MidiJackSlots> slots_;
+    std::thread receiveThread_;
+
+    // Main thread: a new client once the server has gone.
+    std::shared_ptr<Reconnect> reconnect_;
+    std::thread reconnectThread_;
+};
