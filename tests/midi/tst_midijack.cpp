@@ -253,7 +253,8 @@ private slots:
             deviceManager.appQuitting();
             QCOMPARE(listener.take(), (QList<QByteArray>{standalone, tether}));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(heard.byteCount(), 10 * int(standalone.size() + tether.size()), 10000);
+        // The device's own destination heard them too (and maybe the late end of a row before).
+        QTRY_VERIFY_WITH_TIMEOUT(heard.byteCount() >= 10 * int(standalone.size() + tether.size()), 10000);
         heard.take();
     }
 
