@@ -221,7 +221,9 @@ void MidiJackBackend::applyAnnouncements(const QList<Announcement>& announcement
 {
     if (!seeded_) {
         // Ports that were there before our client was: no announcement will come for them.
-        announced_ = QSet<QString>(listed.cbegin(), listed.cend());
+        announced_.clear();
+        for (const QString& name : listed)
+            announced_.insert(name, ++announcedOrder_);
         seeded_ = true;
     }
     for (const Announcement& a : announcements) {
@@ -231,7 +233,7 @@ void MidiJackBackend::applyAnnouncements(const QList<Announcement>& announcement
         case Announcement::PortRegistered:
         case Announcement::PortUnregistered:
             if (a.kind == Announcement::PortRegistered)
-                announced_.insert(a.name);
+                announced_.insert(a.name, ++announcedOrder_);
             else
                 announced_.remove(a.name);
             endpoints_.forget(port);
@@ -240,8 +242,8 @@ void MidiJackBackend::applyAnnouncements(const QList<Announcement>& announcement
                 table()->output(slot).connected = false; // JACK took the connection away with the port
             break;
         case Announcement::PortRenamed:
-            if (announced_.remove(a.name))
-                announced_.insert(a.newName);
+            if (announced_.contains(a.name))
+                announced_.insert(a.newName, announced_.take(a.name));
             endpoints_.rename(port, QStringLiteral("P ") + a.newName);
             endpoints_.rename(entity, QStringLiteral("E ") + a.newName);
             if (destinationOutputs_.contains(a.name)) {
@@ -254,7 +256,8 @@ void MidiJackBackend::applyAnnouncements(const QList<Announcement>& announcement
             // Its ports are gone with it, withdrawn or not; a client of its name that comes later announces
             // its own once it is active.
             const QString prefix = a.name + QLatin1Char(':');
-            announced_.removeIf([&prefix](const QString& name) { return name.startsWith(prefix); });
+            announced_.removeIf(
+                [&prefix](QHash<QString, quint64>::iterator port) { return port.key().startsWith(prefix); });
             endpoints_.forget(QStringLiteral("C ") + a.name);
             break;
         }
@@ -265,33 +268,66 @@ void MidiJackBackend::applyAnnouncements(const QList<Announcement>& announcement
     }
 }
 
+bool MidiJackBackend::isOthersMidiPort(const QString& fullName) const
+{
+    jack_port_t* port = jack_port_by_name(client(), fullName.toUtf8().constData());
+    if (port == nullptr || jack_port_is_mine(client(), port))
+        return false;
+    const char* type = jack_port_type(port);
+    return type != nullptr && std::strcmp(type, JACK_DEFAULT_MIDI_TYPE) == 0;
+}
+
+QStringList MidiJackBackend::listAllPorts() const
+{
+    QStringList names;
+    const char** ports = jack_get_ports(client(), nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
+    for (const char** n = ports; n != nullptr && *n != nullptr; ++n)
+        names.append(QString::fromUtf8(*n));
+    jack_free(ports);
+    return names;
+}
+
 void MidiJackBackend::refresh()
 {
     jack_->watchCycles();
     table()->reclaimParked();
-    // The announcements first, then the list. An announcement that arrives while the list is taken waits
-    // for the next refresh, which its own setup-changed notification brings; applied now, to a list taken
-    // before its port was there, a registration would be lost for good.
+    // The announcements first, then the look-ups. An announcement that arrives meanwhile waits for the next
+    // refresh, which its own setup-changed notification brings; applied now, to a look-up made before its
+    // port was there, a registration would be lost for good.
     QList<Announcement> announcements;
     {
         std::lock_guard<std::mutex> lock(announcementsMutex_);
         announcements.swap(announcements_);
     }
+    // What is there is learnt port by port, by name: the ports announced, and, once per client, those that
+    // were there before it came (the one full list taken). A refresh is what a device's going brings, and
+    // PipeWire's library sorts the full list after it has let go of its own lock, so a list taken while a
+    // client's ports are removed can crash inside the library; a look-up by name is made under that lock.
     QStringList listed;
     if (!jack_->dead()) {
-        const char** names = jack_get_ports(client(), nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
-        for (const char** n = names; n != nullptr && *n != nullptr; ++n) {
-            jack_port_t* port = jack_port_by_name(client(), *n);
-            if (port != nullptr && !jack_port_is_mine(client(), port))
-                listed.append(QString::fromUtf8(*n));
+        QStringList names = seeded_ ? QStringList() : listAllPorts();
+        names.append(announced_.keys());
+        for (const Announcement& a : std::as_const(announcements)) {
+            if (a.kind == Announcement::PortRegistered)
+                names.append(a.name);
+            else if (a.kind == Announcement::PortRenamed)
+                names.append(a.newName);
         }
-        jack_free(names);
+        names.removeDuplicates();
+        for (const QString& name : std::as_const(names)) {
+            if (isOthersMidiPort(name))
+                listed.append(name);
+        }
     }
 #ifdef TARSIN_JACK_STALL_POINT
     if (refreshPoint != nullptr)
         refreshPoint(this, RefreshSite::Listed, QString());
 #endif
     applyAnnouncements(announcements, listed);
+    // In the order the ports were learnt: those there before us as listed, then as they were announced.
+    std::stable_sort(listed.begin(), listed.end(), [this](const QString& a, const QString& b) {
+        return announced_.value(a) < announced_.value(b);
+    });
 
     endpoints_.beginRefresh();
     QSet<QString> present;

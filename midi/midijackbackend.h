@@ -43,8 +43,11 @@
 // listed and announced, and each announcement (a port back under the same name, maybe the same id) gives
 // it a new handle: the port lists see a device that was pulled out and plugged in again as one that left
 // and one that arrived, however quickly the two followed each other. A refresh takes the announcements
-// before the list, so that an announcement never meets a list taken before its port was there; one that
-// arrives meanwhile counts from the next refresh on. A client's unregistration ends what it announced.
+// before it looks the ports up, so that an announcement never meets a look-up made before its port was
+// there; one that arrives meanwhile counts from the next refresh on. A client's unregistration ends what it
+// announced. The ports are looked up one by one, by name (those announced, and once per client those that
+// were there before it): a refresh follows each change of the graph, and PipeWire's library sorts the full
+// list of ports outside its own lock, where a client's ports removed meanwhile crash the caller.
 class MidiJackBackend : public MidiBackend, private MidiJackClient::Owner
 {
 public:
@@ -97,8 +100,8 @@ public:
     static constexpr size_t kReceiveRingBytes = 1 << 20;
 
 #ifdef TARSIN_JACK_STALL_POINT
-    // Test builds only: refresh() calls this once it holds JACK's port list, before it uses it (`name`
-    // empty), and announce() once an announcement waits for the next refresh (on JACK's notification
+    // Test builds only: refresh() calls this once it has looked up the ports, before it uses what it found
+    // (`name` empty), and announce() once an announcement waits for the next refresh (on JACK's notification
     // thread; `name`: the port's or the client's full name), so that a test can make the graph change
     // while a list is taken and know when the change has been announced.
     enum class RefreshSite
@@ -163,6 +166,10 @@ private:
     void announce(Announcement::Kind kind, const QString& name, const QString& newName = QString());
     void applyAnnouncements(const QList<Announcement>& announcements, const QStringList& listed);
     void refresh();
+    // Whether `fullName` names a MIDI port of another client: a look-up under the library's own lock.
+    bool isOthersMidiPort(const QString& fullName) const;
+    // Every MIDI port JACK lists (see refresh()).
+    QStringList listAllPorts() const;
     // A source or destination of another client, or null.
     const MidiEndpointTable::Object* endpoint(MidiObjectRef ref) const;
     // The JACK port that feeds the destination, connected to it: the one there is, or one registered under
@@ -185,8 +192,10 @@ private:
 
     // Main-thread tables.
     MidiEndpointTable endpoints_; // other clients (devices), their ports (entities and endpoints)
-    QSet<QString> announced_;     // full names of the ports announced and not withdrawn
-    bool seeded_ = false;         // announced_ holds the ports that were there before we came
+    // Full names of the ports announced and not withdrawn, each with the place in the order they were learnt.
+    QHash<QString, quint64> announced_;
+    quint64 announcedOrder_ = 0;
+    bool seeded_ = false; // announced_ holds the ports that were there before we came
     QHash<MidiPortRef, PortRecord> ourPorts_;
     QHash<MidiObjectRef, PortRecord> ownEndpoints_;
     QHash<QString, int> destinationOutputs_; // destination full name -> output slot

@@ -233,21 +233,28 @@ void TestPipeWireRoads::deviceKeysPlayOnTheNotesOutput()
     QVERIFY(!m_editor->screenshot(m_main, QStringLiteral("pipewire-keys")).isEmpty());
 }
 
-// Pull the device out and plug it in again, twenty times: each time the editor lets the device's ports go,
+// Pull the device out and plug it in again, twenty times, its client ended in turn by SIGTERM (it closes) and
+// SIGKILL (it dies, and the server removes its ports): each time the editor lets the device's ports go,
 // finds the new ones, connects and asks the firmware again, and the DEVICE field names the device again.
+// TARSIN_REPLUGS gives another count, for a soak.
 void TestPipeWireRoads::replugTwentyTimes()
 {
     startWithDevice();
     if (QTest::currentTestFailed())
         return;
     const QImage plugged = deviceField();
-    constexpr int kReplugs = 20;
+    const int kReplugs = qEnvironmentVariableIntValue("TARSIN_REPLUGS") > 0
+                             ? qEnvironmentVariableIntValue("TARSIN_REPLUGS")
+                             : 20;
     int asked = 0;
     QElapsedTimer clock;
     clock.start();
     for (int i = 1; i <= kReplugs; ++i) {
         int from = m_editor->lineCount();
-        m_sim->stop();
+        if (i % 2 == 0)
+            m_sim->kill();
+        else
+            m_sim->stop();
         QVERIFY2(waitForLine(kDeviceGone, from) >= 0,
                  qPrintable(QStringLiteral("replug %1: the device stayed listed\n%2").arg(i).arg(logTail())));
         from = m_editor->lineCount();
@@ -256,7 +263,7 @@ void TestPipeWireRoads::replugTwentyTimes()
         const bool connected = waitForLine(kConnected, from) >= 0;
         const bool queried = connected && m_sim->nextLineOf(QStringLiteral("firmware-query"), 30000) ==
                                               QLatin1String("firmware-query");
-        qInfo("replug %d: %s in %lld ms", i,
+        qInfo("replug %d (%s): %s in %lld ms", i, i % 2 == 0 ? "SIGKILL" : "SIGTERM",
               queried     ? "connected and asked"
               : connected ? "connected, never asked"
                           : "not connected",

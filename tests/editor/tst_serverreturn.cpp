@@ -2,7 +2,9 @@
 // simulated device, on a server of the test's own that the test stops and starts again by its process id.
 // While the server is away the device field says so, and the log says it once; once the server and the
 // device are back, the device is connected and asked its firmware as at a replug, and the field names it
-// again. Screenshots: "server-stopped.png" and "server-back.png" in the build's screenshot folder.
+// again; with no device plugged in, the field says the same of the server and then that no device is there.
+// Screenshots: "server-stopped.png", "server-back.png" and "server-back-no-device.png" in the build's
+// screenshot folder.
 #include "drawnpanel.h"
 #include "editorprocess.h"
 #include "jackserver.h"
@@ -37,6 +39,7 @@ private slots:
     void deviceBackAtOnce_data();
     void deviceBackAtOnce();
     void quitWithStoppedServer();
+    void serverStopsAndComesBackWithNoDevice();
 
 private:
     QString log() { return m_editor.lines().join(QLatin1Char('\n')); }
@@ -191,6 +194,27 @@ void TestServerReturn::quitWithStoppedServer()
     qInfo("the editor ended %lld ms after its window was closed, with the server stopped", timer.elapsed());
     ::kill(server, SIGCONT);
     QVERIFY2(ended, qPrintable(log()));
+}
+
+// No device is plugged in, so the port lists are the same empty lists before, while and after the server is
+// away: the field still says that the server stopped, and then that no device is there.
+void TestServerReturn::serverStopsAndComesBackWithNoDevice()
+{
+    QVERIFY2(m_editor.start(), qPrintable(m_editor.error()));
+    const WId window = m_editor.mainWindow();
+    QVERIFY(window);
+    QVERIFY2(m_editor.waitForLine(QRegularExpression(QStringLiteral("^MIDI backend: jack$"))) >= 0,
+             qPrintable(log()));
+    QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("None"), 10000);
+
+    const int from = m_editor.lineCount();
+    m_server.stopProcess();
+    QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Server stopped"), 20000);
+    QVERIFY2(m_editor.waitForLine(kStopped, 10000, from) >= 0, qPrintable(log()));
+    QVERIFY2(m_server.startAgain(), qPrintable(m_server.error()));
+    QVERIFY2(m_editor.waitForLine(kAnswers, 20000, from) >= 0, qPrintable(logSince(from)));
+    QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("None"), 10000);
+    QVERIFY(!m_editor.screenshot(window, QStringLiteral("server-back-no-device")).isEmpty());
 }
 
 QTEST_MAIN(TestServerReturn)

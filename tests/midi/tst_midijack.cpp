@@ -1,7 +1,9 @@
 // End to end through a real JACK server of the test's own: the port lists follow a second JACK client
 // that plays the device, and short messages and sysex of every size travel both ways.
 
+#include "devicecommands.h"
 #include "deviceioentry.h"
+#include "devicemanager.h"
 #include "jackmidilistener.h"
 #include "jackserver.h"
 #include "midijackbackend.h"
@@ -225,6 +227,37 @@ private slots:
         heard.take();
     }
 
+    // The quit's two commands have reached the device when appQuitting() returns: the editor's ports go
+    // right after it, and a server whose graph then changes may skip the device's client in the cycle that
+    // would have carried commands still waiting. So what the device heard is read at once, as the ports'
+    // release would follow.
+    void quitCommandsHaveArrivedWhenTheQuitGoesOn()
+    {
+        QVERIFY(deviceDestination());
+        JackMidiListener listener;
+        QString error;
+        QVERIFY2(listener.open(&error), qPrintable(error));
+        QVERIFY2(listener.listenBeside(device->clientName() + QStringLiteral(":MIDI in"), &error),
+                 qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 10000);
+        DeviceManager deviceManager;
+        connect(&deviceManager, &DeviceManager::sigSysex, this,
+                [this](char* bytes, int length) { deviceDestination()->slotSysexTxIO(bytes, length); });
+        char* bytes = nullptr;
+        int length = 0;
+        QVERIFY(t_device_standalone(&bytes, &length, 1, 0));
+        const QByteArray standalone(bytes, length);
+        QVERIFY(t_device_tether(&bytes, &length, 0, 0));
+        const QByteArray tether(bytes, length);
+        for (int quit = 0; quit < 10; ++quit) {
+            deviceManager.appQuitting();
+            QCOMPARE(listener.take(), (QList<QByteArray>{standalone, tether}));
+        }
+        // The device's own destination heard them too (and maybe the late end of a row before).
+        QTRY_VERIFY_WITH_TIMEOUT(heard.byteCount() >= 10 * int(standalone.size() + tether.size()), 10000);
+        heard.take();
+    }
+
     void shortMessagesWaitForALongSysexToEnd()
     {
         QVERIFY(deviceDestination());
@@ -301,13 +334,13 @@ private slots:
 
     void noServerNoBackend()
     {
-        const QByteArray server = jack.name().toUtf8();
-        jack.stop();
-        qputenv("JACK_DEFAULT_SERVER", server);
+        // The server ends, and its name stays the test's while its absence is checked: given back, the name
+        // is free for another test program to start a server under.
+        jack.stopProcess();
         QVERIFY(!MidiJackBackend::open(QStringLiteral("late")));
         if (!QFileInfo::exists(QStringLiteral("/dev/snd/seq")))
             QCOMPARE(MidiBackend::createAutomatically()->name(), QString("none"));
-        qunsetenv("JACK_DEFAULT_SERVER");
+        jack.stop();
     }
 };
 

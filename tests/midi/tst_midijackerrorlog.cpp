@@ -3,6 +3,7 @@
 // the reporting thread allocates nothing. No JACK server is needed: libjack's error function is called as
 // libjack calls it.
 
+#include "logrecorder.h"
 #include "midijackerrorlog.h"
 
 #include <QTest>
@@ -12,58 +13,16 @@
 #include <malloc.h>
 
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// The log's lines from libjack and whether each was written on the main thread.
-class Log
+// The log's lines from libjack.
+QStringList jackLines(const LogRecorder& log)
 {
-public:
-    Log()
-    {
-        self() = this;
-        previous_ = qInstallMessageHandler(&Log::handler);
-    }
-    ~Log()
-    {
-        qInstallMessageHandler(previous_);
-        self() = nullptr;
-    }
-    QStringList lines() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-    int offMainThread() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return offMainThread_;
-    }
-
-private:
-    static Log*& self()
-    {
-        static Log* log = nullptr;
-        return log;
-    }
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        Log* log = self();
-        if (!message.startsWith(QLatin1String("JACK: ")))
-            return;
-        std::lock_guard<std::mutex> lock(log->mutex_);
-        log->lines_.append(message);
-        if (QThread::currentThread() != qApp->thread())
-            ++log->offMainThread_;
-    }
-    mutable std::mutex mutex_;
-    QStringList lines_;
-    int offMainThread_ = 0;
-    QtMessageHandler previous_ = nullptr;
-};
+    return log.snapshot().filter(QRegularExpression(QStringLiteral("^JACK: ")));
+}
 
 // The heap in use, as the C library counts it; a thread that allocates for the first time makes it grow.
 size_t heapInUse()
@@ -130,7 +89,7 @@ private slots:
     {
         QFETCH(int, threads);
         QFETCH(int, linesEach);
-        Log log;
+        LogRecorder log;
         // The main thread takes nothing out meanwhile: it waits for the threads.
         QVERIFY2(reportOnThreads(threads,
                                  [linesEach](int thread) {
@@ -144,11 +103,11 @@ private slots:
         const int kept = qMin(threads * linesEach, MidiJackErrorLog::kRecords);
         const int lost = threads * linesEach - kept;
         const int expected = kept + (lost > 0 ? 1 : 0);
-        QTRY_COMPARE(log.lines().size(), expected);
+        QTRY_COMPARE(jackLines(log).size(), expected);
         QCOMPARE(log.offMainThread(), 0);
 
         // Each thread's lines in its order, however the threads' lines interleave.
-        QStringList lines = log.lines();
+        QStringList lines = jackLines(log);
         if (lost > 0)
             QCOMPARE(lines.takeLast(), QStringLiteral("JACK: %1 more error lines were lost").arg(lost));
         for (int t = 0; t < threads; ++t) {
@@ -167,11 +126,11 @@ private slots:
 
     void aLongLineIsCut()
     {
-        Log log;
+        LogRecorder log;
         const QByteArray longLine(1000, 'x');
         QVERIFY(reportOnThreads(1, [&longLine](int) { MidiJackErrorLog::report(longLine.constData()); }));
-        QTRY_COMPARE(log.lines().size(), 1);
-        QCOMPARE(log.lines().first(),
+        QTRY_COMPARE(jackLines(log).size(), 1);
+        QCOMPARE(jackLines(log).first(),
                  QStringLiteral("JACK: ") + QString(int(MidiJackErrorLog::kLineBytes) - 1, QLatin1Char('x')));
     }
 
@@ -179,11 +138,11 @@ private slots:
     // know.
     void libjackReportsThroughTheRing()
     {
-        Log log;
+        LogRecorder log;
         QVERIFY(reportOnThreads(1, [](int) { jack_port_get_buffer(nullptr, 256); }));
-        QTRY_COMPARE(log.lines().size(), 1);
-        QVERIFY2(log.lines().first().startsWith(QLatin1String("JACK: jack_port_get_buffer")),
-                 qPrintable(log.lines().first()));
+        QTRY_COMPARE(jackLines(log).size(), 1);
+        QVERIFY2(jackLines(log).first().startsWith(QLatin1String("JACK: jack_port_get_buffer")),
+                 qPrintable(jackLines(log).first()));
         QCOMPARE(log.offMainThread(), 0);
     }
 };

@@ -7,6 +7,7 @@
 // let go) by its process id.
 
 #include "jackserver.h"
+#include "logrecorder.h"
 #include "midijackbackend.h"
 
 #include <QRegularExpression>
@@ -18,7 +19,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <mutex>
 
 namespace {
 
@@ -84,41 +84,6 @@ struct Peer
 };
 
 void ignore(const MidiPacketList*, void*, void*) {}
-
-// Keeps the log lines printed while it exists (from any thread), and passes every line on.
-class LogLines
-{
-public:
-    LogLines()
-    {
-        current_ = this;
-        previous_ = qInstallMessageHandler(handle);
-    }
-    ~LogLines()
-    {
-        qInstallMessageHandler(previous_);
-        current_ = nullptr;
-    }
-    int count(const QString& pattern)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return int(lines_.filter(QRegularExpression(pattern)).size());
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        {
-            std::lock_guard<std::mutex> lock(current_->mutex_);
-            current_->lines_.append(message);
-        }
-        current_->previous_(type, context, message);
-    }
-    static inline LogLines* current_ = nullptr;
-    QtMessageHandler previous_ = nullptr;
-    std::mutex mutex_;
-    QStringList lines_;
-};
 
 // A server of the test's own and, on it, a backend with a client of `name` and a source of its own, "own
 // out". The backend ends before the server.
@@ -218,7 +183,7 @@ private slots:
 
         const QString stalled = QStringLiteral("has not run the editor's client held for \\d+ ms");
         const QString again = QStringLiteral("the editor's client is held again");
-        LogLines log;
+        LogRecorder log;
         QCOMPARE(::kill(pid_t(s.jack.processId()), SIGSTOP), 0);
         // A held server ignores the end that a failure below brings it: it runs again first.
         struct Continue
@@ -234,10 +199,10 @@ private slots:
         s.notified = 0;
         QCOMPARE(::kill(pid_t(s.jack.processId()), SIGCONT), 0);
 
-        QTRY_VERIFY_WITH_TIMEOUT(log.count(again) == 1 && s.notified > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.matching(again) == 1 && s.notified > 0, 30000);
         QCOMPARE(s.backend->ownPortNames(), QStringList{"own out"});
         QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiOk));
-        QCOMPARE(log.count(stalled), 1);
+        QCOMPARE(log.matching(stalled), 1);
         QVERIFY(s.backend->serverRunning());
     }
 

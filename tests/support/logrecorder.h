@@ -1,16 +1,22 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QtGlobal>
 
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 // Collects the log lines written while it lives, so a test can check what was (and was not) logged.
 // Recorders nest: the innermost one sees a line first and hands on what it does not keep.
 // The editor's debug lines are off by default; every test program turns them on (testlogging.cpp).
+// Lines may come from any thread (libjack's, a backend's own): a test that reads them while such threads run
+// reads them through the locked accessors (snapshot(), matching(), offMainThread()).
 class LogRecorder
 {
 public:
@@ -37,9 +43,39 @@ public:
     LogRecorder(const LogRecorder&) = delete;
     LogRecorder& operator=(const LogRecorder&) = delete;
 
-    bool contains(const QString& line) const { return lines.contains(line); }
-    int count(const QString& line) const { return static_cast<int>(lines.count(line)); }
-    void clear() { lines.clear(); }
+    bool contains(const QString& line) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return lines.contains(line);
+    }
+    int count(const QString& line) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return static_cast<int>(lines.count(line));
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.clear();
+        offMain = 0;
+    }
+    QStringList snapshot() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return lines;
+    }
+    // How many of the kept lines match `pattern`.
+    int matching(const QString& pattern) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return static_cast<int>(lines.filter(QRegularExpression(pattern)).size());
+    }
+    // How many of the kept lines were written on a thread other than the application's.
+    int offMainThread() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return offMain;
+    }
 
     QStringList lines;
 
@@ -58,9 +94,13 @@ private:
     {
         const bool keep = filter == AllLines || (type == QtDebugMsg && context.category &&
                                                  std::strncmp(context.category, "tarsin.", 7) == 0);
-        if (keep)
+        if (keep) {
+            const bool offMainThread = QCoreApplication::instance() &&
+                                       QThread::currentThread() != QCoreApplication::instance()->thread();
+            std::lock_guard<std::mutex> lock(mutex);
             lines.append(stamp ? stamp() + message : message);
-        else if (outer)
+            offMain += offMainThread ? 1 : 0;
+        } else if (outer)
             outer->take(type, context, message);
         else if (previous)
             previous(type, context, message);
@@ -70,4 +110,6 @@ private:
     std::function<QString()> stamp;
     LogRecorder* outer;
     QtMessageHandler previous = nullptr;
+    mutable std::mutex mutex;
+    int offMain = 0;
 };

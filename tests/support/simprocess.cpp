@@ -42,6 +42,14 @@ void SimProcess::stop()
     }
 }
 
+void SimProcess::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
 void SimProcess::readLines()
 {
     m_partial += m_process.readAllStandardOutput();

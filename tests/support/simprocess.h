@@ -14,6 +14,9 @@ public:
     bool start(const QStringList& arguments, QString* error);
     // Ends it as unplugging would: SIGTERM, then the wait for it to close its JACK client.
     void stop();
+    // Ends it by SIGKILL, as a device client that dies: its JACK client is never closed, the server finds it
+    // gone.
+    void kill();
 
     // Waits for the next line after the ones already taken and returns it; empty after the timeout.
     QString nextLine(int timeoutMs = 10000);
