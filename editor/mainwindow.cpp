@@ -93,12 +93,20 @@ MainWindow::MainWindow(const QString& seedingProblem, QWidget* parent) : QMainWi
     toggleRegions[2].setup(frontPanel, QStringLiteral("onExtMidi"));
 
     connect(&presetManager, SIGNAL(sigFileProblem(QString)), this, SLOT(slotFileProblem(QString)));
-    changeCheck.setAsk([this](const QString& fileName) {
-        if (!mayAskAboutFiles) {
+    changeCheck.setAsk([this](const QString& fileName, const QString& unreadable) {
+        if (!mayAskAboutFiles || endingBySignal) {
             qWarning("%s: left as it is, with no one to ask whether to write over it", qPrintable(fileName));
             return false;
         }
-        return FileChangedQuestion::writeOver(this, fileName);
+        const bool writeOver = FileChangedQuestion::writeOver(this, fileName, unreadable);
+        // The signal ended the question's event loop: no one answered it.
+        if (endingBySignal) {
+            qWarning("%s: left as it is: the editor ends at a signal, the question whether to write over it "
+                     "unanswered",
+                     qPrintable(fileName));
+            return false;
+        }
+        return writeOver;
     });
     presetManager.setFileGuard(&changeCheck);
     presetManager.setSeedingProblem(seedingProblem);
@@ -302,6 +310,10 @@ bool MainWindow::finishQuit(bool mayAsk)
     mayAskAboutFiles = mayAsk;
     const bool saved = presetManager.saveAtQuit(&problem);
     mayAskAboutFiles = true;
+    // A signal came while this quit asked: the quit without questions follows once the event loops are
+    // left (slotAboutToQuit), with the tree as the unanswered write left it.
+    if (!saved && mayAsk && endingBySignal)
+        return false;
     if (!saved) {
         if (mayAsk && !askQuitWithoutSaving(problem))
             return false;
@@ -343,7 +355,11 @@ void MainWindow::slotEndBySignal(int signalNumber)
     if (presetManager.sceneModified())
         qWarning("the unsaved changes of the scene \"%s\" are dropped: no one can be asked at a signal",
                  qPrintable(presetManager.selectedSceneEntry()));
-    finishQuit(false);
+    // A write that waits for its answer is still at work below this call, in its question's event loop:
+    // the quit's write would meet it half done. The exit ends that loop, the write gives up unanswered, and
+    // the quit's write follows as the event loops are left (slotAboutToQuit).
+    if (!presetManager.waitsForAnswer())
+        finishQuit(false);
     // Ends every event loop, a box's included; main then destroys the window and releases the lock.
     QCoreApplication::exit(0);
 }
@@ -352,6 +368,9 @@ bool MainWindow::maySessionEnd(bool interactionAllowed)
 {
     if (!interactionAllowed)
         return true;
+    // The user is being asked about a file already: the answer comes first.
+    if (presetManager.waitsForAnswer())
+        return false;
     if (!mayQuit())
         return false;
     if (presetManager.sceneModified())

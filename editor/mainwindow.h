@@ -63,7 +63,9 @@ public slots:
     void slotUpdateStandalone();
     void slotAboutToQuit();
     // SIGTERM or SIGINT: the quit of a close without its questions, since no one is there to answer; the
-    // event loop then ends and main releases the lock. Signals that come while it ends are ignored.
+    // event loop then ends and main releases the lock. Signals that come while it ends are ignored. A
+    // question about a changed file that is open then goes unanswered, and the quit's write comes once the
+    // write that asked has given up, as the event loops are left.
     void slotEndBySignal(int signalNumber);
     void slotCommitData(QSessionManager& manager);
 

@@ -66,7 +66,9 @@ public slots:
     void slotClearAllReleased();
     // The setlist file was not loaded and is kept as it is: every position shows "Off" and takes no choice.
     void slotSetlistNotLoaded(QString path);
-    // The setlist file refused the last change: the window goes back to what the file holds.
+    // The setlist file refused the last change: the window goes back to the setlist it kept before it. A
+    // change whose write the user left undone, the file having changed behind the editor, is no refusal:
+    // the window and the editor keep it.
     void slotSetlistNotSaved();
 
 private:
@@ -122,8 +124,9 @@ private:
     int changeDepth = 0;
     QList<QString> setListBeforeChange;
 
-    // What the setlist file holds as far as the window knows: what it loaded or last saved. A change the
-    // file refuses is taken back to it, so that the window never shows a setlist that is not kept.
+    // What the editor keeps of the setlist: what the window loaded or last saved, or a change whose write
+    // the user left undone. A change the file refuses is taken back to it, so that the window never shows a
+    // setlist that is not kept.
     QList<QString> keptSetList;
     bool saveRefused = false;
     // The setlist file that was not loaded (empty while the window takes choices), and what says so.

@@ -44,11 +44,18 @@ QByteArray digestOf(const QByteArray& text)
     return QCryptographicHash::hash(text, QCryptographicHash::Sha256);
 }
 
+// Whether a refused write left contents to keep: a regular file, or a link to one. A folder, a link to no
+// file or nothing at all holds no earlier contents.
+bool holdsContents(const QString& fileName)
+{
+    return QFileInfo(fileName).isFile();
+}
+
 // A text that cannot be made is said as a write that failed; the file stays as it was. Returns whether
-// there is a file.
+// there is a file whose contents are kept.
 bool unwritable(const QString& fileName, const QString& why)
 {
-    const bool present = DataFile::present(fileName);
+    const bool present = holdsContents(fileName);
     qWarning("%s: not saved%s: %s", qPrintable(fileName), present ? ", the old file is kept" : "",
              qPrintable(why));
     return present;
@@ -275,7 +282,7 @@ bool PresetManager::slotSave()
     return false;
 }
 
-PresetManager::Write PresetManager::writeDocument(QString* why, bool* kept)
+PresetManager::Write PresetManager::writeDocument(QString* why, bool* kept, bool cleared)
 {
     *kept = false;
     if (!model)
@@ -287,12 +294,14 @@ PresetManager::Write PresetManager::writeDocument(QString* why, bool* kept)
         *kept = unwritable(saveFile, *why);
         return Write::Refused;
     }
-    return writeDocumentText(text, why, kept);
+    return writeDocumentText(text, why, kept, cleared);
 }
 
-PresetManager::Write PresetManager::writeDocumentText(const QByteArray& text, QString* why, bool* kept)
+PresetManager::Write PresetManager::writeDocumentText(const QByteArray& text, QString* why, bool* kept,
+                                                      bool cleared)
 {
-    const Write written = writeFile(saveFile, text, why, kept);
+    const Write written =
+        cleared ? writeCleared(saveFile, text, why, kept) : writeFile(saveFile, text, why, kept);
     if (written != Write::Done)
         return written;
     documentIs(text);
@@ -302,6 +311,46 @@ PresetManager::Write PresetManager::writeDocumentText(const QByteArray& text, QS
 }
 
 bool PresetManager::saveAtQuit(QString* problem)
+{
+    QString documentProblem;
+    QString setlistProblem;
+    const bool documentSaved = saveDocumentAtQuit(&documentProblem);
+    const bool setlistSaved = saveSetlistAtQuit(&setlistProblem);
+    if (problem) {
+        QStringList said;
+        for (const QString& one : {documentProblem, setlistProblem}) {
+            if (!one.isEmpty())
+                said << one;
+        }
+        *problem = said.join(QStringLiteral("\n\n"));
+    }
+    return documentSaved && setlistSaved;
+}
+
+bool PresetManager::saveSetlistAtQuit(QString* problem)
+{
+    if (!setlistLeft)
+        return true;
+    QString why;
+    bool kept = false;
+    switch (writeSetlist(leftSetlist, &why, &kept)) {
+    case Write::Done:
+        return true;
+    case Write::Refused:
+        *problem = tr("The setlist could not be saved to %1: %2.")
+                       .arg(QFileInfo(setlistFile).absoluteFilePath(), why) +
+                   keptSentence(kept);
+        return false;
+    case Write::Left:
+        *problem =
+            tr("The setlist was not saved: %1 was changed by another program, and it is left as it is.")
+                .arg(QFileInfo(setlistFile).absoluteFilePath());
+        return false;
+    }
+    return false;
+}
+
+bool PresetManager::saveDocumentAtQuit(QString* problem)
 {
     if (!model)
         return true;
@@ -352,20 +401,50 @@ PresetManager::Write PresetManager::writeFile(const QString& fileName, const QBy
                                               bool* kept)
 {
     *kept = false;
+    const Write cleared = clearToWrite(fileName, why);
+    if (cleared != Write::Done)
+        return cleared;
+    return writeCleared(fileName, text, why, kept);
+}
+
+PresetManager::Write PresetManager::clearToWrite(const QString& fileName, QString* why)
+{
+    if (answerPending) {
+        *why = tr("another write of the editor waits for the answer to its question");
+        qWarning("%s: not saved: %s", qPrintable(fileName), qPrintable(*why));
+        return Write::Refused;
+    }
     if (writeCheck && !writeCheck(why)) {
         qWarning("%s: not saved: %s", qPrintable(fileName), qPrintable(*why));
         return Write::Refused;
     }
-    if (fileGuard && !fileGuard->mayWriteOver(fileName)) {
+    if (!fileGuard)
+        return Write::Done;
+    answerPending = true;
+    const bool mayWrite = fileGuard->mayWriteOver(fileName);
+    answerPending = false;
+    if (!mayWrite) {
         qWarning("%s: not saved: it changed behind the editor and is left as it is", qPrintable(fileName));
         return Write::Left;
     }
+    // A question waits for the user: meanwhile the folder may have gone or been taken by another editor.
+    if (writeCheck && !writeCheck(why)) {
+        qWarning("%s: not saved: %s", qPrintable(fileName), qPrintable(*why));
+        return Write::Refused;
+    }
+    return Write::Done;
+}
+
+PresetManager::Write PresetManager::writeCleared(const QString& fileName, const QByteArray& text,
+                                                 QString* why, bool* kept)
+{
+    *kept = false;
     if (JsonWriter::writeText(fileName, text, why)) {
         if (fileGuard)
             fileGuard->holds(fileName, &text);
         return Write::Done;
     }
-    *kept = DataFile::present(fileName);
+    *kept = holdsContents(fileName);
     return Write::Refused;
 }
 
@@ -377,7 +456,7 @@ void PresetManager::writeSetlistWhereGone()
     QString why;
     bool kept = false;
     // A refusal is in the log: the document, which the user saved, was written.
-    writeSetlist(savedSetlist, &why, &kept);
+    writeSetlist(setlistLeft ? leftSetlist : savedSetlist, &why, &kept);
 }
 
 QString PresetManager::keptSentence(bool kept)
@@ -529,6 +608,22 @@ bool PresetManager::storeWorkingCopy(TreeItem* replaced, const QString& key, con
     TreeItem* slotsNode = sceneCopy->parent();
     qCDebug(lcModel, "slotList count[%d]", slotsNode->childCount());
 
+    // The write is cleared, its question asked and answered, before the tree changes: the question waits in
+    // an event loop of its own, where a signal's quit writes the document as the tree holds it then.
+    QString why;
+    bool kept = false;
+    Write result = model ? clearToWrite(saveFile, &why) : Write::Refused;
+    if (result != Write::Done) {
+        if (result == Write::Refused)
+            emit sigFileProblem(
+                documentNotSaved(why, false) + QStringLiteral("\n\n") +
+                tr("The scene was not stored into slot %1; the editor keeps its edits.").arg(key));
+        emit sigSceneNotStored();
+        --busy;
+        finishOperation();
+        return false;
+    }
+
     auto* saved = new TreeItem(sceneCopy, nullptr);
     saved->backup(); // no parent yet: the backup changes no count
     saved->parentItem = slotsNode;
@@ -548,9 +643,8 @@ bool PresetManager::storeWorkingCopy(TreeItem* replaced, const QString& key, con
     if (replaced)
         slotsNode->childList.removeAt(replacedRow);
     slotsNode->appendChild(saved);
-    QString why;
-    bool kept = false;
-    const Write result = writeDocument(&why, &kept);
+    // Nothing between the answer and this write waits for anything.
+    result = writeDocument(&why, &kept, true);
     const bool written = result == Write::Done;
     if (written) {
         if (intoSource) {
@@ -616,14 +710,24 @@ void PresetManager::slotSaveSetlist(QList<QString> setlist)
     const Write written = writeSetlist(setlist, &why, &kept);
     if (written == Write::Done)
         return;
-    if (written == Write::Refused) {
-        const QString back = kept ? tr("\n\nThe file keeps its earlier contents, and the setlist window goes "
-                                       "back to them.")
-                                  : tr("\n\nThe setlist window goes back to what was last saved.");
-        emit sigFileProblem(tr("The setlist could not be saved to %1: %2.")
-                                .arg(QFileInfo(setlistFile).absoluteFilePath(), why) +
-                            back);
+    if (written == Write::Left) {
+        // Left as the user chose: the edit stays, in the window and in the editor, for the next write and
+        // the quit, as a scene's edits do.
+        leftSetlist = setlist;
+        setlistLeft = true;
+        return;
     }
+    // After an edit left unwritten, the window goes back to the editor's setlist before this change.
+    const QString back =
+        setlistLeft
+            ? (kept ? tr("\n\nThe file keeps its earlier contents, and the setlist window goes back "
+                         "to the editor's setlist before this change.")
+                    : tr("\n\nThe setlist window goes back to the editor's setlist before this change."))
+        : kept ? tr("\n\nThe file keeps its earlier contents, and the setlist window goes back to them.")
+               : tr("\n\nThe setlist window goes back to what was last saved.");
+    emit sigFileProblem(
+        tr("The setlist could not be saved to %1: %2.").arg(QFileInfo(setlistFile).absoluteFilePath(), why) +
+        back);
     emit sigSetlistNotSaved();
 }
 
@@ -643,6 +747,8 @@ PresetManager::Write PresetManager::writeSetlist(const QList<QString>& setlist, 
     if (written == Write::Done) {
         savedSetlist = setlist;
         setlistKnown = true;
+        setlistLeft = false;
+        leftSetlist.clear();
     }
     return written;
 }

@@ -57,9 +57,14 @@ public:
     // The quit's write: the document, unless nothing changed in the editor since the file was last read or
     // written (and the file is still there), or the file already holds its exact text; then nothing is
     // written, whatever became of the file meanwhile (a change another program made is kept, and a folder
-    // that takes no file is no reason to keep the editor). False when the write was refused or the file
-    // left as it is, with the message for the user in problem; nothing is emitted, the caller says it.
+    // that takes no file is no reason to keep the editor). Then the setlist, where an edit of it was left
+    // unwritten at the user's word. False when a write was refused or a file left as it is, with the
+    // message for the user in problem; nothing is emitted, the caller says it.
     bool saveAtQuit(QString* problem);
+    // Whether a write waits for the answer to its question about a file changed behind the editor. The
+    // question runs an event loop of its own; nothing else writes meanwhile, and the tree is as it was
+    // before the write began.
+    bool waitsForAnswer() const { return answerPending; }
     // The selected scene as the scene list names it (slot key, a blank, its name); empty before the first
     // selection.
     QString selectedSceneEntry() const;
@@ -114,7 +119,9 @@ signals:
     // The setlist file at this absolute path is there but was not loaded: it is kept as it is, and no
     // choice of the setlist is saved until the editor starts again.
     void sigSetlistNotLoaded(QString path);
-    // A save of the setlist was refused: the file holds what it held before (sigFileProblem says why).
+    // A save of the setlist was refused: the file holds what it held before (sigFileProblem says why). Not
+    // emitted for a save the user chose to leave undone over a file changed behind the editor: that edit
+    // stays in the editor.
     void sigSetlistNotSaved();
     // A store of the working copy into a slot was refused: the document and the copy are as they were
     // (sigFileProblem says why).
@@ -159,13 +166,22 @@ private:
         Left
     };
     // Writes the document as the tree holds it; Refused with the reason when the file could not be written.
-    Write writeDocument(QString* why, bool* kept);
+    // cleared: clearToWrite has agreed already.
+    Write writeDocument(QString* why, bool* kept, bool cleared = false);
     // Writes the document's text, made once by the caller, then the setlist where its file is gone.
-    Write writeDocumentText(const QByteArray& text, QString* why, bool* kept);
+    Write writeDocumentText(const QByteArray& text, QString* why, bool* kept, bool cleared = false);
     // Writes text into one of the files once the write check and the file guard agreed. kept tells whether
-    // a refused write left a file of that name as it was: not when there is none, nor when the check said
-    // no (the folder being another editor's, its file is no longer what this editor read).
+    // a refused write left a file of that name as it was: not when there is none or no regular file, nor
+    // when the check said no (the folder being another editor's, its file is no longer what this editor
+    // read).
     Write writeFile(const QString& fileName, const QByteArray& text, QString* why, bool* kept);
+    // The write check, then the file guard, which may ask and wait for the answer; after it, the write
+    // check once more. Refused while another write waits for its answer.
+    Write clearToWrite(const QString& fileName, QString* why);
+    // The write itself, once cleared.
+    Write writeCleared(const QString& fileName, const QByteArray& text, QString* why, bool* kept);
+    bool saveDocumentAtQuit(QString* problem);
+    bool saveSetlistAtQuit(QString* problem);
     // A folder removed while the editor ran is made again by a write of the document; the setlist, which
     // then exists only in the editor, goes with it, so that the next start does not seed the sample's.
     void writeSetlistWhereGone();
@@ -198,6 +214,12 @@ private:
     // The setlist as its file last held it, loaded or saved; none while no file was read or written.
     QList<QString> savedSetlist;
     bool setlistKnown = false;
+    // The editor's setlist while its last change was left unwritten, the file having changed behind the
+    // editor and the user leaving it: written by the next change of it, a save made again where its file is
+    // gone, or the quit.
+    QList<QString> leftSetlist;
+    bool setlistLeft = false;
+    bool answerPending = false;
     // Named by absolute path from the working folder at start: a folder removed and made again is found at
     // its place, whatever became of the working folder.
     QString presetFile;

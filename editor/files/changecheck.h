@@ -17,11 +17,15 @@
 // write that keeps the size within the file system's time step, and it changes for a sync tool's copy of
 // the same bytes or a touch, which lose nothing. The files are small: reading one before a write costs
 // little next to writing it.
+//
+// The answer covers the file as it was when asked: the question waits for the user, and a file changed
+// again meanwhile is asked about again, so that no change is written over that the user has not seen.
 class ChangeCheck : public FileGuard
 {
 public:
-    // Asked with the file's absolute path: true to write the editor's text over the change.
-    using Ask = std::function<bool(const QString& fileName)>;
+    // Asked with the file's absolute path and, where the file cannot be read, why (empty where it reads):
+    // true to write the editor's text over it.
+    using Ask = std::function<bool(const QString& fileName, const QString& unreadable)>;
 
     explicit ChangeCheck(Ask ask = {});
     void setAsk(Ask ask);
@@ -39,8 +43,16 @@ private:
     {
         qint64 size = -1; // -1: there was no file
         QByteArray digest;
+        QString unreadable; // why the file cannot be read; then size and digest say nothing
+        bool operator==(const Stamp& other) const
+        {
+            return size == other.size && digest == other.digest && unreadable == other.unreadable;
+        }
     };
     static Stamp stampOf(const QByteArray* text);
+    // What the file holds now: no file, the bytes it reads as, or why it cannot be read.
+    static Stamp onDisk(const QString& fileName);
+    bool differs(const QString& fileName, const Stamp& now) const;
 
     QHash<QString, Stamp> known;
     Ask ask;

@@ -225,10 +225,14 @@ Look judge(const QString& path)
         return look;
     }
     if (!S_ISREG(info.st_mode)) {
-        const Holder holder = S_ISDIR(info.st_mode) ? Holder() : holderOf(info.st_dev, info.st_ino);
+        // A folder is judged by its holder as a file is: a program may hold one locked as its lock. An
+        // editor holds one only for the moment it removes it as stale (removeStale): judged again then.
+        const Holder holder = holderOf(info.st_dev, info.st_ino);
         look.what = kindOf(info.st_mode);
-        look.kind = holder.held ? Look::Foreign : Look::Stale;
-        look.pid = holder.pid;
+        const bool removing = S_ISDIR(info.st_mode) && holder.held && isEditor(holder.pid);
+        look.kind = holder.held && !removing ? Look::Foreign : Look::Stale;
+        look.settled = !removing;
+        look.pid = removing ? 0 : holder.pid;
         return look;
     }
 

@@ -16,6 +16,8 @@ private slots:
     void changeIsTheBytes();
     void writeOverFollowsTheAnswer_data();
     void writeOverFollowsTheAnswer();
+    void changeWhileAskingIsAskedAbout_data();
+    void changeWhileAskingIsAskedAbout();
 };
 
 namespace {
@@ -117,7 +119,7 @@ void TestChangeCheck::writeOverFollowsTheAnswer()
     const QString path = folder.filePath(QStringLiteral("tarsin.json"));
     QVERIFY(put(path, kText));
     QStringList asked;
-    ChangeCheck check([&](const QString& fileName) {
+    ChangeCheck check([&](const QString& fileName, const QString&) {
         asked << fileName;
         return answer;
     });
@@ -135,6 +137,51 @@ void TestChangeCheck::writeOverFollowsTheAnswer()
     }
     QCOMPARE(check.mayWriteOver(path), answer);
     QCOMPARE(asked.size(), answer ? 1 : 2);
+}
+
+void TestChangeCheck::changeWhileAskingIsAskedAbout_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what another program does while the first question is open
+    QTest::addColumn<int>("questions");     // asked in all, each answered "write over"
+    QTest::newRow("nothing") << "nothing" << 1;
+    QTest::newRow("a second change") << "change" << 2;
+    QTest::newRow("put back as the editor knows it") << "put back" << 1;
+    QTest::newRow("removed") << "remove" << 1;
+    QTest::newRow("made unreadable") << "folder" << 2;
+}
+
+// The answer covers the file as the question showed it: a change made while it was open is asked about
+// again, with why the file cannot be read where it cannot; a file that holds nothing to lose then is not.
+void TestChangeCheck::changeWhileAskingIsAskedAbout()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(int, questions);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("tarsin.json"));
+    QVERIFY(put(path, kText + "\n"));
+    QStringList reasons;
+    ChangeCheck check([&](const QString&, const QString& unreadable) {
+        reasons << unreadable;
+        if (reasons.size() == 1) {
+            if (meanwhile == QLatin1String("change"))
+                put(path, kText + "\n\n");
+            else if (meanwhile == QLatin1String("put back"))
+                put(path, kText);
+            else if (meanwhile != QLatin1String("nothing"))
+                QFile::remove(path);
+            if (meanwhile == QLatin1String("folder"))
+                QDir().mkdir(path);
+        }
+        return true;
+    });
+    check.holds(path, &kText);
+    QVERIFY(check.mayWriteOver(path));
+    QCOMPARE(reasons.size(), questions);
+    QCOMPARE(reasons.first(), QString());
+    if (meanwhile == QLatin1String("folder"))
+        QCOMPARE(reasons.last(), QStringLiteral("it is not a regular file"));
 }
 
 QTEST_MAIN(TestChangeCheck)

@@ -1,7 +1,9 @@
 // Files changed behind the editor, with the real editor in a real X window: a quit with nothing changed in
 // the editor keeps another program's change; any other write over a changed file asks first, in a box over
-// the window that names the file, and does what the answer says; a data folder moved away and used by a
-// second editor is not written over unasked; and a save after the folder was removed writes the setlist too.
+// the window that names the file (or why it cannot be read), and does what the answer says, also for a file
+// changed again while it asks; a signal while it asks writes nothing half done; a data folder moved away and
+// used by a second editor is not written over unasked; and a save after the folder was removed writes the
+// setlist too.
 #include "drawnpanel.h"
 #include "editorprocess.h"
 #include "presetfiles.h"
@@ -12,6 +14,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,6 +52,19 @@ QByteArray setlistChangedOutside(QByteArray setlist)
     return setlist.replace(R"("2 Pad Drone")", R"("Off")");
 }
 
+// Whether row `position` of a picture of the setlist window shows "Off": the same pixels as position 22,
+// which no road here changes.
+bool rowShowsOff(const QImage& shot, int position)
+{
+    const auto region = [&](int p) {
+        return shot
+            .copy(
+                QRect(SetlistArt::rowTopLeft(p), QSize(SetlistArt::kRegionWidth, SetlistArt::kRegionHeight)))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    return region(position) == region(22);
+}
+
 } // namespace
 
 class TestFileRoads : public QObject
@@ -58,6 +76,11 @@ private slots:
     void quitWithNothingChangedKeepsAnotherProgramsChange();
     void writeOverAChangedFileAsks_data();
     void writeOverAChangedFileAsks();
+    void secondChangeWhileAskingIsAskedAbout();
+    void unreadableFileIsSaidInTheQuestion_data();
+    void unreadableFileIsSaidInTheQuestion();
+    void signalWhileAskingWritesNothingHalfDone_data();
+    void signalWhileAskingWritesNothingHalfDone();
     void movedFolderUsedByASecondEditorIsNotWrittenOver();
     void saveAfterRemovedFolderWritesTheSetlistToo();
 
@@ -250,25 +273,211 @@ void TestFileRoads::writeOverAChangedFileAsks()
     }
 
     // The setlist: written over, it holds the editor's setlist with the scene placed; left, it stays as the
-    // other program wrote it, and the window goes back to the setlist before the choice.
-    const QList<QString> before = PresetFiles::setlist(file);
+    // other program wrote it, and the window and the editor keep the choice, which the quit then offers to
+    // write, asking again.
+    const auto placedIn = [](const QList<QString>& setlist) {
+        return setlist.value(20).startsWith(QLatin1String("2 ")) &&
+               setlist.value(1) == QLatin1String("2 Pad Drone");
+    };
     if (writeOver) {
-        QList<QString> placed;
-        QVERIFY(QTest::qWaitFor([&] {
-            placed = PresetFiles::setlist(file);
-            return placed.value(20) != QLatin1String("Off");
-        }));
-        QVERIFY(placed.value(20).startsWith(QLatin1String("2 ")));
-        QCOMPARE(placed.value(1), QStringLiteral("2 Pad Drone"));
+        QVERIFY(
+            QTest::qWaitFor([&] { return PresetFiles::setlist(file).value(20) != QLatin1String("Off"); }));
+        QVERIFY2(placedIn(PresetFiles::setlist(file)), qPrintable(shown(PresetFiles::setlist(file))));
+        QVERIFY(editor.close(setlistWindow));
+        QVERIFY(editor.close(window));
     } else {
         QCOMPARE(PresetFiles::read(file), theirs);
-        QCOMPARE(before.value(1), QStringLiteral("Off"));
-    }
-    QVERIFY(editor.close(setlistWindow));
-    QVERIFY(editor.close(window));
-    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
-    if (!writeOver)
+        // The choice still shows once the popup and the box have gone.
+        QImage shot;
+        QVERIFY(QTest::qWaitFor([&] {
+            shot = editor.grab(setlistWindow);
+            return editor.windows().size() == 2 && !shot.isNull() && !rowShowsOff(shot, 20);
+        }));
+        QVERIFY(!editor.screenshot(setlistWindow, QStringLiteral("setlist-left-keeps-the-edit")).isEmpty());
         QCOMPARE(PresetFiles::read(file), theirs);
+        QVERIFY(editor.close(setlistWindow));
+        QVERIFY(editor.close(window));
+        box = changedBoxNaming(editor, window, file);
+        QVERIFY(box);
+        QCOMPARE(PresetFiles::read(file), theirs);
+        QVERIFY(editor.key({QStringLiteral("w")}));
+    }
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
+    QVERIFY2(placedIn(PresetFiles::setlist(file)), qPrintable(shown(PresetFiles::setlist(file))));
+}
+
+// The file changed again while the question was open: Write Over It answered the change the box showed,
+// not this one, so the box comes again; leaving the file then keeps the second change whole.
+void TestFileRoads::secondChangeWhileAskingIsAskedAbout()
+{
+    EditorProcess editor;
+    QVERIFY2(editor.start(kNoMidi), qPrintable(editor.error()));
+    const WId window = editor.mainWindow();
+    QVERIFY2(window, qPrintable(log(editor)));
+    const QString file = editor.presetFile();
+    const QByteArray ours = PresetFiles::read(file);
+    const QByteArray theirs = renamedOutside(ours);
+    QByteArray again = theirs;
+    again.replace("Renamed Outside", "Renamed Again");
+    QVERIFY(again != theirs);
+    QVERIFY(editScene(editor, window, m_panel));
+    QVERIFY(rewrite(file, theirs));
+    const WId dialog = saveFromDialog(editor, window, m_panel);
+    QVERIFY2(dialog, qPrintable(log(editor)));
+    const WId first = changedBoxNaming(editor, window, file);
+    QVERIFY(first);
+
+    QVERIFY(rewrite(file, again));
+    QVERIFY(editor.key({QStringLiteral("w")}));
+    QVERIFY(editor.waitUntilGone(first));
+    const WId second = changedBoxNaming(editor, window, file);
+    QVERIFY2(second, qPrintable(log(editor)));
+    QCOMPARE(PresetFiles::read(file), again);
+    QVERIFY(editor.key({QStringLiteral("l")}));
+    QVERIFY(editor.waitUntilGone(second));
+    QCOMPARE(PresetFiles::read(file), again);
+    giveUpTheSaveDialog(editor, dialog);
+    QVERIFY2(closeDiscardingEdits(editor, window), qPrintable(log(editor) + editor.error()));
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
+    QCOMPARE(PresetFiles::read(file), again);
+}
+
+void TestFileRoads::unreadableFileIsSaidInTheQuestion_data()
+{
+    QTest::addColumn<QString>("kind"); // what another program put in the setlist's place
+    QTest::addColumn<QString>("why");  // what the box says of it; <presets> for the file's folder
+    QTest::newRow("unreadable") << "mode 000"
+                                << "Permission denied";
+    QTest::newRow("a folder") << "folder"
+                              << "it is not a regular file";
+    QTest::newRow("a link to no file") << "dangling link"
+                                       << "it is a link to <presets>/moved-away.json, which leads to no file";
+}
+
+// What stands in the setlist's place and cannot be read is said in the question with the reason, not as a
+// change. Left, it stays as it is. Written over where that cannot be, the refusal claims no contents kept.
+void TestFileRoads::unreadableFileIsSaidInTheQuestion()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+
+    EditorProcess editor;
+    editor.setBoundByPermissions(true);
+    QVERIFY2(editor.start(kNoMidi), qPrintable(editor.error()));
+    const WId window = editor.mainWindow();
+    QVERIFY2(window, qPrintable(log(editor)));
+    const QString file = editor.setlistFile();
+    const QByteArray name = QFile::encodeName(file);
+    why.replace(QStringLiteral("<presets>"), QFileInfo(file).path());
+    if (kind == QLatin1String("mode 000")) {
+        QCOMPARE(::chmod(name.constData(), 0), 0);
+    } else {
+        QVERIFY(QFile::remove(file));
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(file));
+        else
+            QVERIFY(QFile::link(QStringLiteral("moved-away.json"), file));
+    }
+    struct stat before = {};
+    QCOMPARE(::lstat(name.constData(), &before), 0);
+
+    const WId setlistWindow = placeSceneInSetlist(editor, window);
+    QVERIFY2(setlistWindow, qPrintable(log(editor)));
+    const WId box = editor.waitForWindow(kChangedTitle);
+    QVERIFY2(box, qPrintable(log(editor)));
+    const QString said = editor.boxText(box);
+    const QString expected =
+        QStringLiteral("%1 is no longer what the editor last read or wrote, and it cannot be read: %2.")
+            .arg(file, why);
+    QVERIFY2(said.contains(expected) && !said.contains(QStringLiteral("changed by another program")),
+             qPrintable(said + QLatin1Char('\n') + expected));
+    if (kind != QLatin1String("folder")) {
+        QVERIFY(editor.key({QStringLiteral("l")}));
+        QVERIFY(editor.waitUntilGone(box));
+        // No one is there to ask at a signal: the file stays as it is.
+        QCOMPARE(::kill(pid_t(editor.processId()), SIGTERM), 0);
+        QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
+    } else {
+        QVERIFY(editor.key({QStringLiteral("w")}));
+        const WId refused =
+            editor.waitForWindow(QStringLiteral("Tarsin Editor"), 120000, {window, setlistWindow});
+        QVERIFY2(refused, qPrintable(log(editor)));
+        const QString refusal = editor.boxText(refused);
+        QVERIFY2(refusal.contains(QRegularExpression(
+                     QStringLiteral("The setlist could not be saved to %1: .+\\.\n\nThe setlist window goes "
+                                    "back to what was last saved\\.")
+                         .arg(QRegularExpression::escape(file)))) &&
+                     !refusal.contains(QStringLiteral("keeps its earlier contents")),
+                 qPrintable(refusal));
+        QVERIFY(editor.close(refused));
+        QVERIFY(editor.waitUntilGone(refused));
+        QVERIFY(editor.close(window));
+        QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
+    }
+    struct stat after = {};
+    QCOMPARE(::lstat(name.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QVERIFY(!QFileInfo::exists(editor.dataFolder() + QStringLiteral("/presets/moved-away.json")));
+}
+
+void TestFileRoads::signalWhileAskingWritesNothingHalfDone_data()
+{
+    QTest::addColumn<QString>("road");  // "save": the save dialog; "close": Save in the close's question
+    QTest::addColumn<QString>("after"); // what the other program does while the question is open
+    QTest::newRow("save, the file put back") << "save"
+                                             << "put back";
+    QTest::newRow("save, the file removed") << "save"
+                                            << "removed";
+    QTest::newRow("close, the file put back") << "close"
+                                              << "put back";
+}
+
+// The scene's save asks about the changed file; while the question is open the other program puts the file
+// back or removes it, and a signal ends the editor. The scene was not stored: the quit without questions
+// writes the document as it stands without it, where the rules let it write at all, and the log says that
+// the question went unanswered and the scene's edits were dropped.
+void TestFileRoads::signalWhileAskingWritesNothingHalfDone()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, after);
+
+    EditorProcess editor;
+    QVERIFY2(editor.start(kNoMidi), qPrintable(editor.error()));
+    const WId window = editor.mainWindow();
+    QVERIFY2(window, qPrintable(log(editor)));
+    const QString file = editor.presetFile();
+    const QByteArray ours = PresetFiles::read(file);
+    QVERIFY(editScene(editor, window, m_panel));
+    QVERIFY(rewrite(file, renamedOutside(ours)));
+    if (road == QLatin1String("save")) {
+        QVERIFY2(saveFromDialog(editor, window, m_panel), qPrintable(log(editor)));
+    } else {
+        QVERIFY(editor.close(window));
+        const WId question = editor.waitForWindow(QStringLiteral("Unsaved Changes"));
+        QVERIFY2(question && editor.waitForFocus(question), qPrintable(log(editor)));
+        QVERIFY(editor.key({QStringLiteral("alt+s")}));
+    }
+    QVERIFY(changedBoxNaming(editor, window, file));
+
+    if (after == QLatin1String("put back"))
+        QVERIFY(rewrite(file, ours));
+    else
+        QVERIFY(QFile::remove(file));
+    const int from = editor.lineCount();
+    QCOMPARE(::kill(pid_t(editor.processId()), SIGTERM), 0);
+    QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
+
+    // Put back, the file holds what the editor read, and nothing changed in the editor but the dropped
+    // scene: nothing is written. Removed, the presets exist only in the editor: written, without the scene.
+    if (after == QLatin1String("put back"))
+        QCOMPARE(PresetFiles::read(file), ours);
+    else
+        QCOMPARE(PresetFiles::changes(ours, PresetFiles::read(file)), QStringList());
+    const QStringList said = editor.lines().mid(from);
+    QVERIFY2(!said.filter(QStringLiteral("unsaved changes of the scene")).isEmpty() &&
+                 !said.filter(QStringLiteral("the question whether to write over it unanswered")).isEmpty(),
+             qPrintable(log(editor)));
 }
 
 // The data folder moved away while the editor runs; a second editor started on a new folder at its place

@@ -238,6 +238,11 @@ void TestFolderRoads::lockKindsAreJudged_data()
         << cannot +
                QStringLiteral("is a folder, no lock of a running editor, and it cannot be removed: .+\\. "
                               "Remove it, then start the editor again\\.");
+    // A folder that a program holds locked as its lock, as flock(1) holds one: judged by its holder, as a
+    // file is.
+    QTest::newRow("folder that a program holds locked")
+        << "held folder" << false
+        << cannot + QStringLiteral("is a folder, which flock \\(process <holder>\\) holds open\\.");
     QTest::newRow("pipe that a process holds locked")
         << "held pipe" << false
         << cannot + QStringLiteral("is a pipe, which tst_folderroads \\(process <holder>\\) holds open\\.");
@@ -306,7 +311,8 @@ void TestFolderRoads::lockKindsAreJudged()
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), lock));
     } else if (kind == QLatin1String("dangling link")) {
         QVERIFY(QFile::link(QStringLiteral("moved-away.lock"), lock));
-    } else if (kind == QLatin1String("empty folder") || kind == QLatin1String("full folder")) {
+    } else if (kind == QLatin1String("empty folder") || kind == QLatin1String("full folder") ||
+               kind == QLatin1String("held folder")) {
         QVERIFY(QDir().mkdir(lock));
         if (kind == QLatin1String("full folder")) {
             QFile inside(lock + QStringLiteral("/notes.txt"));
@@ -335,8 +341,8 @@ void TestFolderRoads::lockKindsAreJudged()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("2147483647\ntarsin-editor\n" + QSysInfo::machineHostName().toUtf8() + '\n');
     }
-    if (kind.endsWith(QLatin1String("held by flock"))) {
-        program = holdWithFlock(kind.contains(QLatin1String("folder")) ? editor.dataFolder() : lock);
+    if (kind.endsWith(QLatin1String("held by flock")) || kind == QLatin1String("held folder")) {
+        program = holdWithFlock(kind.contains(QLatin1String("folder held")) ? editor.dataFolder() : lock);
         QVERIFY(program);
         holder = program->processId();
     }

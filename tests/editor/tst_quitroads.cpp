@@ -143,17 +143,21 @@ void TestQuitRoads::quitWithNothingToWriteSaysNothing()
 void TestQuitRoads::signalEndsAsACloseDoes_data()
 {
     QTest::addColumn<QList<int>>("signalNumbers"); // sent one right after the other
-    QTest::newRow("SIGTERM") << QList<int>{SIGTERM};
-    QTest::newRow("SIGINT") << QList<int>{SIGINT};
-    QTest::newRow("SIGTERM twice") << QList<int>{SIGTERM, SIGTERM};
+    QTest::addColumn<bool>("changedBehind");       // another program rewrote the document meanwhile
+    QTest::newRow("SIGTERM") << QList<int>{SIGTERM} << false;
+    QTest::newRow("SIGINT") << QList<int>{SIGINT} << false;
+    QTest::newRow("SIGTERM twice") << QList<int>{SIGTERM, SIGTERM} << false;
+    QTest::newRow("SIGTERM, the file changed behind the editor") << QList<int>{SIGTERM} << true;
 }
 
 // A signal ends the editor as a close does, without the question no one can answer: the turned knob is
 // written, the scene's unsaved edit is dropped and said in the log, the lock is given back, and the editor
-// ends normally. A second signal while it ends changes nothing.
+// ends normally. A second signal while it ends changes nothing. A file changed behind the editor is left as
+// the other program made it, and said in the log: no box waits at a logout for an answer nobody gives.
 void TestQuitRoads::signalEndsAsACloseDoes()
 {
     QFETCH(QList<int>, signalNumbers);
+    QFETCH(bool, changedBehind);
 
     EditorProcess editor;
     QVERIFY2(editor.start({QStringLiteral("TARSIN_MIDI=none")}), qPrintable(editor.error()));
@@ -162,6 +166,14 @@ void TestQuitRoads::signalEndsAsACloseDoes()
     const QString lock = editor.dataFolder() + QStringLiteral("/tarsin-editor.lock");
     QVERIFY(QFileInfo::exists(lock));
     const QByteArray document = PresetFiles::read(editor.presetFile());
+    QByteArray theirs = document;
+    theirs.replace(R"("name" : [ "Open Chords" ])", R"("name" : [ "Renamed Outside" ])");
+    QVERIFY(theirs != document);
+    if (changedBehind) {
+        QFile file(editor.presetFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(theirs), theirs.size());
+    }
 
     QVERIFY(turnGlobalSensitivityUp(editor, window, m_drawn));
     // An edit of the scene after the knob: once the scene is marked modified, the knob's turn is in too.
@@ -177,8 +189,17 @@ void TestQuitRoads::signalEndsAsACloseDoes()
         QCOMPARE(::kill(pid_t(editor.processId()), signalNumber), 0);
     QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
 
-    const QStringList changes = PresetFiles::changes(document, PresetFiles::read(editor.presetFile()));
-    QVERIFY2(onlyTheKnobTurnedUp(changes), qPrintable(shown(changes)));
+    if (changedBehind) {
+        QCOMPARE(PresetFiles::read(editor.presetFile()), theirs);
+        QVERIFY2(!editor.lines()
+                      .mid(from)
+                      .filter(QStringLiteral("left as it is, with no one to ask whether to write over it"))
+                      .isEmpty(),
+                 qPrintable(log(editor)));
+    } else {
+        const QStringList changes = PresetFiles::changes(document, PresetFiles::read(editor.presetFile()));
+        QVERIFY2(onlyTheKnobTurnedUp(changes), qPrintable(shown(changes)));
+    }
     QVERIFY(!QFileInfo::exists(lock));
     QVERIFY2(!editor.lines().mid(from).filter(QStringLiteral("unsaved changes of the scene")).isEmpty(),
              qPrintable(log(editor)));
