@@ -26,8 +26,11 @@ keep=()
 Xvfb -displayfd 3 "${keep[@]}" -nolisten tcp -screen 0 "${TARSIN_XVFB_SCREEN:-1280x1024}x24" \
     3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do
+# On a loaded machine a server may take long to find a free display: wait while it is alive, bounded
+# only against a server that hangs.
+for _ in $(seq 1200); do
     [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
 done
 if [ ! -s "$work/display" ]; then
