@@ -14,9 +14,9 @@ if(TARSIN_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 if(TARSIN_FUZZ)
-    # Every library carries libFuzzer's coverage and the sanitizers, so that the fuzz targets link the
-    # libraries themselves and still reach every branch of them.
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    # Every library carries the sanitizers, and those that the fuzz targets link carry libFuzzer's coverage
+    # too (fuzz/CMakeLists.txt).
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
 if(TARSIN_SANITIZE OR TARSIN_FUZZ)
