@@ -1,6 +1,11 @@
 # Project-wide compiler flags: warnings everywhere, errors on request (CI), sanitizers and fuzzing
 # coverage on request.
 add_compile_options(-Wall -Wextra -Wpedantic)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # QtTest's QSKIP(message) leaves its macro's variadic part empty, which clang's -Wpedantic counts as an
+    # extension.
+    add_compile_options(-Wno-gnu-zero-variadic-macro-arguments)
+endif()
 if(TARSIN_WERROR)
     add_compile_options(-Werror)
 endif()
@@ -9,10 +14,25 @@ if(TARSIN_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 if(TARSIN_FUZZ)
-    # Every library carries libFuzzer's coverage and the sanitizers, so that the fuzz targets link the
-    # libraries themselves and still reach every branch of them.
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    # Every library carries the sanitizers, and those that the fuzz targets link carry libFuzzer's coverage
+    # too (fuzz/CMakeLists.txt).
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+endif()
+if(TARSIN_SANITIZE OR TARSIN_FUZZ)
+    # Nobody steps through these trees in a debugger: their reports need files and lines only, and full
+    # debug information made most of their build time and size.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        add_compile_options(-gline-tables-only)
+    else()
+        add_compile_options(-g1)
+    endif()
+endif()
+# lld links the many test programs in a fraction of the default linker's time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TARSIN_HAVE_LLD)
+if(TARSIN_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
 endif()
 # Qt's textual SIGNAL()/SLOT() connections stay available; no implicit casts from char*.
 add_compile_definitions(QT_NO_FOREACH)

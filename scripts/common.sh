@@ -10,7 +10,7 @@ TARSIN_PACKAGES=(
     pipewire pipewire-jack wireplumber dbus-daemon
     xvfb xauth xdotool x11-xserver-utils libxcb1-dev desktop-file-utils fonts-dejavu-core fonts-liberation2
     openbox x11-utils
-    clang clang-format libclang-rt-14-dev libbenchmark-dev
+    clang clang-format libclang-rt-14-dev lld libbenchmark-dev
 )
 
 as_root() {
@@ -32,6 +32,11 @@ install_missing_packages() {
 
 build_jobs() {
     nproc 2>/dev/null || echo 2
+}
+
+# The window suites mostly wait for their programs and X servers: twice as many as cores run beside each other.
+test_jobs() {
+    echo $(($(build_jobs) * 2))
 }
 
 # configure_and_build <build-dir> [cmake options...]

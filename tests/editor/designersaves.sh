@@ -21,7 +21,7 @@ for form in "$@"; do
     # A private home keeps the editor's settings (and any remembered state) out of the user's.
     rm -rf "$work/home" && mkdir -p "$work/home"
     env -u QT_LOGGING_RULES HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_PLUGIN_PATH="$plugins" \
-        "$xvfbrun" timeout 120 env LD_PRELOAD="$probe" "$designer" "$form" >"$work/log" 2>&1
+        "$xvfbrun" timeout 120 env LD_PRELOAD="${TARSIN_PRELOAD:+$TARSIN_PRELOAD:}$probe" "$designer" "$form" >"$work/log" 2>&1
     if ! grep -q '^kept ' "$work/log"; then
         echo "$form: the form editor did not keep it; its log:"
         cat "$work/log"

@@ -25,7 +25,7 @@ mkdir -p "$work/home"
 plugin_file="$plugins/designer/libuxtoolsplugin.so"
 if ! env -u QT_QPA_PLATFORM -u QT_LOGGING_RULES HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     QT_PLUGIN_PATH="$plugins" QT_DEBUG_PLUGINS=1 \
-    "$xvfbrun" timeout 90 env LD_PRELOAD="$probe" "$designer" >"$work/designer.log" 2>&1; then
+    "$xvfbrun" timeout 90 env LD_PRELOAD="${TARSIN_PRELOAD:+$TARSIN_PRELOAD:}$probe" "$designer" >"$work/designer.log" 2>&1; then
     echo "the form editor did not finish; its log:"
     cat "$work/designer.log"
     exit 1
