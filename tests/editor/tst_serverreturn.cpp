@@ -194,6 +194,10 @@ void TestServerReturn::quitWithStoppedServer()
     qInfo("the editor ended %lld ms after its window was closed, with the server stopped", timer.elapsed());
     ::kill(server, SIGCONT);
     QVERIFY2(ended, qPrintable(log()));
+    // The server let go of the editor's client only by its death: the rows after this one start on a server
+    // of their own, as they would after any restart.
+    m_server.stopProcess();
+    QVERIFY2(m_server.startAgain(), qPrintable(m_server.error()));
 }
 
 // No device is plugged in, so the port lists are the same empty lists before, while and after the server is
