@@ -62,6 +62,7 @@ int listWithTheLibrary()
             say("lists", lists);
     }
     say("lists", lists);
+    static_cast<void>(bytes);
     jack_client_close(client);
     return 0;
 }
