@@ -34,9 +34,12 @@ build_jobs() {
     nproc 2>/dev/null || echo 2
 }
 
-# The window suites mostly wait for their programs and X servers: twice as many as cores run beside each other.
+# The window suites mostly wait for their programs and X servers, so a small machine runs more of them than it
+# has cores; a larger one runs one a core, where more of them at once under the sanitizers starve each other.
 test_jobs() {
-    echo $(($(build_jobs) * 2))
+    local cores
+    cores=$(build_jobs)
+    echo $((cores < 4 ? 4 : cores))
 }
 
 # configure_and_build <build-dir> [cmake options...]
