@@ -634,11 +634,15 @@ void TestEditorFiles::linkToNothingIsSaidAndKept()
     if (file == QLatin1String("setlist.json")) {
         // The setlist window shows every position "Off" and says, below the rows, that its choices are not
         // kept; a row takes no choice, the file being the user's.
+        // A window just opened may not be painted yet on a loaded machine: its picture is taken until it
+        // shows.
+        auto showsNoChoice = [&](WId setlistWindow) {
+            const QImage shown = editor.grab(setlistWindow);
+            return rowShowsOff(shown, 20) && noticeBelowTheRows(shown);
+        };
         WId setlist = openSetlist(editor, window);
         QVERIFY(setlist);
-        QImage shown = editor.grab(setlist);
-        QVERIFY(rowShowsOff(shown, 20));
-        QVERIFY(noticeBelowTheRows(shown));
+        QTRY_VERIFY_WITH_TIMEOUT(showsNoChoice(setlist), 30000);
         if (target == QLatin1String("moved-away.json"))
             QVERIFY(!editor.screenshot(setlist, QStringLiteral("setlist-refused")).isEmpty());
         const QPoint row20 = SetlistArt::rowTopLeft(20) + QPoint(SetlistArt::kRegionWidth / 2, 10);
@@ -650,9 +654,7 @@ void TestEditorFiles::linkToNothingIsSaidAndKept()
         QVERIFY(editor.waitUntilGone(setlist));
         setlist = openSetlist(editor, window);
         QVERIFY(setlist);
-        shown = editor.grab(setlist);
-        QVERIFY(rowShowsOff(shown, 20));
-        QVERIFY(noticeBelowTheRows(shown));
+        QTRY_VERIFY_WITH_TIMEOUT(showsNoChoice(setlist), 30000);
     }
     quit(editor, window);
 
