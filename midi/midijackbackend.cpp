@@ -25,6 +25,8 @@ constexpr MidiClientRef kClientRef = 1;
 std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName, size_t receiveRingBytes)
 {
     std::unique_ptr<MidiJackBackend> backend(new MidiJackBackend);
+    // A client that waits for a server that hangs at the start hands the answer over through it.
+    backend->notifier_ = std::make_unique<QObject>();
     backend->jack_ = MidiJackClient::open(clientName, receiveRingBytes, backend.get());
     if (!backend->jack_)
         return nullptr;
@@ -197,7 +199,7 @@ void MidiJackBackend::clientReplaced()
 int MidiJackBackend::createClient(const QString&, MidiNotifyProc notify, void* context, MidiClientRef* client)
 {
     *client = 0;
-    if (jack_->dead())
+    if (jack_->dead() && !jack_->awaitingFirstAnswer())
         return kMidiNoServer;
     notify_ = notify;
     notifyContext_ = context;

@@ -41,15 +41,39 @@ bool threadRuns(pid_t thread)
 std::unique_ptr<MidiJackClient> MidiJackClient::open(const QString& clientName, size_t receiveRingBytes,
                                                      Owner* owner)
 {
-    std::unique_ptr<MidiJackSlots> table;
-    jack_status_t status;
-    Link* link = connect(clientName, receiveRingBytes, &table, &status);
-    if (link == nullptr) {
-        qCDebug(lcMidi, "JACK: no server answers (status 0x%x)", unsigned(status));
-        return nullptr;
+    // libjack's open waits for the server's answer, and a server that hangs never gives one (one stopped by
+    // a signal, or a synchronous jackd left waiting for a client that died while it was stopped): the open
+    // runs on the thread that reconnects, and the start waits for it only so long.
+    auto state = std::make_shared<Reconnect>();
+    state->firstOpen = true;
+    std::thread thread(reconnectLoop, state, clientName, receiveRingBytes);
+    std::unique_lock<std::mutex> lock(state->mutex);
+    if (state->wake.wait_for(lock, std::chrono::milliseconds(kOpenWaitMs), [&] { return state->finished; })) {
+        Link* link = std::exchange(state->opened, nullptr);
+        std::unique_ptr<MidiJackSlots> table = std::move(state->openedTable);
+        const jack_status_t status = state->status;
+        lock.unlock();
+        thread.join();
+        if (link == nullptr) {
+            qCDebug(lcMidi, "JACK: no server answers (status 0x%x)", unsigned(status));
+            return nullptr;
+        }
+        return std::unique_ptr<MidiJackClient>(
+            new MidiJackClient(link, std::move(table), clientName, receiveRingBytes, owner));
     }
-    return std::unique_ptr<MidiJackClient>(
-        new MidiJackClient(link, std::move(table), clientName, receiveRingBytes, owner));
+    qCWarning(lcMidi,
+              "JACK: a MIDI server is there but has not answered within %d ms; the editor connects once it "
+              "answers",
+              kOpenWaitMs);
+    std::unique_ptr<MidiJackClient> client(new MidiJackClient(clientName, receiveRingBytes, owner));
+    // From now on the thread hands what answers to the client object, as after a server's end.
+    state->firstOpen = false;
+    state->target = client.get();
+    state->receiver = owner->receiver();
+    lock.unlock();
+    client->reconnect_ = std::move(state);
+    client->reconnectThread_ = std::move(thread);
+    return client;
 }
 
 MidiJackClient::Link* MidiJackClient::connect(const QString& clientName, size_t receiveRingBytes,
@@ -113,6 +137,20 @@ MidiJackClient::MidiJackClient(Link* link, std::unique_ptr<MidiJackSlots> table,
         link_->owner = this;
         dead_.store(link_->dead.load());
     }
+    receiveThread_ = std::thread([this, table = slots_.get()]() { receiveLoop(table); });
+}
+
+MidiJackClient::MidiJackClient(const QString& requestedName, size_t receiveRingBytes, Owner* owner)
+    : owner_(owner), requestedName_(requestedName), receiveRingBytes_(receiveRingBytes), link_(new Link)
+{
+    // Dead, as a client whose server has gone: the owner lists and sends nothing, and its ports wait for
+    // the client that answers. No libjack thread ever reaches this link or table.
+    link_->dead.store(true);
+    slots_ = std::make_unique<MidiJackSlots>(nullptr, link_->dead, kNoClientRingBytes);
+    link_->table = slots_.get();
+    link_->owner = this;
+    dead_.store(true);
+    awaitingFirstAnswer_ = true;
     receiveThread_ = std::thread([this, table = slots_.get()]() { receiveLoop(table); });
 }
 
@@ -303,6 +341,12 @@ void MidiJackClient::reconnectLoop(std::shared_ptr<Reconnect> state, QString cli
         jack_status_t status;
         Link* link = connect(clientName, receiveRingBytes, &table, &status);
         lock.lock();
+        if (state->firstOpen) {
+            state->opened = link;
+            state->openedTable = std::move(table);
+            state->status = status;
+            break;
+        }
         if (link != nullptr) {
             if (state->stop || state->receiver == nullptr) {
                 lock.unlock();
@@ -461,8 +505,14 @@ void MidiJackClient::adopt(Link* link, std::unique_ptr<MidiJackSlots> table)
     }
     slots_->stop();
     stopReceiving();
-    MidiJackSlots::abandon(std::move(slots_));
-    keep(link_);
+    if (link_->client == nullptr) {
+        slots_.reset(); // the start's stand-in: no libjack thread ever had it
+        delete link_;
+    } else {
+        MidiJackSlots::abandon(std::move(slots_));
+        keep(link_);
+    }
+    awaitingFirstAnswer_ = false;
 
     link_ = link;
     slots_ = std::move(table);

@@ -66,7 +66,10 @@ public:
         ~Owner() = default;
     };
 
-    // Connects to the running server (never starts one); nullptr when none answers.
+    // Connects to the running server (never starts one); nullptr when none answers. A server that is there
+    // but does not answer within kOpenWaitMs (one that hangs) gets a client that waits for it as for a
+    // server that has gone: the open goes on on the reconnecting thread, and the main thread takes the
+    // client over once the server answers. The owner's receiver() must exist already.
     static std::unique_ptr<MidiJackClient> open(const QString& clientName, size_t receiveRingBytes,
                                                 Owner* owner);
     // Waits for the last cycles and closes the client; after the server has gone it keeps it instead.
@@ -83,6 +86,8 @@ public:
     // The client may not be used: its server has gone, or it is being replaced.
     bool dead() const { return dead_.load(); }
     bool serverRunning() const { return !dead_.load() || reopening_.load(); }
+    // Main thread: no server has answered yet (see open()).
+    bool awaitingFirstAnswer() const { return awaitingFirstAnswer_; }
     // How long the end waits for the last cycles of the server.
     int endWaitMs() const;
 
@@ -99,6 +104,10 @@ public:
     static constexpr int kDeadThreadsPollMs = 20;
     // How long the end waits for libjack's close, which a server that hangs holds for as long as it hangs.
     static constexpr int kCloseWaitMs = 2000;
+    // How long the start waits for libjack's open, which a server that hangs holds for as long as it hangs.
+    static constexpr int kOpenWaitMs = 4000;
+    // The receive ring of the slot table that stands in while no server has answered: nothing arrives.
+    static constexpr size_t kNoClientRingBytes = 4096;
 
 #ifdef TARSIN_JACK_STALL_POINT
     // Test builds only: the shutdown callback calls this once it has marked its client dead, before it
@@ -143,10 +152,16 @@ private:
         std::vector<pid_t> deadThreads;   // its threads that must end before the close
         Link* opened = nullptr;           // a client that answered, for the main thread
         std::unique_ptr<MidiJackSlots> openedTable;
+        // The start waits for the first round's answer, whatever it is (`status` when none answered), and
+        // takes the client itself.
+        bool firstOpen = false;
+        jack_status_t status = jack_status_t(0);
     };
 
     MidiJackClient(Link* link, std::unique_ptr<MidiJackSlots> table, const QString& requestedName,
                    size_t receiveRingBytes, Owner* owner);
+    // A client that waits for the server's first answer: a link and a slot table of no client, dead.
+    MidiJackClient(const QString& requestedName, size_t receiveRingBytes, Owner* owner);
 
     // Opens and activates a client whose callbacks reach a new link (its owner not yet set); null when no
     // server answers (`status` says why). Any thread.
@@ -181,7 +196,8 @@ private:
     size_t receiveRingBytes_;
     std::atomic<bool> dead_{false};
     std::atomic<bool> reopening_{false}; // dead_ for a client the server stopped running, not for its end
-    quint64 seenCycles_ = 0;             // the process cycles as last seen, and since when
+    bool awaitingFirstAnswer_ = false;
+    quint64 seenCycles_ = 0; // the process cycles as last seen, and since when
     QElapsedTimer sinceCycle_;
     Link* link_ = nullptr;
     std::unique_ptr<MidiJackSlots> slots_;

@@ -47,7 +47,8 @@ struct OutputHeader
 
 MidiJackSlots::MidiJackSlots(jack_client_t* client, const std::atomic<bool>& serverGone,
                              size_t receiveRingBytes)
-    : client_(client), clientName_(QString::fromUtf8(jack_get_client_name(client))), serverGone_(serverGone)
+    : client_(client), clientName_(client ? QString::fromUtf8(jack_get_client_name(client)) : QString()),
+      serverGone_(serverGone)
 {
     receiveRing_ = jack_ringbuffer_create(receiveRingBytes);
     completionRing_ = jack_ringbuffer_create(kCompletionRingBytes);

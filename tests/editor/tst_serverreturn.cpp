@@ -3,8 +3,9 @@
 // While the server is away the device field says so, and the log says it once; once the server and the
 // device are back, the device is connected and asked its firmware as at a replug, and the field names it
 // again; with no device plugged in, the field says the same of the server and then that no device is there.
-// Screenshots: "server-stopped.png", "server-back.png" and "server-back-no-device.png" in the build's
-// screenshot folder.
+// An editor started on a server that hangs opens its window all the same and says that the server stopped.
+// Screenshots: "server-stopped.png", "server-back.png", "server-back-no-device.png" and "server-hangs.png" in
+// the build's screenshot folder.
 #include "drawnpanel.h"
 #include "editorprocess.h"
 #include "jackserver.h"
@@ -21,6 +22,7 @@ namespace {
 const QRegularExpression kConnected(QStringLiteral("^device manager is connected$"));
 const QRegularExpression kStopped(QStringLiteral("the MIDI server has stopped"));
 const QRegularExpression kAnswers(QStringLiteral("a MIDI server answers again"));
+const QRegularExpression kHangs(QStringLiteral("a MIDI server is there but has not answered"));
 const QString kDeviceField = QStringLiteral("fpDeviceMenuSelection");
 const QStringList kDeviceTexts{QStringLiteral("Tarsin"), QStringLiteral("None"),
                                QStringLiteral("Server stopped")};
@@ -174,7 +176,7 @@ void TestServerReturn::deviceBackAtOnce()
 }
 
 // The server stops (SIGSTOP) and the user closes the editor: the editor ends, however long the server
-// stays stopped.
+// stays stopped. The next editor starts on the server that hangs since.
 void TestServerReturn::quitWithStoppedServer()
 {
     QString error;
@@ -194,10 +196,22 @@ void TestServerReturn::quitWithStoppedServer()
     qInfo("the editor ended %lld ms after its window was closed, with the server stopped", timer.elapsed());
     ::kill(server, SIGCONT);
     QVERIFY2(ended, qPrintable(log()));
-    // The server let go of the editor's client only by its death: the rows after this one start on a server
-    // of their own, as they would after any restart.
+
+    // Continued, the synchronous server waits for good on the client that ended while it was stopped, and
+    // answers no client. The editor starts all the same: its window opens and says so, and once the server
+    // is restarted the editor connects to it.
+    m_sim.stop();
+    QVERIFY2(m_editor.start(), qPrintable(m_editor.error()));
+    const WId next = m_editor.mainWindow();
+    QVERIFY2(next, qPrintable(log()));
+    QVERIFY2(m_editor.waitForLine(kHangs) >= 0, qPrintable(logSince(0)));
+    QTRY_COMPARE_WITH_TIMEOUT(deviceField(next), QStringLiteral("Server stopped"), 10000);
+    QVERIFY(!m_editor.screenshot(next, QStringLiteral("server-hangs")).isEmpty());
+    const int from = m_editor.lineCount();
     m_server.stopProcess();
     QVERIFY2(m_server.startAgain(), qPrintable(m_server.error()));
+    QVERIFY2(m_editor.waitForLine(kAnswers, 20000, from) >= 0, qPrintable(logSince(from)));
+    QTRY_COMPARE_WITH_TIMEOUT(deviceField(next), QStringLiteral("None"), 10000);
 }
 
 // No device is plugged in, so the port lists are the same empty lists before, while and after the server is

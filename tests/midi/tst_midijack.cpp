@@ -83,6 +83,16 @@ private:
     DeviceIOEntry* deviceSource() const { return MidiPortManager::device_source_list.value(0); }
     DeviceIOEntry* deviceDestination() const { return MidiPortManager::device_destination_list.value(0); }
 
+    // Connects `listener` beside the device's "MIDI in": it hears what the editor sends the device.
+    void listenBesideTheDevice(JackMidiListener* listener)
+    {
+        QString error;
+        QVERIFY2(listener->open(&error), qPrintable(error));
+        QVERIFY2(listener->listenBeside(device->clientName() + QStringLiteral(":MIDI in"), &error),
+                 qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(listener->isConnected(), 10000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -211,11 +221,9 @@ private slots:
     {
         QVERIFY(deviceDestination());
         JackMidiListener listener;
-        QString error;
-        QVERIFY2(listener.open(&error), qPrintable(error));
-        QVERIFY2(listener.listenBeside(device->clientName() + QStringLiteral(":MIDI in"), &error),
-                 qPrintable(error));
-        QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 10000);
+        listenBesideTheDevice(&listener);
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray message = sysexOf(43);
         for (int round = 0; round < 20; ++round) {
             QByteArray buffer = message;
@@ -235,11 +243,9 @@ private slots:
     {
         QVERIFY(deviceDestination());
         JackMidiListener listener;
-        QString error;
-        QVERIFY2(listener.open(&error), qPrintable(error));
-        QVERIFY2(listener.listenBeside(device->clientName() + QStringLiteral(":MIDI in"), &error),
-                 qPrintable(error));
-        QTRY_VERIFY_WITH_TIMEOUT(listener.isConnected(), 10000);
+        listenBesideTheDevice(&listener);
+        if (QTest::currentTestFailed())
+            return;
         DeviceManager deviceManager;
         connect(&deviceManager, &DeviceManager::sigSysex, this,
                 [this](char* bytes, int length) { deviceDestination()->slotSysexTxIO(bytes, length); });
