@@ -3,7 +3,7 @@
 // While the server is away the device field says so, and the log says it once; once the server and the
 // device are back, the device is connected and asked its firmware as at a replug, and the field names it
 // again; with no device plugged in, the field says the same of the server and then that no device is there.
-// An editor started on a server that hangs opens its window all the same and says that the server stopped.
+// An editor started while the server hangs opens its window all the same and says that the server stopped.
 // Screenshots: "server-stopped.png", "server-back.png", "server-back-no-device.png" and "server-hangs.png" in
 // the build's screenshot folder.
 #include "drawnpanel.h"
@@ -176,7 +176,8 @@ void TestServerReturn::deviceBackAtOnce()
 }
 
 // The server stops (SIGSTOP) and the user closes the editor: the editor ends, however long the server
-// stays stopped. The next editor starts on the server that hangs since.
+// stays stopped. The user starts the editor again while the server still hangs: its window opens all the
+// same and says that the server stopped, and once a server answers the editor connects to it.
 void TestServerReturn::quitWithStoppedServer()
 {
     QString error;
@@ -189,25 +190,33 @@ void TestServerReturn::quitWithStoppedServer()
 
     const auto server = pid_t(m_server.processId());
     QCOMPARE(::kill(server, SIGSTOP), 0);
+    // A held server ignores the end that a failure below brings it: it runs again first.
+    struct Continue
+    {
+        pid_t pid;
+        ~Continue() { ::kill(pid, SIGCONT); }
+    } continueAtTheEnd{server};
     QElapsedTimer timer;
     timer.start();
     QVERIFY(m_editor.close(window));
     const bool ended = m_editor.waitForFinished(60000);
     qInfo("the editor ended %lld ms after its window was closed, with the server stopped", timer.elapsed());
-    ::kill(server, SIGCONT);
     QVERIFY2(ended, qPrintable(log()));
 
-    // Continued, the synchronous server waits for good on the client that ended while it was stopped, and
-    // answers no client. The editor starts all the same: its window opens and says so, and once the server
-    // is restarted the editor connects to it.
-    m_sim.stop();
+    m_sim.kill();
+    timer.start();
     QVERIFY2(m_editor.start(), qPrintable(m_editor.error()));
     const WId next = m_editor.mainWindow();
     QVERIFY2(next, qPrintable(log()));
+    qInfo("the editor showed its window %lld ms after its start, with the server stopped", timer.elapsed());
     QVERIFY2(m_editor.waitForLine(kHangs) >= 0, qPrintable(logSince(0)));
     QTRY_COMPARE_WITH_TIMEOUT(deviceField(next), QStringLiteral("Server stopped"), 10000);
     QVERIFY(!m_editor.screenshot(next, QStringLiteral("server-hangs")).isEmpty());
+
+    // Continued, the synchronous server may go on waiting for the client that ended while it was stopped,
+    // and answer no client: it is restarted, as its user would.
     const int from = m_editor.lineCount();
+    QCOMPARE(::kill(server, SIGCONT), 0);
     m_server.stopProcess();
     QVERIFY2(m_server.startAgain(), qPrintable(m_server.error()));
     QVERIFY2(m_editor.waitForLine(kAnswers, 20000, from) >= 0, qPrintable(logSince(from)));

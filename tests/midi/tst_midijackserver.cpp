@@ -165,7 +165,9 @@ private slots:
         }
         QCOMPARE(s.backend->disposePort(input), int(kMidiOk));
         QCOMPARE(s.backend->disposeEndpoint(s.own), int(kMidiOk));
-        QCOMPARE(s.backend->ownPortNames(), QStringList());
+        // A port the process callback may still be in stays registered, parked, until the cycles show that
+        // it left; a loaded machine runs them late.
+        QTRY_COMPARE_WITH_TIMEOUT(s.backend->ownPortNames(), QStringList(), 10000);
     }
 
     // The server is held (stopped by a signal, as a server that hangs is) long enough for the backend to see

@@ -58,9 +58,14 @@ protected:
         const QByteArray before = PresetFiles::read(m_editor->presetFile());
 
         // The scene menu lists the scenes by slot number: 1, 2, 3, ...
+        const int shown = int(m_editor->windows().size());
         QVERIFY(m_editor->openMenu(m_main, onPanel(QStringLiteral("fpSceneMenu"))));
         QVERIFY(m_editor->key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                                QStringLiteral("Return")}));
+        // The menu holds the pointer until the editor has taken the Return and closed it: a click sent
+        // before then goes to the menu and is lost with it, and the digit typed next reaches no field.
+        QVERIFY2(QTest::qWaitFor([&] { return m_editor->windows().size() <= shown; }, 30000),
+                 qPrintable(log()));
         // The first digit typed into a clicked number field replaces its value; Return takes it.
         const int from = m_editor->lineCount();
         QVERIFY(m_editor->click(m_main, onPanel(QStringLiteral("voiceSettingsA/transpNumEdit"))));
