@@ -274,7 +274,14 @@ private:
     // comes: a server of another test that hangs (its cycle stopped, or its test killed half-way) keeps a
     // client that opens on it waiting forever, and that client must not be this test. A name whose server
     // does not answer is taken all the same.
-    bool nameTaken() const
+    bool nameTaken() const { return ask(true); }
+
+    // Whether the server answers a client, asked the same way: a client that opens while a server fails to
+    // start (every slot taken) or ends can die inside libjack, whose failed open frees the client while a
+    // thread of it still runs, and that client must not be the test's either.
+    bool answers() const { return ask(false); }
+
+    bool ask(bool hangIsAnswer) const
     {
         QProcess probe;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -283,16 +290,16 @@ private:
         probe.setProcessChannelMode(QProcess::MergedChannels);
         probe.start(QStringLiteral("jack_lsp"), {QStringLiteral("-s"), name_});
         if (!probe.waitForStarted(10000))
-            return answers(); // no jack_lsp: ask from here
+            return answersHere(); // no jack_lsp: ask from here
         if (!probe.waitForFinished(10000)) {
             probe.kill();
             probe.waitForFinished(5000);
-            return true;
+            return hangIsAnswer;
         }
         return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
     }
 
-    bool answers() const
+    bool answersHere() const
     {
         jack_set_error_function(quietly);
         jack_set_info_function(quietly);
