@@ -9,6 +9,8 @@
 
 #include <jack/jack.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +46,14 @@ std::unique_ptr<MidiJackClient> MidiJackClient::open(const QString& clientName, 
     // libjack's open waits for the server's answer, and a server that hangs never gives one (one stopped by
     // a signal, or a synchronous jackd left waiting for a client that died while it was stopped): the open
     // runs on the thread that reconnects, and the start waits for it only so long.
+    // libjack keeps a write to the socket of a server that has gone from raising SIGPIPE by blocking the
+    // signal in the thread that opens the process's first client, and so in the threads that one starts
+    // afterwards. That thread is now another: the caller, which goes on to call libjack too, blocks it
+    // itself.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     auto state = std::make_shared<Reconnect>();
     state->firstOpen = true;
     std::thread thread(reconnectLoop, state, clientName, receiveRingBytes);
