@@ -105,7 +105,8 @@ public:
     // How long the end waits for libjack's close, which a server that hangs holds for as long as it hangs.
     static constexpr int kCloseWaitMs = 2000;
     // How long the start waits for libjack's open, which a server that hangs holds for as long as it hangs.
-    static constexpr int kOpenWaitMs = 4000;
+    // A server that answers does so within a few seconds even on a machine loaded well past its cores.
+    static constexpr int kOpenWaitMs = 10000;
     // The receive ring of the slot table that stands in while no server has answered: nothing arrives.
     static constexpr size_t kNoClientRingBytes = 4096;
 
