@@ -29,7 +29,8 @@ QString emptyListText()
 
 MidiAP::MidiAP(QObject* parent) : MidiPortManager(parent)
 {
-    connect(MidiPortManager::manager, &MidiPortManager::linkStateChanged, this, &MidiAP::slotLinkState);
+    if (MidiPortManager::manager != nullptr)
+        connect(MidiPortManager::manager, &MidiPortManager::linkStateChanged, this, &MidiAP::slotLinkState);
 }
 
 DeviceIOList* MidiAP::deviceIOList()

@@ -2,51 +2,56 @@
 // callback of the first JACK client it opened, as in a client that the server stopped running, and holds
 // every later open of a client but a probe until the second SIGUSR2, so that the test sees the window while
 // the editor's client is being replaced. A probe, and the client that replaces the first, run as usual.
-#define _GNU_SOURCE
 #include <jack/jack.h>
 
 #include <dlfcn.h>
 #include <signal.h>
-#include <string.h>
 #include <unistd.h>
 
-typedef int (*SetProcess)(jack_client_t*, JackProcessCallback, void*);
-typedef jack_client_t* (*Open)(const char*, jack_options_t, jack_status_t*, ...);
+#include <cstring>
 
-static JackProcessCallback first;
-static volatile sig_atomic_t signals;
+namespace {
 
-static void count(int signal)
+using SetProcess = int (*)(jack_client_t*, JackProcessCallback, void*);
+using Open = jack_client_t* (*)(const char*, jack_options_t, jack_status_t*, ...);
+
+JackProcessCallback first = nullptr;
+volatile sig_atomic_t signals = 0;
+
+void count(int)
 {
-    (void)signal;
-    ++signals;
+    signals = signals + 1;
 }
 
-static int firstCycle(jack_nframes_t frames, void* arg)
+int firstCycle(jack_nframes_t frames, void* arg)
 {
     return signals > 0 ? 0 : first(frames, arg);
 }
 
+} // namespace
+
+extern "C" {
+
 int jack_set_process_callback(jack_client_t* client, JackProcessCallback callback, void* arg)
 {
-    SetProcess real;
-    *(void**)&real = dlsym(RTLD_NEXT, "jack_set_process_callback"); // as POSIX has it for functions
-    if (first != NULL)
+    const auto real = reinterpret_cast<SetProcess>(dlsym(RTLD_NEXT, "jack_set_process_callback"));
+    if (first != nullptr)
         return real(client, callback, arg);
     first = callback;
     struct sigaction action;
-    memset(&action, 0, sizeof action);
+    std::memset(&action, 0, sizeof action);
     action.sa_handler = count;
-    sigaction(SIGUSR2, &action, NULL);
+    sigaction(SIGUSR2, &action, nullptr);
     return real(client, firstCycle, arg);
 }
 
 // The editor names no server: the variadic arguments are never there.
 jack_client_t* jack_client_open(const char* name, jack_options_t options, jack_status_t* status, ...)
 {
-    Open real;
-    *(void**)&real = dlsym(RTLD_NEXT, "jack_client_open");
-    while (first != NULL && signals == 1 && strstr(name, "-probe") == NULL)
+    const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "jack_client_open"));
+    while (first != nullptr && signals == 1 && std::strstr(name, "-probe") == nullptr)
         usleep(1000);
     return real(name, options, status);
 }
+
+} // extern "C"
