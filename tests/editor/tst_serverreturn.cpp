@@ -270,6 +270,13 @@ void TestServerReturn::peerStopsTheGraph()
     const QStringList lines = m_editor.lines().mid(from);
     QVERIFY2(lines.filter(kNewClient).isEmpty(), qPrintable(logSince(from)));
     QVERIFY2(lines.filter(kStopped).isEmpty(), qPrintable(logSince(from)));
+    // Once, the next device's client got no answer from this server for 15 s after such a stop: the rows
+    // after this one start on a server of their own.
+    m_editor.close(window);
+    m_editor.waitForFinished();
+    m_sim.stop();
+    m_server.stopProcess();
+    QVERIFY2(m_server.startAgain(), qPrintable(m_server.error()));
 }
 
 // The server stops running the editor's client (a library preloaded into the editor stops its process
