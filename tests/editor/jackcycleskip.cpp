@@ -16,16 +16,16 @@ using SetProcess = int (*)(jack_client_t*, JackProcessCallback, void*);
 using Open = jack_client_t* (*)(const char*, jack_options_t, jack_status_t*, ...);
 
 JackProcessCallback first = nullptr;
-volatile sig_atomic_t signals = 0;
+volatile sig_atomic_t received = 0;
 
 void count(int)
 {
-    signals = signals + 1;
+    received = received + 1;
 }
 
 int firstCycle(jack_nframes_t frames, void* arg)
 {
-    return signals > 0 ? 0 : first(frames, arg);
+    return received > 0 ? 0 : first(frames, arg);
 }
 
 } // namespace
@@ -49,7 +49,7 @@ int jack_set_process_callback(jack_client_t* client, JackProcessCallback callbac
 jack_client_t* jack_client_open(const char* name, jack_options_t options, jack_status_t* status, ...)
 {
     const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "jack_client_open"));
-    while (first != nullptr && signals == 1 && std::strstr(name, "-probe") == nullptr)
+    while (first != nullptr && received == 1 && std::strstr(name, "-probe") == nullptr)
         usleep(1000);
     return real(name, options, status);
 }
