@@ -524,7 +524,6 @@ void MidiJackClient::probeGraph(std::shared_ptr<Probe> probe, QString name, QStr
     jack_client_t* client = openQuietly(name, &status);
     if (client == nullptr) {
         probe->done.store(true);
-        probe->closed.store(true);
         return;
     }
     jack_port_t* port = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
@@ -550,8 +549,7 @@ void MidiJackClient::probeGraph(std::shared_ptr<Probe> probe, QString name, QStr
         }
     }
     probe->done.store(true);
-    jack_client_close(client);
-    probe->closed.store(true);
+    jack_client_close(client); // nobody waits for it
 }
 
 void MidiJackClient::reopenStalled()

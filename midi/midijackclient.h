@@ -186,7 +186,6 @@ private:
         std::atomic<quint64> cycles{0};
         std::atomic<bool> cycled{false}; // in the graph with all its connections, and it cycled there
         std::atomic<bool> done{false};   // it has no more to say (its client may still be closing)
-        std::atomic<bool> closed{false}; // its thread has left libjack
         std::atomic<bool> giveUp{false};
     };
     static void probeGraph(std::shared_ptr<Probe> probe, QString name, QStringList upstream);
