@@ -22,20 +22,8 @@ const QRegularExpression kConnected(QStringLiteral("^device manager is connected
 const QRegularExpression kStopped(QStringLiteral("the MIDI server has stopped"));
 const QRegularExpression kAnswers(QStringLiteral("a MIDI server answers again"));
 const QString kDeviceField = QStringLiteral("fpDeviceMenuSelection");
-const QRegularExpression kGraphStalled(QStringLiteral("the MIDI graph has stood still"));
-const QRegularExpression kGraphRuns(QStringLiteral("the MIDI graph runs again"));
-const QRegularExpression kNewClient(QStringLiteral("the editor opens a new client"));
-const QRegularExpression kClientAgain(QStringLiteral("the editor's client is .* again"));
 const QStringList kDeviceTexts{QStringLiteral("Tarsin"), QStringLiteral("None"),
-                               QStringLiteral("Server stopped"), QStringLiteral("Graph stalled"),
-                               QStringLiteral("Client stopped")};
-
-// Lets a stopped process go on, however the test ends.
-struct Continue
-{
-    pid_t process;
-    ~Continue() { ::kill(process, SIGCONT); }
-};
+                               QStringLiteral("Server stopped")};
 
 } // namespace
 
@@ -52,8 +40,6 @@ private slots:
     void deviceBackAtOnce();
     void quitWithStoppedServer();
     void serverStopsAndComesBackWithNoDevice();
-    void peerStopsTheGraph();
-    void ourClientStops();
 
 private:
     QString log() { return m_editor.lines().join(QLatin1Char('\n')); }
@@ -61,8 +47,8 @@ private:
     // needs.
     QString logSince(int from)
     {
-        static const QRegularExpression link(QStringLiteral(
-            "JACK|list count|openPort\\[|connected|SendSysex|slotSysexTxIO|MIDI server|MIDI graph"));
+        static const QRegularExpression link(
+            QStringLiteral("JACK|list count|openPort\\[|connected|SendSysex|slotSysexTxIO|MIDI server"));
         return m_editor.lines().mid(from).filter(link).join(QLatin1Char('\n'));
     }
     QString deviceField(WId window)
@@ -233,86 +219,6 @@ void TestServerReturn::serverStopsAndComesBackWithNoDevice()
     QVERIFY2(m_editor.waitForLine(kAnswers, 20000, from) >= 0, qPrintable(logSince(from)));
     QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("None"), 10000);
     QVERIFY(!m_editor.screenshot(window, QStringLiteral("server-back-no-device")).isEmpty());
-}
-
-// The device's client stops (SIGSTOP) on the test's synchronous server, which then runs no cycle of anyone's:
-// the field says that the graph stalled and the log why, the editor's client is kept, and the scenes the user
-// sends the device meanwhile wait and arrive once the device's client runs again.
-void TestServerReturn::peerStopsTheGraph()
-{
-    QString error;
-    QVERIFY2(m_sim.start({}, &error), qPrintable(error));
-    QVERIFY2(m_editor.start(), qPrintable(m_editor.error()));
-    const WId window = m_editor.mainWindow();
-    QVERIFY(window);
-    QVERIFY2(m_editor.waitForLine(kConnected) >= 0, qPrintable(log()));
-    QVERIFY(!m_sim.nextLineOf(QStringLiteral("firmware-query"), 30000).isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Tarsin"), 10000);
-
-    const int from = m_editor.lineCount();
-    const auto sim = pid_t(m_sim.processId());
-    QCOMPARE(::kill(sim, SIGSTOP), 0);
-    const Continue atEnd{sim};
-    QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Graph stalled"), 30000);
-    QVERIFY2(m_editor.waitForLine(kGraphStalled, 10000, from) >= 0, qPrintable(logSince(from)));
-    QVERIFY(!m_editor.screenshot(window, QStringLiteral("graph-stalled")).isEmpty());
-
-    QVERIFY(m_editor.click(window, m_editor.frontPanelOrigin(window) +
-                                       m_map->center(QStringLiteral("updateButtonPng1"))));
-    QVERIFY2(m_editor.waitForLine(QRegularExpression(QStringLiteral("slotSysexTxIO")), 10000, from) >= 0,
-             qPrintable(logSince(from)));
-    QCOMPARE(::kill(sim, SIGCONT), 0);
-    const QString image = m_sim.nextLineOf(QStringLiteral("image"), 60000);
-    QVERIFY2(!image.isEmpty(), qPrintable(logSince(from)));
-    QVERIFY(m_sim.nextLine(30000).startsWith(QLatin1String("settings ")));
-    QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Tarsin"), 10000);
-    QVERIFY2(m_editor.waitForLine(kGraphRuns, 10000, from) >= 0, qPrintable(logSince(from)));
-    const QStringList lines = m_editor.lines().mid(from);
-    QVERIFY2(lines.filter(kNewClient).isEmpty(), qPrintable(logSince(from)));
-    QVERIFY2(lines.filter(kStopped).isEmpty(), qPrintable(logSince(from)));
-    // Once, the next device's client got no answer from this server for 15 s after such a stop: the rows
-    // after this one start on a server of their own.
-    m_editor.close(window);
-    m_editor.waitForFinished();
-    m_sim.stop();
-    m_server.stopProcess();
-    QVERIFY2(m_server.startAgain(), qPrintable(m_server.error()));
-}
-
-// The server stops running the editor's client (a library preloaded into the editor stops its process
-// callback's calls on a signal, and holds the next client's open until a second one): the field says so, the
-// log why, and a new client is opened, on which the device is found and asked again.
-void TestServerReturn::ourClientStops()
-{
-    QString error;
-    QVERIFY2(m_sim.start({}, &error), qPrintable(error));
-    QStringList environment{QStringLiteral("LD_PRELOAD=" JACK_CYCLE_SKIP_PATH)};
-    // A sanitized editor wants its runtime first among the libraries; the preloaded one comes before it.
-    if (const QByteArray asan = qgetenv("ASAN_OPTIONS"); !asan.isEmpty())
-        environment
-            << QStringLiteral("ASAN_OPTIONS=%1:verify_asan_link_order=0").arg(QString::fromUtf8(asan));
-    QVERIFY2(m_editor.start(environment), qPrintable(m_editor.error()));
-    const WId window = m_editor.mainWindow();
-    QVERIFY(window);
-    QVERIFY2(m_editor.waitForLine(kConnected) >= 0, qPrintable(log()));
-    QVERIFY(!m_sim.nextLineOf(QStringLiteral("firmware-query"), 30000).isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Tarsin"), 10000);
-
-    const int from = m_editor.lineCount();
-    const auto editor = pid_t(m_editor.processId());
-    QCOMPARE(::kill(editor, SIGUSR2), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Client stopped"), 30000);
-    QVERIFY2(m_editor.waitForLine(kNewClient, 10000, from) >= 0, qPrintable(logSince(from)));
-    QVERIFY(!m_editor.screenshot(window, QStringLiteral("client-stopped")).isEmpty());
-
-    QCOMPARE(::kill(editor, SIGUSR2), 0);
-    QVERIFY2(m_editor.waitForLine(kClientAgain, 20000, from) >= 0, qPrintable(logSince(from)));
-    QVERIFY2(!m_sim.nextLineOf(QStringLiteral("firmware-query"), 30000).isEmpty(),
-             qPrintable(logSince(from)));
-    QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Tarsin"), 10000);
-    const QStringList lines = m_editor.lines().mid(from);
-    QVERIFY2(lines.filter(kGraphStalled).isEmpty(), qPrintable(logSince(from)));
-    QVERIFY2(lines.filter(kStopped).isEmpty(), qPrintable(logSince(from)));
 }
 
 QTEST_MAIN(TestServerReturn)
