@@ -7,7 +7,31 @@
 
 #include <QtDebug>
 
-MidiAP::MidiAP(QObject* parent) : MidiPortManager(parent) {}
+namespace {
+
+// Where the label would say "None": why the list is empty.
+QString emptyListText()
+{
+    switch (MidiPortManager::linkState) {
+    case MidiBackend::LinkState::ServerStopped:
+        return QStringLiteral("Server stopped");
+    case MidiBackend::LinkState::ClientStopped:
+        return QStringLiteral("Client stopped");
+    case MidiBackend::LinkState::GraphStalled:
+        return QStringLiteral("Graph stalled");
+    case MidiBackend::LinkState::Running:
+        break;
+    }
+    return QStringLiteral("None");
+}
+
+} // namespace
+
+MidiAP::MidiAP(QObject* parent) : MidiPortManager(parent)
+{
+    if (MidiPortManager::manager != nullptr)
+        connect(MidiPortManager::manager, &MidiPortManager::linkStateChanged, this, &MidiAP::slotLinkState);
+}
 
 DeviceIOList* MidiAP::deviceIOList()
 {
@@ -19,16 +43,25 @@ void MidiAP::slotPortList(DeviceIOList list)
     emit portNameList(portList(list));
     if (list.isEmpty()) {
         // An opened entry that vanished has already reported itself offline.
-        emit portSelected(serverStopped ? QStringLiteral("Server stopped") : QStringLiteral("None"));
+        emit portSelected(emptyListText());
         return;
     }
-    for (DeviceIOEntry* entry : list) {
-        if (entry->displayName == preferredPort) {
-            openPort(preferredPort);
-            return;
-        }
-    }
-    openPort(list.first()->displayName);
+    bool preferred = false;
+    for (DeviceIOEntry* entry : list)
+        preferred = preferred || entry->displayName == preferredPort;
+    openPort(preferred ? preferredPort : list.first()->displayName);
+    // Open all the same, but nothing reaches it while the graph stands still.
+    if (linkState == MidiBackend::LinkState::GraphStalled && isOpen())
+        emit portSelected(emptyListText());
+}
+
+void MidiAP::slotLinkState()
+{
+    if (isOpen())
+        emit portSelected(linkState == MidiBackend::LinkState::GraphStalled ? emptyListText()
+                                                                            : connectedPort->displayName);
+    else if (DeviceIOList* list = deviceIOList(); list != nullptr && list->isEmpty())
+        emit portSelected(emptyListText());
 }
 
 void MidiAP::setPreferredPort(QString name)

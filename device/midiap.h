@@ -53,6 +53,8 @@ public slots:
     void selectPort(QString name);
     void slotDeviceOffline();
     void slotMapNameChanged(QString name);
+    // What the label beside the menu shows: the open port's name, or what keeps it from the device.
+    void slotLinkState();
     void slotMidiPacketRx(MidiPacket* packet);
     void slotMidiPacketTx(MidiPacket* packet);
     void slotSysexRx(QByteArray sysex);

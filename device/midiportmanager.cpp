@@ -16,7 +16,7 @@ DeviceIOList& MidiPortManager::device_source_list = *new DeviceIOList;
 DeviceIOList& MidiPortManager::device_destination_list = *new DeviceIOList;
 DeviceIOList& MidiPortManager::port_source_list = *new DeviceIOList;
 DeviceIOList& MidiPortManager::port_destination_list = *new DeviceIOList;
-bool MidiPortManager::serverStopped = false;
+MidiBackend::LinkState MidiPortManager::linkState = MidiBackend::LinkState::Running;
 
 namespace {
 
@@ -74,12 +74,15 @@ void MidiPortManager::getMIDINotificationVirtual(const MidiNotification* notific
 
 void MidiPortManager::deviceDataCreate(bool force)
 {
-    // A server that stopped or came back changes what every list means: all four are published.
-    const bool stopped = !MidiBackend::instance().serverRunning();
-    if (stopped != serverStopped) {
-        serverStopped = stopped;
+    // A server that stopped or came back, or a client of ours that is replaced, changes what every list
+    // means: all four are published. A graph that stalls or runs again changes only what the access points
+    // show: the same lists arriving again would reopen their ports.
+    const MidiBackend::LinkState state = MidiBackend::instance().linkState();
+    const MidiBackend::LinkState was = linkState;
+    linkState = state;
+    if (state != was && state != MidiBackend::LinkState::GraphStalled &&
+        was != MidiBackend::LinkState::GraphStalled)
         force = true;
-    }
     if (createIOlist(port_destination_list, 0, 0, force))
         emit portListOutput(port_destination_list);
     if (createIOlist(port_source_list, 1, 0, force))
@@ -92,6 +95,8 @@ void MidiPortManager::deviceDataCreate(bool force)
         qCDebug(lcDevice, "device_source_list count[%d]", int(device_source_list.size()));
         emit portListDeviceInput(device_source_list);
     }
+    if (state != was)
+        emit linkStateChanged();
 }
 
 bool MidiPortManager::createIOlist(QList<DeviceIOEntry*>& list, int isSource, int isDevice, bool force)

@@ -30,9 +30,11 @@ public:
     static DeviceIOList& device_destination_list;
     static DeviceIOList& port_source_list;
     static DeviceIOList& port_destination_list;
-    // The MIDI server has stopped (the backend waits for one to answer again): the lists are empty for that
-    // reason, and the access points say so where they would say "None".
-    static bool serverStopped;
+    // What stands between the editor and the device, as the backend last said. The server stopped, or the
+    // editor's client is being replaced: the lists are empty for that reason, and the access points say so
+    // where they would say "None". The graph stalled: the lists and the open ports stay, and the access
+    // points say so where they would name their port, for nothing reaches it meanwhile.
+    static MidiBackend::LinkState linkState;
 
     // Creates the client and publishes all four lists, empty ones included.
     void start();
@@ -50,4 +52,6 @@ signals:
     void portListDeviceOutput(DeviceIOList list);
     void portListInput(DeviceIOList list);
     void portListOutput(DeviceIOList list);
+    // The manager's: linkState has turned.
+    void linkStateChanged();
 };

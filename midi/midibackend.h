@@ -142,6 +142,21 @@ public:
     // False while the server that the backend works through has stopped (JACK); a setup change tells when
     // this turns, either way. The backend then has no endpoints until a server answers again.
     virtual bool serverRunning() const { return true; }
+    // What stands between the editor and the endpoints it lists, when anything does; a setup change tells
+    // when this turns. ClientStopped: the server stopped running the editor's client, which is being
+    // replaced (no endpoints meanwhile). GraphStalled: the server's graph stands still for someone else;
+    // the endpoints stay, and what is sent waits until the graph runs again.
+    enum class LinkState
+    {
+        Running,
+        ServerStopped,
+        ClientStopped,
+        GraphStalled
+    };
+    virtual LinkState linkState() const
+    {
+        return serverRunning() ? LinkState::Running : LinkState::ServerStopped;
+    }
 
     // The one client of this process. The notification procedure is called on the main thread.
     virtual int createClient(const QString& name, MidiNotifyProc notify, void* context,

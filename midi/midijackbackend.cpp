@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <QtDebug>
 
 #include <jack/jack.h>
@@ -86,6 +87,15 @@ QString MidiJackBackend::name() const
 bool MidiJackBackend::serverRunning() const
 {
     return jack_->serverRunning();
+}
+
+MidiBackend::LinkState MidiJackBackend::linkState() const
+{
+    if (jack_->replacing())
+        return LinkState::ClientStopped;
+    if (jack_->dead())
+        return LinkState::ServerStopped;
+    return jack_->graphStalled() ? LinkState::GraphStalled : LinkState::Running;
 }
 
 // --- notification threads ------------------------------------------------------------------------------
@@ -204,8 +214,13 @@ int MidiJackBackend::createClient(const QString&, MidiNotifyProc notify, void* c
     notify_ = notify;
     notifyContext_ = context;
     std::lock_guard<std::mutex> lock(notifierMutex_);
-    if (!notifier_)
+    if (!notifier_) {
         notifier_ = std::make_unique<QObject>();
+        // Cycles that stand still are found out even while nothing is sent or changes in the graph.
+        auto* watch = new QTimer(notifier_.get());
+        QObject::connect(watch, &QTimer::timeout, [this] { jack_->watchCycles(); });
+        watch->start(kWatchMs);
+    }
     *client = kClientRef;
     return kMidiOk;
 }

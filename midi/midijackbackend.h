@@ -67,6 +67,7 @@ public:
 
     QString name() const override;
     bool serverRunning() const override;
+    LinkState linkState() const override;
     int createClient(const QString& name, MidiNotifyProc notify, void* context,
                      MidiClientRef* client) override;
     void disposeClient(MidiClientRef client) override;
@@ -98,6 +99,8 @@ public:
     void applicationEnding() override;
 
     static constexpr size_t kReceiveRingBytes = 1 << 20;
+    // How often our cycles are looked at while nothing else looks.
+    static constexpr int kWatchMs = 250;
 
 #ifdef TARSIN_JACK_STALL_POINT
     // Test builds only: refresh() calls this once it has looked up the ports, before it uses what it found
@@ -180,8 +183,8 @@ private:
     quint64 stoodStillAt_ = ~quint64(0);   // the cycle count at which a flush found the cycles standing still
 
     // Setup changes: JACK's notification thread -> main thread.
-    std::mutex notifierMutex_; // JACK's notification thread posts to notifier_ while it exists
-    std::unique_ptr<QObject> notifier_;
+    std::mutex notifierMutex_;          // JACK's notification thread posts to notifier_ while it exists
+    std::unique_ptr<QObject> notifier_; // with the timer that watches our cycles while nothing is sent
     std::atomic<bool> setupChangePending_{false};
     MidiNotifyProc notify_ = nullptr;
     void* notifyContext_ = nullptr;

@@ -5,9 +5,11 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QStringList>
 #include <QtDebug>
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
 #include <pthread.h>
 #include <signal.h>
@@ -140,7 +142,8 @@ MidiJackClient::MidiJackClient(Link* link, std::unique_ptr<MidiJackSlots> table,
                                size_t receiveRingBytes, Owner* owner)
     : owner_(owner), client_(link->client),
       clientName_(QString::fromUtf8(jack_get_client_name(link->client))), requestedName_(requestedName),
-      receiveRingBytes_(receiveRingBytes), link_(link), slots_(std::move(table))
+      receiveRingBytes_(receiveRingBytes), probeName_(requestedName + QStringLiteral("-probe")), link_(link),
+      slots_(std::move(table))
 {
     {
         std::lock_guard<std::mutex> lock(link_->ownerMutex);
@@ -167,6 +170,10 @@ MidiJackClient::MidiJackClient(const QString& requestedName, size_t receiveRingB
 void MidiJackClient::detach()
 {
     stopReconnecting();
+    if (probe_) {
+        probe_->giveUp.store(true);
+        probe_.reset();
+    }
     // A callback inside is waited for; none reaches the owner from now on.
     std::lock_guard<std::mutex> lock(link_->ownerMutex);
     link_->owner = nullptr;
@@ -246,8 +253,13 @@ void MidiJackClient::portRegistrationCallback(quint32 port, int registered, void
     auto* link = static_cast<Link*>(arg);
     link->notificationThread.store(::gettid(), std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(link->ownerMutex);
-    if (link->owner)
-        link->owner->owner_->portRegistered(link->client, port, registered != 0);
+    if (link->owner == nullptr)
+        return;
+    // The probe's port is nobody's device.
+    if (jack_port_t* p = jack_port_by_id(link->client, port);
+        p != nullptr && link->owner->isProbe(QString::fromUtf8(jack_port_name(p))))
+        return;
+    link->owner->owner_->portRegistered(link->client, port, registered != 0);
 }
 
 void MidiJackClient::portRenameCallback(quint32, const char* oldName, const char* newName, void* arg)
@@ -263,7 +275,7 @@ void MidiJackClient::clientRegistrationCallback(const char* name, int registered
     auto* link = static_cast<Link*>(arg);
     link->notificationThread.store(::gettid(), std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(link->ownerMutex);
-    if (link->owner)
+    if (link->owner && !link->owner->isProbe(QString::fromUtf8(name)))
         link->owner->owner_->clientRegistered(name, registered != 0);
 }
 
@@ -337,7 +349,11 @@ void MidiJackClient::reconnectLoop(std::shared_ptr<Reconnect> state, QString cli
         // Its link and slot table are kept by the client object as a dead client's; only libjack's close,
         // which may wait for the server, is left to this thread.
         lock.unlock();
-        jack_client_close(stalled);
+        if (!closeBounded(stalled))
+            qCWarning(lcMidi,
+                      "JACK: the server did not let the stopped client close within %d ms; the editor "
+                      "opens a new client all the same",
+                      kCloseWaitMs);
         lock.lock();
     }
     closeDead(state.get(), lock);
@@ -481,10 +497,113 @@ void MidiJackClient::watchCycles()
     if (cycles != seenCycles_ || !sinceCycle_.isValid() || slots_->callbackRunning()) {
         seenCycles_ = cycles;
         sinceCycle_.start();
+        if (probe_) {
+            probe_->giveUp.store(true);
+            probe_.reset();
+        }
+        if (graphStalled_) {
+            graphStalled_ = false;
+            qCWarning(lcMidi, "JACK: the MIDI graph runs again; what waited leaves now");
+            owner_->setupChanged();
+        }
         return;
     }
     if (sinceCycle_.elapsed() >= kStalledMs)
+        judgeStall();
+}
+
+void MidiJackClient::judgeStall()
+{
+    if (!probe_) {
+        startProbe();
+        return;
+    }
+    if (probe_->cycled.load()) {
+        probe_.reset();
         reopenStalled();
+        return;
+    }
+    if (!probe_->done.load() && sinceProbe_.elapsed() < kProbeMs)
+        return;
+    if (!graphStalled_) {
+        graphStalled_ = true;
+        qCWarning(lcMidi,
+                  "JACK: the MIDI graph has stood still for %lld ms, held by another client or the server; "
+                  "what the editor sends waits until it runs again",
+                  qint64(sinceCycle_.elapsed()));
+        owner_->setupChanged();
+    }
+    // Asked again once the cycles have stood still for another while. A probe still inside libjack is not
+    // doubled: what it finds later still counts while our cycles stand where they stood.
+    if (probe_->done.load()) {
+        probe_.reset();
+        sinceCycle_.start();
+    }
+}
+
+QStringList MidiJackClient::upstreamPorts() const
+{
+    QStringList ports;
+    for (int slot = 0; slot < MidiJackSlots::kMaxInputs; ++slot) {
+        jack_port_t* port = slots_->inputPort(slot);
+        if (port == nullptr)
+            continue;
+        const char** connections = jack_port_get_connections(port);
+        for (const char** c = connections; c != nullptr && *c != nullptr; ++c)
+            ports.append(QString::fromUtf8(*c));
+        jack_free(connections);
+    }
+    ports.removeDuplicates();
+    return ports;
+}
+
+void MidiJackClient::startProbe()
+{
+    probe_ = std::make_shared<Probe>();
+    sinceProbe_.start();
+    qCDebug(lcMidi, "JACK: the editor's client has not cycled for %lld ms; a probe looks at the graph",
+            qint64(sinceCycle_.elapsed()));
+    std::thread(probeGraph, probe_, probeName_, upstreamPorts()).detach();
+}
+
+int MidiJackClient::probeCycle(jack_nframes_t, void* probe)
+{
+    static_cast<Probe*>(probe)->cycles.fetch_add(1);
+    return 0;
+}
+
+void MidiJackClient::probeGraph(std::shared_ptr<Probe> probe, QString name, QStringList upstream)
+{
+    jack_status_t status;
+    jack_client_t* client = openQuietly(name, &status);
+    if (client == nullptr) {
+        probe->done.store(true);
+        return;
+    }
+    jack_port_t* port = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client, probeCycle, probe.get());
+    if (port != nullptr && jack_activate(client) == 0) {
+        for (const QString& source : std::as_const(upstream))
+            jack_connect(client, source.toUtf8().constData(), jack_port_name(port));
+        // Asked for is not yet made: a server whose graph has not ended its cycle makes no change to it.
+        // Only cycles counted once every connection is there say that the graph runs where ours stands.
+        quint64 since = 0;
+        bool connected = false;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeMs);
+        while (!probe->giveUp.load() && std::chrono::steady_clock::now() < giveUp) {
+            if (!connected && jack_port_connected(port) >= int(upstream.size())) {
+                connected = true;
+                since = probe->cycles.load();
+            }
+            if (connected && probe->cycles.load() - since >= 2) {
+                probe->cycled.store(true);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kDeadThreadsPollMs));
+        }
+    }
+    probe->done.store(true);
+    jack_client_close(client); // nobody waits for it
 }
 
 void MidiJackClient::reopenStalled()
@@ -541,6 +660,11 @@ void MidiJackClient::adopt(Link* link, std::unique_ptr<MidiJackSlots> table)
                   qPrintable(clientName_));
     seenCycles_ = slots_->cycles();
     sinceCycle_.start();
+    graphStalled_ = false;
+    if (probe_) {
+        probe_->giveUp.store(true);
+        probe_.reset();
+    }
 
     owner_->clientReplaced();
 }

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
@@ -36,11 +37,21 @@ class QObject;
 // stalls with it); PipeWire's keeps its threads for good. Once one answers, the main thread takes the new
 // client over. The dead client's slot table and link stay as they were for the rest of the process.
 //
-// A server may also stop running our client while it runs on (a synchronous server that dropped it from
-// its graph, say): what is sent then would wait in the rings for good. A send or a refresh that finds the
-// process cycles standing still for kStalledMs says so in the log and treats the client as one whose server
-// has gone, except that the reconnecting thread closes it first (the server is there to take it out of the
-// graph and to free its name) and the window does not say that the server stopped.
+// Our process cycles may also stand still while the server runs on: because the server stopped running
+// our client (what is sent would then wait in the rings for good), or because the graph waits for another
+// client that does not end its cycle (one stopped or hung upstream of ours; on a synchronous server, any
+// client at all), or for a server that is itself stopped. Only the first is ours to mend, and replacing our
+// client in the others would drop what waits and refuse what is sent while the graph stands still. So cycles
+// that stand still for kStalledMs (watchCycles(), from a send, a refresh or the owner's timer) start a
+// probe: a short-lived client of ours, on a thread of its own, whose one input port is connected to the
+// ports that feed ours. A probe that is in the graph with those connections and cycles while ours still
+// does not proves that the graph runs where ours should: ours is replaced as if its server had gone, except
+// that the reconnecting thread closes it first (bounded: the server is there to take it out of the graph
+// and free its name). A probe that does not cycle, or whose connections the server has not made part of the
+// graph, or that gets no answer within kProbeMs, means the graph stands still for someone else: that is
+// said (graphStalled()), everything stays as it is, what is sent waits in the rings, and the probe is tried
+// again while the cycles stand still. No thread waits for the probe's libjack calls: a hung graph may hold
+// them for as long as it hangs, and the probe's thread then ends whenever libjack lets it go.
 class MidiJackClient
 {
 public:
@@ -88,6 +99,12 @@ public:
     bool serverRunning() const { return !dead_.load() || reopening_.load(); }
     // Main thread: no server has answered yet (see open()).
     bool awaitingFirstAnswer() const { return awaitingFirstAnswer_; }
+    // Main thread: the server stopped running our client, and a new one is being opened.
+    bool replacing() const { return reopening_.load(); }
+    // Main thread: our cycles stand still because the graph does (see above); sends wait in the rings.
+    bool graphStalled() const { return graphStalled_; }
+    // Any thread: whether a JACK client name is that of our probe (its ports are nobody's device).
+    bool isProbe(const QString& clientName) const { return clientName.startsWith(probeName_); }
     // How long the end waits for the last cycles of the server.
     int endWaitMs() const;
 
@@ -99,6 +116,8 @@ public:
 
     static constexpr int kReconnectMs = 250;
     static constexpr int kStalledMs = 2000;
+    // How long the probe is given to show that the graph runs without our client.
+    static constexpr int kProbeMs = 3000;
     // How long, and at what pace, a new client waits for the threads of one whose server has gone to end.
     static constexpr int kDeadThreadsMs = 10000;
     static constexpr int kDeadThreadsPollMs = 20;
@@ -177,6 +196,22 @@ private:
     // Reconnecting thread: closes the client whose server has gone once libjack is done with it.
     static void closeDead(Reconnect* state, std::unique_lock<std::mutex>& lock);
 
+    // The probe's result, shared with its thread, which may outlive the client object.
+    struct Probe
+    {
+        std::atomic<quint64> cycles{0};
+        std::atomic<bool> cycled{false}; // in the graph with all its connections, and it cycled there
+        std::atomic<bool> done{false};   // it has no more to say (its client may still be closing)
+        std::atomic<bool> giveUp{false};
+    };
+    static void probeGraph(std::shared_ptr<Probe> probe, QString name, QStringList upstream);
+    static int probeCycle(jack_nframes_t frames, void* probe);
+    // The other clients' ports connected to our input ports.
+    QStringList upstreamPorts() const;
+    void startProbe();
+    // Main thread: our cycles stood still for kStalledMs; what the probe says decides.
+    void judgeStall();
+
     static void portRegistrationCallback(quint32 port, int registered, void* arg);
     static void portRenameCallback(quint32 port, const char* oldName, const char* newName, void* arg);
     static void clientRegistrationCallback(const char* name, int registered, void* arg);
@@ -200,6 +235,10 @@ private:
     bool awaitingFirstAnswer_ = false;
     quint64 seenCycles_ = 0; // the process cycles as last seen, and since when
     QElapsedTimer sinceCycle_;
+    bool graphStalled_ = false;
+    QString probeName_;
+    std::shared_ptr<Probe> probe_; // the probe started for the current standing still
+    QElapsedTimer sinceProbe_;
     Link* link_ = nullptr;
     std::unique_ptr<MidiJackSlots> slots_;
     std::thread receiveThread_;

@@ -98,6 +98,10 @@ void MidiJackSlots::waitForWork(int ms)
 int MidiJackSlots::processCallback(quint32 frames, void* table)
 {
     auto* self = static_cast<MidiJackSlots*>(table);
+#ifdef TARSIN_JACK_STALL_POINT
+    if (cyclePoint != nullptr && !cyclePoint(self))
+        return 0;
+#endif
     // Busy, then looked at stopping_; the end sets stopping_, then looks at busy_ (all sequentially
     // consistent): either the end sees this callback busy, or the callback sees stopping_.
     struct Busy

@@ -136,6 +136,9 @@ public:
     };
     static inline void (*stallPoint)(StallSite site, const MidiSysexRequest* request,
                                      const std::atomic<bool>& ending) = nullptr;
+    // Test builds only: the process callback asks this first; false makes it return at once, its cycle not
+    // counted, as in a client that the server no longer runs.
+    static inline bool (*cyclePoint)(const MidiJackSlots* table) = nullptr;
 #endif
 
 private:

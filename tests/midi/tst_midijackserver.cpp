@@ -171,10 +171,10 @@ private slots:
     }
 
     // The server is held (stopped by a signal, as a server that hangs is) long enough for the backend to see
-    // its client stand still: a send says so in the log once and fails instead of queueing, the window is
-    // not told that the server stopped, and once the server runs again the backend works through a new
-    // client with its ports registered again.
-    void aClientTheServerStopsRunningIsOpenedAgain()
+    // its client stand still. That is no fault of our client's: it is kept, the graph counts as stalled
+    // (said once in the log, and not as a server that stopped), sends are taken and wait, and once the
+    // server runs again the same client works on.
+    void aHeldServerKeepsOurClient()
     {
         ServedBackend s;
         s.open("held");
@@ -182,9 +182,10 @@ private slots:
             return;
         quint8 note[] = {0x90, 60, 100};
         QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiOk));
+        const QString name = s.backend->clientName();
 
-        const QString stalled = QStringLiteral("has not run the editor's client held for \\d+ ms");
-        const QString again = QStringLiteral("the editor's client is held again");
+        const QString stalled = QStringLiteral("the MIDI graph has stood still");
+        const QString runs = QStringLiteral("the MIDI graph runs again");
         LogRecorder log;
         QCOMPARE(::kill(pid_t(s.jack.processId()), SIGSTOP), 0);
         // A held server ignores the end that a failure below brings it: it runs again first.
@@ -193,19 +194,20 @@ private slots:
             pid_t pid;
             ~Continue() { ::kill(pid, SIGCONT); }
         } continueAtTheEnd{pid_t(s.jack.processId())};
-        // Sent while the counter stands still; the ones after the report find no client.
-        QTRY_COMPARE_WITH_TIMEOUT(s.backend->sourceSend(s.own, note, 3), int(kMidiNoServer),
+        QTRY_COMPARE_WITH_TIMEOUT(s.backend->linkState(), MidiBackend::LinkState::GraphStalled,
                                   MidiJackClient::kStalledMs * 10);
-        QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiNoServer));
+        for (int n = 0; n < 10; ++n)
+            QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiOk));
         QVERIFY(s.backend->serverRunning());
-        s.notified = 0;
         QCOMPARE(::kill(pid_t(s.jack.processId()), SIGCONT), 0);
 
-        QTRY_VERIFY_WITH_TIMEOUT(log.matching(again) == 1 && s.notified > 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.backend->linkState(), MidiBackend::LinkState::Running, 30000);
+        QCOMPARE(log.matching(runs), 1);
+        QCOMPARE(log.matching(stalled), 1);
+        QCOMPARE(log.matching(QStringLiteral("opens a new client")), 0);
+        QCOMPARE(s.backend->clientName(), name);
         QCOMPARE(s.backend->ownPortNames(), QStringList{"own out"});
         QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiOk));
-        QCOMPARE(log.matching(stalled), 1);
-        QVERIFY(s.backend->serverRunning());
     }
 
     // The backend is destroyed while libjack's thread is held in the shutdown callback, after it marked the

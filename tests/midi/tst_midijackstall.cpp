@@ -7,6 +7,7 @@
 
 #include "jackserver.h"
 #include "midijackbackend.h"
+#include "simprocess.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -14,6 +15,7 @@
 #include <QThread>
 
 #include <jack/jack.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -164,6 +166,91 @@ struct JackErrors
     QStringList messages;
 };
 
+// Lets a stopped process go on, however the test ends.
+struct Continue
+{
+    qint64 process;
+    ~Continue() { ::kill(pid_t(process), SIGCONT); }
+};
+
+// The process callback of the slot table in use when the test armed it returns at once from then on, as
+// in a client that the server stopped running; the tables of later clients run as usual.
+struct SkipCycles
+{
+    static inline std::atomic<bool> armed{false};
+    static inline std::atomic<const MidiJackSlots*> skipped{nullptr};
+    static bool point(const MidiJackSlots* table)
+    {
+        const MidiJackSlots* none = nullptr;
+        if (armed.load())
+            skipped.compare_exchange_strong(none, table);
+        return table != skipped.load();
+    }
+    ~SkipCycles()
+    {
+        armed.store(false);
+        skipped.store(nullptr);
+    }
+};
+
+// The link states the backend reported with its setup changes, in order, and the simulated device's ports.
+struct Watched
+{
+    MidiJackBackend* backend = nullptr;
+    QList<MidiBackend::LinkState> states;
+    static void notify(const MidiNotification* notification, void* context)
+    {
+        auto* self = static_cast<Watched*>(context);
+        if (notification->messageId != kMidiMsgSetupChanged)
+            return;
+        const MidiBackend::LinkState state = self->backend->linkState();
+        if (self->states.isEmpty() || self->states.last() != state)
+            self->states.append(state);
+    }
+    MidiObjectRef find(bool source, const QString& name)
+    {
+        const QList<MidiObjectRef> endpoints = source ? backend->sources() : backend->destinations();
+        for (MidiObjectRef endpoint : endpoints) {
+            if (backend->objectName(endpoint) == name)
+                return endpoint;
+        }
+        return 0;
+    }
+};
+
+// The simulated device with its device ports connected to an input and an output port of the editor's, its
+// output first, so that on any server the device's client runs before ours. Each message the device receives
+// is a line "received <hex>".
+struct Wired
+{
+    MidiClientRef client = 0;
+    MidiPortRef in = 0;
+    MidiPortRef out = 0;
+    MidiObjectRef deviceIn = 0;
+
+    bool connect(Watched& watched)
+    {
+        MidiObjectRef deviceOut = 0;
+        if (!QTest::qWaitFor(
+                [&] {
+                    return (deviceOut = watched.find(true, QStringLiteral("Tarsin Port 1 Out"))) != 0 &&
+                           (deviceIn = watched.find(false, QStringLiteral("Tarsin Port 1 In"))) != 0;
+                },
+                20000))
+            return false;
+        return watched.backend->createInputPort(client, QStringLiteral("in"), ignore, nullptr, &in) ==
+                   kMidiOk &&
+               watched.backend->connectSource(in, deviceOut, nullptr) == kMidiOk &&
+               watched.backend->createOutputPort(client, QStringLiteral("out"), &out) == kMidiOk &&
+               watched.backend->connectDestination(out, deviceIn) == kMidiOk;
+    }
+};
+
+QByteArray note(int number)
+{
+    return QByteArray::fromHex("90") + char(number) + char(0x40);
+}
+
 void addServerRows(const char* what)
 {
     QTest::newRow(qPrintable(QStringLiteral("%1, synchronous server").arg(what))) << true;
@@ -182,6 +269,105 @@ private slots:
         if (!JackServer::installed())
             QSKIP("jackd is not installed (Debian package jackd2): the JACK stall test cannot run here");
         MidiJackSlots::stallPoint = &Stall::point;
+        MidiJackSlots::cyclePoint = &SkipCycles::point;
+    }
+
+    // The device's client stops (SIGSTOP) upstream of ours: the graph stands still for it, which the backend
+    // says, keeping its client; what is sent meanwhile is taken, waits, and arrives in order once the
+    // device's client runs again.
+    void aStoppedPeerHoldsTheGraph_data()
+    {
+        QTest::addColumn<bool>("synchronous");
+        addServerRows("peer stopped");
+    }
+
+    void aStoppedPeerHoldsTheGraph()
+    {
+        QFETCH(bool, synchronous);
+        JackServer jack;
+        QVERIFY2(jack.start(120000, 256, synchronous ? JackServer::Synchronous : JackServer::Asynchronous),
+                 qPrintable(jack.error()));
+        SimProcess sim;
+        QString error;
+        QVERIFY2(sim.start({QStringLiteral("--raw")}, &error), qPrintable(error));
+        std::unique_ptr<MidiJackBackend> editor =
+            JackServer::retrying([] { return MidiJackBackend::open(QStringLiteral("held")); });
+        QVERIFY(editor);
+        Watched watched{editor.get(), {}};
+        Wired wired;
+        QCOMPARE(editor->createClient("held", &Watched::notify, &watched, &wired.client), int(kMidiOk));
+        QVERIFY(wired.connect(watched));
+        const QByteArray first = note(1);
+        QCOMPARE(
+            editor->send(wired.out, wired.deviceIn, reinterpret_cast<const quint8*>(first.constData()), 3),
+            int(kMidiOk));
+        QCOMPARE(sim.nextLineOf(QStringLiteral("received")), QStringLiteral("received ") + first.toHex());
+
+        watched.states.clear();
+        QCOMPARE(::kill(pid_t(sim.processId()), SIGSTOP), 0);
+        const Continue atEnd{sim.processId()};
+        QTRY_COMPARE_WITH_TIMEOUT(editor->linkState(), MidiBackend::LinkState::GraphStalled, 30000);
+        QList<QByteArray> sent;
+        for (int n = 2; n <= 80; ++n) {
+            sent.append(note(n));
+            QCOMPARE(editor->send(wired.out, wired.deviceIn,
+                                  reinterpret_cast<const quint8*>(sent.last().constData()), 3),
+                     int(kMidiOk));
+        }
+        QCOMPARE(editor->linkState(), MidiBackend::LinkState::GraphStalled);
+
+        QCOMPARE(::kill(pid_t(sim.processId()), SIGCONT), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->linkState(), MidiBackend::LinkState::Running, 30000);
+        for (const QByteArray& message : std::as_const(sent))
+            QCOMPARE(sim.nextLineOf(QStringLiteral("received")),
+                     QStringLiteral("received ") + message.toHex());
+        QCOMPARE(watched.states, QList<MidiBackend::LinkState>({MidiBackend::LinkState::GraphStalled,
+                                                                MidiBackend::LinkState::Running}));
+    }
+
+    // The server stops running our client while the graph runs on: the backend says so, opens a new client,
+    // finds the device on it, and what is sent then arrives.
+    void ourClientThatStopsIsReplaced_data()
+    {
+        QTest::addColumn<bool>("synchronous");
+        addServerRows("ours stopped");
+    }
+
+    void ourClientThatStopsIsReplaced()
+    {
+        QFETCH(bool, synchronous);
+        JackServer jack;
+        QVERIFY2(jack.start(120000, 256, synchronous ? JackServer::Synchronous : JackServer::Asynchronous),
+                 qPrintable(jack.error()));
+        SimProcess sim;
+        QString error;
+        QVERIFY2(sim.start({QStringLiteral("--raw")}, &error), qPrintable(error));
+        std::unique_ptr<MidiJackBackend> editor =
+            JackServer::retrying([] { return MidiJackBackend::open(QStringLiteral("replaced")); });
+        QVERIFY(editor);
+        Watched watched{editor.get(), {}};
+        Wired wired;
+        QCOMPARE(editor->createClient("replaced", &Watched::notify, &watched, &wired.client), int(kMidiOk));
+        QVERIFY(wired.connect(watched));
+
+        const SkipCycles skip;
+        SkipCycles::armed.store(true);
+        QTRY_VERIFY_WITH_TIMEOUT(watched.states.contains(MidiBackend::LinkState::ClientStopped), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->linkState(), MidiBackend::LinkState::Running, 30000);
+        QVERIFY(!watched.states.contains(MidiBackend::LinkState::GraphStalled));
+        QVERIFY(editor->ownPortNames().contains(QStringLiteral("in")));
+        // The device found again on the new client.
+        QTRY_VERIFY_WITH_TIMEOUT(watched.find(false, QStringLiteral("Tarsin Port 1 In")) != 0, 20000);
+        wired.deviceIn = watched.find(false, QStringLiteral("Tarsin Port 1 In"));
+        const QByteArray message = note(7);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            editor->send(wired.out, wired.deviceIn, reinterpret_cast<const quint8*>(message.constData()), 3),
+            int(kMidiOk), 10000);
+        // An asynchronous server on a busy machine may start a cycle over the device's unfinished one, which
+        // loses what it carried (see JackServer): only the synchronous one proves the delivery.
+        if (synchronous)
+            QCOMPARE(sim.nextLineOf(QStringLiteral("received")),
+                     QStringLiteral("received ") + message.toHex());
     }
 
     // Ports let go of while the callback is held inside an input or an output slot stay as they are until

@@ -28,6 +28,7 @@ public:
     // Writes to the program's standard input.
     void write(const QByteArray& text) { m_process.write(text); }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 processId() const { return m_process.processId(); }
     // Lines printed so far and not yet taken.
     QStringList pendingLines();
 
