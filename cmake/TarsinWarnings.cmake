@@ -13,6 +13,13 @@ if(TARSIN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+# tarsin_leak_check_at_quit(<target>): the program checks for leaks as its application object ends
+# (editor/leakcheckatquit.cpp says why); only under the sanitizers.
+function(tarsin_leak_check_at_quit target)
+    if(TARSIN_SANITIZE)
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/editor/leakcheckatquit.cpp)
+    endif()
+endfunction()
 if(TARSIN_FUZZ)
     # Every library carries the sanitizers, and those that the fuzz targets link carry libFuzzer's coverage
     # too (fuzz/CMakeLists.txt).
