@@ -13,6 +13,20 @@ if(TARSIN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+# tarsin_leak_check_at_quit(<target>): the program checks for leaks as its application object ends
+# (editor/leakcheckatquit.cpp says why); only under the sanitizers.
+# Compiled once, linked into each.
+function(tarsin_leak_check_at_quit target)
+    if(NOT TARSIN_SANITIZE)
+        return()
+    endif()
+    if(NOT TARGET tarsin_leakcheck)
+        add_library(tarsin_leakcheck OBJECT ${PROJECT_SOURCE_DIR}/editor/leakcheckatquit.cpp)
+        target_link_libraries(tarsin_leakcheck PRIVATE Qt6::Core)
+        set_target_properties(tarsin_leakcheck PROPERTIES AUTOMOC OFF)
+    endif()
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:tarsin_leakcheck>)
+endfunction()
 if(TARSIN_FUZZ)
     # Every library carries the sanitizers, and those that the fuzz targets link carry libFuzzer's coverage
     # too (fuzz/CMakeLists.txt).

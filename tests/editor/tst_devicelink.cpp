@@ -6,6 +6,7 @@
 #include "jackserver.h"
 #include "simprocess.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -125,14 +126,25 @@ void TestDeviceLink::deviceKeysPlayTheSelectedScene()
     QVERIFY(link.editor.mainWindow());
 
     sim.write("0 1 top 20\n5 1 top 90\n1 1 top 80\n24 1 top 0\n");
+    const QSet<int> expected{36, 40, 43, 48};
     QSet<int> played;
     const QRegularExpression noteOn(QStringLiteral("^expander 90([0-9a-f]{2})([0-9a-f]{2})$"));
-    for (QString line = sim.nextLine(); !line.isEmpty(); line = sim.nextLine(2000)) {
+    const auto take = [&](const QString& line) {
         const QRegularExpressionMatch m = noteOn.match(line);
         if (m.hasMatch() && m.captured(2) != QLatin1String("00"))
             played.insert(m.captured(1).toInt(nullptr, 16));
+    };
+    // Until the four notes came (a loaded machine may take long), then whatever follows them within a pause.
+    const QDeadlineTimer deadline(120000);
+    while (!played.contains(expected) && !deadline.hasExpired()) {
+        const QString line = sim.nextLine(int(qMax<qint64>(deadline.remainingTime(), 1)));
+        if (line.isEmpty())
+            break;
+        take(line);
     }
-    QCOMPARE(played, (QSet<int>{36, 40, 43, 48}));
+    for (QString line = sim.nextLine(2000); !line.isEmpty(); line = sim.nextLine(2000))
+        take(line);
+    QCOMPARE(played, expected);
 }
 
 // Closing the window quits: the device receives the standalone command and then the tether command, byte
