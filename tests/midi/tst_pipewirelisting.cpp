@@ -4,7 +4,10 @@
 // ports in a tight loop, as the editor does (jackportprobe list-backend), while churning clients open,
 // activate and close, and some are killed in the middle of it: the lister must live through it all.
 // TARSIN_PROBE_LISTER=list-library runs the same with a lister that calls jack_get_ports itself, which
-// shows the library's race (the test then fails where the lister crashed).
+// shows the library's race (the test then fails where the lister crashed), and
+// TARSIN_PROBE_LISTER=list-backend-fresh with a lister that opens a new backend for each list, so that every
+// list is a client's first, which takes the library's full list once for the ports that were there before
+// the client (no registration callback announces those, on either library).
 #include "pipewireserver.h"
 
 #include <QDeadlineTimer>
