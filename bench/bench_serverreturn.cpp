@@ -196,7 +196,7 @@ void measureInChild(benchmark::State& state)
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--benchmark_filter=^BM_ServerReturnPipeWire$"),
+                {QStringLiteral("--benchmark_filter=^BM_ServerReturnPipeWire/"),
                  QStringLiteral("--benchmark_format=json")});
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit) {
         state.SkipWithError("the benchmark's child on PipeWire's JACK library crashed");

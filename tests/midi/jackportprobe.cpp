@@ -91,16 +91,21 @@ int listWithFreshBackends()
 {
     say("ready", 0);
     quint64 lists = 0;
+    quint64 refused = 0; // opens the server did not answer while it was busy with the churn
     while (!ending.load()) {
         std::unique_ptr<MidiJackBackend> backend = MidiJackBackend::open(QStringLiteral("probe-lister"));
-        if (!backend)
-            return 2;
+        if (!backend) {
+            if (++refused % 10 == 0)
+                say("refused", refused);
+            continue;
+        }
         backend->sources();
         backend->destinations();
-        if (++lists % 100 == 0)
+        if (++lists % 10 == 0)
             say("lists", lists);
     }
     say("lists", lists);
+    say("refused", refused);
     return 0;
 }
 

@@ -142,9 +142,10 @@ private slots:
         }
         const bool lived = lister.finish();
         const quint64 lists = lister.count(QStringLiteral("lists"));
-        qInfo("%s: %llu lists while %llu+ clients came and went in %d rounds (%d churning programs crashed), "
-              "%lld ms: %s",
+        qInfo("%s: %llu lists (%llu opens refused) while %llu+ clients came and went in %d rounds (%d "
+              "churning programs crashed), %lld ms: %s",
               qPrintable(mode), static_cast<unsigned long long>(lists),
+              static_cast<unsigned long long>(lister.count(QStringLiteral("refused"))),
               static_cast<unsigned long long>(clients), rounds, churnsCrashed, clock.elapsed(),
               lived ? "the lister lived" : qPrintable(lister.how()));
         QVERIFY2(lived, qPrintable(QStringLiteral("the lister %1").arg(lister.how())));
