@@ -69,18 +69,38 @@ MidiJackClient::Link* MidiJackClient::connect(const QString& clientName, size_t 
     jack_on_shutdown(client, shutdownCallback, link);
     if (jack_activate(client) != 0) {
         qCDebug(lcMidi, "JACK: the client could not be activated");
-        // Not active, so no callback runs; a server that went meanwhile may still hold the client.
-        if (!link->dead.load()) {
-            jack_client_close(client);
-            table->reset();
-            delete link;
-        } else {
+        if (!settleRefused(client, link->dead)) {
+            // A server that went meanwhile, or a start still on its way: the library's threads may
+            // still come to the client, the link and the table.
             MidiJackSlots::abandon(std::move(*table));
             keep(link);
+            return nullptr;
         }
+        jack_client_close(client);
+        table->reset();
+        delete link;
         return nullptr;
     }
     return link;
+}
+
+bool MidiJackClient::settleRefused(jack_client_t* client, const std::atomic<bool>& dead)
+{
+    // A refused activate has already asked the server to start the client, and neither library takes
+    // that back by itself: PipeWire's leaves the client inactive, so its close skips the deactivation,
+    // tears the client down and only then stops its thread, where the server's start command, still on
+    // its way, lands on the half-closed client (a crash on the library's thread). An activate that
+    // succeeds, followed by a deactivation (a round trip with the server, which delivers any start sent
+    // before it), leaves a client that either library closes as it closes any other. jackd2's library
+    // keeps a refused client active, so there the repeated activate does nothing and the deactivation
+    // tells the server, as its close would.
+    for (int attempt = 0; attempt < kSettleTries && !dead.load(); ++attempt) {
+        if (jack_activate(client) == 0)
+            return jack_deactivate(client) == 0 && !dead.load();
+    }
+    qCWarning(lcMidi, "JACK: a client the server did not activate could not be taken back; it is left "
+                      "open");
+    return false;
 }
 
 int MidiJackClient::endWaitMs() const
