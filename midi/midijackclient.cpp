@@ -86,17 +86,15 @@ MidiJackClient::Link* MidiJackClient::connect(const QString& clientName, size_t 
 
 bool MidiJackClient::settleRefused(jack_client_t* client, const std::atomic<bool>& dead)
 {
-    // A refused activate has already asked the server to start the client, and neither library takes
-    // that back by itself: PipeWire's leaves the client inactive, so its close skips the deactivation,
-    // tears the client down and only then stops its thread, where the server's start command, still on
-    // its way, lands on the half-closed client (a crash on the library's thread). An activate that
-    // succeeds, followed by a deactivation (a round trip with the server, which delivers any start sent
-    // before it), leaves a client that either library closes as it closes any other. jackd2's library
-    // keeps a refused client active, so there the repeated activate does nothing and the deactivation
-    // tells the server, as its close would.
+    // A refused activate has already asked the server to start the client, and PipeWire's library then
+    // leaves the client inactive: its close skips the deactivation, tears the client down and only then
+    // stops its thread, where the server's start command, still on its way, lands on the half-closed
+    // client (a crash on the library's thread). An active client is closed as any other: deactivated first
+    // (a round trip with the server, which delivers a start sent before it). jackd2's library keeps a
+    // refused client active, so there the repeated activate does nothing and the close deactivates it.
     for (int attempt = 0; attempt < kSettleTries && !dead.load(); ++attempt) {
         if (jack_activate(client) == 0)
-            return jack_deactivate(client) == 0 && !dead.load();
+            return !dead.load();
     }
     qCWarning(lcMidi, "JACK: a client the server did not activate could not be taken back; it is left "
                       "open");

@@ -152,9 +152,9 @@ private:
     // server answers (`status` says why). Any thread.
     static Link* connect(const QString& clientName, size_t receiveRingBytes,
                          std::unique_ptr<MidiJackSlots>* table, jack_status_t* status);
-    // After a refused activate: brings the client to where its close is safe (active, then deactivated);
-    // false when it could not be (the server has gone, or it refused kSettleTries times), and the client
-    // must then be kept open.
+    // After a refused activate: brings the client to where its close is safe (active, so that the close
+    // deactivates it first); false when it could not be (the server has gone, or it refused kSettleTries
+    // times), and the client must then be kept open.
     static constexpr int kSettleTries = 3;
     static bool settleRefused(jack_client_t* client, const std::atomic<bool>& dead);
     // Closes the client on a thread of its own; false when that did not end within kCloseWaitMs (the thread
