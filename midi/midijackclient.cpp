@@ -69,7 +69,7 @@ MidiJackClient::Link* MidiJackClient::connect(const QString& clientName, size_t 
     jack_on_shutdown(client, shutdownCallback, link);
     if (jack_activate(client) != 0) {
         qCDebug(lcMidi, "JACK: the client could not be activated");
-        if (!settleRefused(client, link->dead)) {
+        if (!settleRefused(client, table->get(), link->dead)) {
             // A server that went meanwhile, or a start still on its way: the library's threads may
             // still come to the client, the link and the table.
             MidiJackSlots::abandon(std::move(*table));
@@ -84,17 +84,21 @@ MidiJackClient::Link* MidiJackClient::connect(const QString& clientName, size_t 
     return link;
 }
 
-bool MidiJackClient::settleRefused(jack_client_t* client, const std::atomic<bool>& dead)
+bool MidiJackClient::settleRefused(jack_client_t* client, MidiJackSlots* table, const std::atomic<bool>& dead)
 {
-    // A refused activate has already asked the server to start the client, and PipeWire's library then
-    // leaves the client inactive: its close skips the deactivation, tears the client down and only then
-    // stops its thread, where the server's start command, still on its way, lands on the half-closed
-    // client (a crash on the library's thread). An active client is closed as any other: deactivated first
-    // (a round trip with the server, which delivers a start sent before it). jackd2's library keeps a
-    // refused client active, so there the repeated activate does nothing and the close deactivates it.
+    // jackd2's library keeps a refused client active, and its close deactivates it and stops its own
+    // threads before it tears anything down.
+    static const bool pipeWire = std::strstr(jack_get_version_string(), "PipeWire") != nullptr;
+    if (!pipeWire)
+        return !dead.load();
+    // A refused activate has already asked the server to start the client. PipeWire's library leaves it
+    // inactive, and its close tears the client down before it stops its own thread, where the server's
+    // start command, still on its way, lands on the half-closed client (a crash on the library's thread).
+    // Once the client has cycled, the start has arrived (the library runs no cycle before it) and a later
+    // one is ignored; active, the client is closed as any other, deactivated first.
     for (int attempt = 0; attempt < kSettleTries && !dead.load(); ++attempt) {
         if (jack_activate(client) == 0)
-            return !dead.load();
+            return table->waitForCycles(1, kStalledMs) && !dead.load();
     }
     qCWarning(lcMidi, "JACK: a client the server did not activate could not be taken back; it is left "
                       "open");
