@@ -31,6 +31,18 @@ jack_client_t* openQuietly(const QString& clientName, jack_status_t* status)
     return client;
 }
 
+// PipeWire's library gives up a round trip with the server as soon as the server reports any error, and then
+// keeps the client active while the server's pause for it is still on its way; its close tears the client
+// down before it stops its own thread, where that pause lands on the half-closed client (a crash on the
+// library's thread). A deactivation whose round trip completed has received it. jackd2's library marks
+// the client inactive before it asks, so there a second try does nothing.
+void deactivateFully(jack_client_t* client)
+{
+    constexpr int kTries = 3;
+    for (int attempt = 0; attempt < kTries && jack_deactivate(client) != 0; ++attempt) {
+    }
+}
+
 bool threadRuns(pid_t thread)
 {
     return thread != 0 && ::access(("/proc/self/task/" + std::to_string(thread)).c_str(), F_OK) == 0;
@@ -76,6 +88,7 @@ MidiJackClient::Link* MidiJackClient::connect(const QString& clientName, size_t 
             keep(link);
             return nullptr;
         }
+        deactivateFully(client);
         jack_client_close(client);
         table->reset();
         delete link;
@@ -196,6 +209,7 @@ bool MidiJackClient::closeBounded(jack_client_t* client)
     };
     auto closing = std::make_shared<Closing>();
     std::thread([client, closing] {
+        deactivateFully(client);
         jack_client_close(client);
         std::lock_guard<std::mutex> lock(closing->mutex);
         closing->done = true;
