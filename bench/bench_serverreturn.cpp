@@ -4,7 +4,9 @@
 // there) the device's ports are open (the firmware check armed) and the firmware query arrives at the device
 // (the check's schedule sends it 3000 ms after the port opened); and how much the heap and the resident
 // memory and the thread count grow per server death, beside the largest allocation that each dead client
-// keeps for good (its receive ring).
+// keeps for good (its receive ring). The same on a PipeWire of the benchmark's own (BM_ServerReturnPipeWire),
+// whose JACK library the process must have loaded from its start: the benchmark runs itself again as a child
+// with that library first in its search path, and reports the child's figures.
 
 #include "devicemanager.h"
 #include "jackbench.h"
@@ -13,10 +15,15 @@
 #include "midiapdeviceout.h"
 #include "midijackbackend.h"
 #include "midiportmanager.h"
+#include "pipewireserver.h"
 #include "simprocess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -24,7 +31,11 @@
 
 #include <malloc.h>
 
+#include <jack/jack.h>
+
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -52,14 +63,17 @@ double maximum(const std::vector<double>& values)
     return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
 }
 
-void BM_ServerReturn(benchmark::State& state)
+// The server the deaths happen to: it stops as when it dies, and starts again until it answers.
+struct DyingServer
 {
-    for (auto _ : state) {
-        JackServer server;
-        if (!server.start()) {
-            state.SkipWithError(qPrintable(server.error()));
-            return;
-        }
+    std::function<void()> stop;
+    std::function<bool()> startAgain;
+    std::function<QString()> error;
+};
+
+void measureServerReturn(benchmark::State& state, const DyingServer& server)
+{
+    {
         std::unique_ptr<MidiBackend> backend = MidiBackend::create(QStringLiteral("jack"));
         if (!backend) {
             state.SkipWithError("the JACK backend does not reach the benchmark's server");
@@ -88,7 +102,7 @@ void BM_ServerReturn(benchmark::State& state)
         int found = 0;
         int deaths = 0; // fewer than kDeaths when the server could not be stopped or started again
         for (int death = 0; death < kDeaths; ++death) {
-            server.stopProcess();
+            server.stop();
             ++deaths;
             sim.stop();
             if (!QTest::qWaitFor([&] { return !midi.serverRunning(); }, kWaitMs)) {
@@ -147,10 +161,101 @@ void BM_ServerReturn(benchmark::State& state)
                                                   double(threadsAfterDeath.size() - 3);
         }
         state.counters["kept_ring_KiB_per_death"] = double(MidiJackBackend::kReceiveRingBytes) / 1024;
+    }
+}
+
+void BM_ServerReturn(benchmark::State& state)
+{
+    for (auto _ : state) {
+        JackServer server;
+        if (!server.start()) {
+            state.SkipWithError(qPrintable(server.error()));
+            return;
+        }
+        measureServerReturn(state, {[&] { server.stopProcess(); }, [&] { return server.startAgain(); },
+                                    [&] { return server.error(); }});
         server.stop();
     }
 }
 BENCHMARK(BM_ServerReturn)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// The figures of a child that runs this benchmark with PipeWire's JACK library loaded.
+void measureInChild(benchmark::State& state)
+{
+    const QString folder = PipeWireServer::jackLibraryFolder();
+    if (folder.isEmpty()) {
+        state.SkipWithError("PipeWire's JACK library is not installed (Debian package pipewire-jack)");
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString path = environment.value(QStringLiteral("LD_LIBRARY_PATH"));
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                       path.isEmpty() ? folder : folder + QLatin1Char(':') + path);
+    environment.insert(QStringLiteral("TARSIN_BENCH_PIPEWIRE_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--benchmark_filter=^BM_ServerReturnPipeWire/"),
+                 QStringLiteral("--benchmark_format=json")});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit) {
+        state.SkipWithError("the benchmark's child on PipeWire's JACK library crashed");
+        return;
+    }
+    const QJsonArray runs = QJsonDocument::fromJson(child.readAllStandardOutput())
+                                .object()
+                                .value(QStringLiteral("benchmarks"))
+                                .toArray();
+    if (runs.isEmpty()) {
+        state.SkipWithError("the benchmark's child on PipeWire's JACK library reported nothing");
+        return;
+    }
+    const QJsonObject run = runs.first().toObject();
+    if (run.contains(QStringLiteral("error_message"))) {
+        state.SkipWithError(qPrintable(run.value(QStringLiteral("error_message")).toString()));
+        return;
+    }
+    const QStringList plain = {QStringLiteral("name"),
+                               QStringLiteral("run_name"),
+                               QStringLiteral("run_type"),
+                               QStringLiteral("repetitions"),
+                               QStringLiteral("repetition_index"),
+                               QStringLiteral("threads"),
+                               QStringLiteral("iterations"),
+                               QStringLiteral("real_time"),
+                               QStringLiteral("cpu_time"),
+                               QStringLiteral("time_unit"),
+                               QStringLiteral("family_index"),
+                               QStringLiteral("per_family_instance_index")};
+    for (auto it = run.begin(); it != run.end(); ++it) {
+        if (!plain.contains(it.key()) && it.value().isDouble())
+            state.counters[it.key().toStdString()] = it.value().toDouble();
+    }
+}
+
+void BM_ServerReturnPipeWire(benchmark::State& state)
+{
+    const bool onPipeWire = std::strstr(jack_get_version_string(), "PipeWire") != nullptr;
+    for (auto _ : state) {
+        if (!onPipeWire && qEnvironmentVariableIsSet("TARSIN_BENCH_PIPEWIRE_CHILD")) {
+            state.SkipWithError("the child did not load PipeWire's JACK library");
+            return;
+        }
+        if (!onPipeWire) {
+            measureInChild(state);
+            continue;
+        }
+        PipeWireServer pipewire;
+        if (!pipewire.start()) {
+            state.SkipWithError(qPrintable(pipewire.error()));
+            return;
+        }
+        measureServerReturn(state, {[&] { pipewire.stopServer(); }, [&] { return pipewire.startServer(); },
+                                    [&] { return pipewire.error(); }});
+        pipewire.stop();
+    }
+}
+BENCHMARK(BM_ServerReturnPipeWire)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -320,6 +320,11 @@ void MidiJackBackend::refresh()
     // were there before it came (the one full list taken). A refresh is what a device's going brings, and
     // PipeWire's library sorts the full list after it has let go of its own lock, so a list taken while a
     // client's ports are removed can crash inside the library; a look-up by name is made under that lock.
+    // The one list stays: no registration callback announces the ports that were there before the client
+    // was active (neither library does, PipeWire's not even those registered while ours was not active
+    // yet), and nothing else names them: a port's id is, on PipeWire's library, a number that grows with
+    // every object of the session and no call bounds, and the connections of our ports name only what we
+    // know already.
     QStringList listed;
     if (!jack_->dead()) {
         QStringList names = seeded_ ? QStringList() : listAllPorts();

@@ -35,6 +35,18 @@ jack_client_t* openQuietly(const QString& clientName, jack_status_t* status)
     return client;
 }
 
+// PipeWire's library gives up a round trip with the server as soon as the server reports any error, and then
+// keeps the client active while the server's pause for it is still on its way; its close tears the client
+// down before it stops its own thread, where that pause lands on the half-closed client (a crash on the
+// library's thread). A deactivation whose round trip completed has received it. jackd2's library marks
+// the client inactive before it asks, so there a second try does nothing.
+void deactivateFully(jack_client_t* client)
+{
+    constexpr int kTries = 3;
+    for (int attempt = 0; attempt < kTries && jack_deactivate(client) != 0; ++attempt) {
+    }
+}
+
 bool threadRuns(pid_t thread)
 {
     return thread != 0 && ::access(("/proc/self/task/" + std::to_string(thread)).c_str(), F_OK) == 0;
@@ -105,18 +117,41 @@ MidiJackClient::Link* MidiJackClient::connect(const QString& clientName, size_t 
     jack_on_shutdown(client, shutdownCallback, link);
     if (jack_activate(client) != 0) {
         qCDebug(lcMidi, "JACK: the client could not be activated");
-        // Not active, so no callback runs; a server that went meanwhile may still hold the client.
-        if (!link->dead.load()) {
-            jack_client_close(client);
-            table->reset();
-            delete link;
-        } else {
+        if (!settleRefused(client, table->get(), link->dead)) {
+            // A server that went meanwhile, or a start still on its way: the library's threads may
+            // still come to the client, the link and the table.
             MidiJackSlots::abandon(std::move(*table));
             keep(link);
+            return nullptr;
         }
+        deactivateFully(client);
+        jack_client_close(client);
+        table->reset();
+        delete link;
         return nullptr;
     }
     return link;
+}
+
+bool MidiJackClient::settleRefused(jack_client_t* client, MidiJackSlots* table, const std::atomic<bool>& dead)
+{
+    // jackd2's library keeps a refused client active, and its close deactivates it and stops its own
+    // threads before it tears anything down.
+    static const bool pipeWire = std::strstr(jack_get_version_string(), "PipeWire") != nullptr;
+    if (!pipeWire)
+        return !dead.load();
+    // A refused activate has already asked the server to start the client. PipeWire's library leaves it
+    // inactive, and its close tears the client down before it stops its own thread, where the server's
+    // start command, still on its way, lands on the half-closed client (a crash on the library's thread).
+    // Once the client has cycled, the start has arrived (the library runs no cycle before it) and a later
+    // one is ignored; active, the client is closed as any other, deactivated first.
+    for (int attempt = 0; attempt < kSettleTries && !dead.load(); ++attempt) {
+        if (jack_activate(client) == 0)
+            return table->waitForCycles(1, kStalledMs) && !dead.load();
+    }
+    qCWarning(lcMidi, "JACK: a client the server did not activate could not be taken back; it is left "
+                      "open");
+    return false;
 }
 
 int MidiJackClient::endWaitMs() const
@@ -229,6 +264,7 @@ bool MidiJackClient::closeBounded(jack_client_t* client)
     };
     auto closing = std::make_shared<Closing>();
     std::thread([client, closing] {
+        deactivateFully(client);
         jack_client_close(client);
         std::lock_guard<std::mutex> lock(closing->mutex);
         closing->done = true;

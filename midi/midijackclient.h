@@ -187,6 +187,11 @@ private:
     // server answers (`status` says why). Any thread.
     static Link* connect(const QString& clientName, size_t receiveRingBytes,
                          std::unique_ptr<MidiJackSlots>* table, jack_status_t* status);
+    // After a refused activate: brings the client to where its close is safe (on PipeWire: active and
+    // cycled, so that the server's start has arrived); false when it could not be (the server has gone, it
+    // refused kSettleTries times, or no cycle came within kStalledMs), and the client must then be kept.
+    static constexpr int kSettleTries = 3;
+    static bool settleRefused(jack_client_t* client, MidiJackSlots* table, const std::atomic<bool>& dead);
     // Closes the client on a thread of its own; false when that did not end within kCloseWaitMs (the thread
     // is then left to the process's end).
     static bool closeBounded(jack_client_t* client);

@@ -3,6 +3,9 @@
 //
 //   jackportprobe list-library   lists the ports with jack_get_ports, reading every name, in a tight loop
 //   jackportprobe list-backend   lists them as the editor does (MidiJackBackend's sources and destinations)
+//   jackportprobe list-backend-fresh  the same with a new backend for each list, so that each list is the
+//                                first of its client, which learns the ports there before it from one full
+//                                list of the library
 //   jackportprobe churn          opens a client with 32 MIDI ports, activates it and closes it, again and
 //                                again (the test ends it by a signal too)
 //
@@ -84,6 +87,28 @@ int listWithTheBackend()
     return 0;
 }
 
+int listWithFreshBackends()
+{
+    say("ready", 0);
+    quint64 lists = 0;
+    quint64 refused = 0; // opens the server did not answer while it was busy with the churn
+    while (!ending.load()) {
+        std::unique_ptr<MidiJackBackend> backend = MidiJackBackend::open(QStringLiteral("probe-lister"));
+        if (!backend) {
+            if (++refused % 10 == 0)
+                say("refused", refused);
+            continue;
+        }
+        backend->sources();
+        backend->destinations();
+        if (++lists % 10 == 0)
+            say("lists", lists);
+    }
+    say("lists", lists);
+    say("refused", refused);
+    return 0;
+}
+
 int churn()
 {
     say("ready", 0);
@@ -118,8 +143,10 @@ int main(int argc, char** argv)
         return listWithTheLibrary();
     if (mode == QLatin1String("list-backend"))
         return listWithTheBackend();
+    if (mode == QLatin1String("list-backend-fresh"))
+        return listWithFreshBackends();
     if (mode == QLatin1String("churn"))
         return churn();
-    std::fprintf(stderr, "usage: jackportprobe list-library|list-backend|churn\n");
+    std::fprintf(stderr, "usage: jackportprobe list-library|list-backend|list-backend-fresh|churn\n");
     return 2;
 }

@@ -4,7 +4,10 @@
 // ports in a tight loop, as the editor does (jackportprobe list-backend), while churning clients open,
 // activate and close, and some are killed in the middle of it: the lister must live through it all.
 // TARSIN_PROBE_LISTER=list-library runs the same with a lister that calls jack_get_ports itself, which
-// shows the library's race (the test then fails where the lister crashed).
+// shows the library's race (the test then fails where the lister crashed), and
+// TARSIN_PROBE_LISTER=list-backend-fresh with a lister that opens a new backend for each list, so that every
+// list is a client's first, which takes the library's full list once for the ports that were there before
+// the client (no registration callback announces those, on either library).
 #include "pipewireserver.h"
 
 #include <QDeadlineTimer>
@@ -139,9 +142,10 @@ private slots:
         }
         const bool lived = lister.finish();
         const quint64 lists = lister.count(QStringLiteral("lists"));
-        qInfo("%s: %llu lists while %llu+ clients came and went in %d rounds (%d churning programs crashed), "
-              "%lld ms: %s",
+        qInfo("%s: %llu lists (%llu opens refused) while %llu+ clients came and went in %d rounds (%d "
+              "churning programs crashed), %lld ms: %s",
               qPrintable(mode), static_cast<unsigned long long>(lists),
+              static_cast<unsigned long long>(lister.count(QStringLiteral("refused"))),
               static_cast<unsigned long long>(clients), rounds, churnsCrashed, clock.elapsed(),
               lived ? "the lister lived" : qPrintable(lister.how()));
         QVERIFY2(lived, qPrintable(QStringLiteral("the lister %1").arg(lister.how())));
