@@ -31,6 +31,10 @@ std::unique_ptr<MidiJackBackend> MidiJackBackend::open(const QString& clientName
     backend->jack_ = MidiJackClient::open(clientName, receiveRingBytes, backend.get());
     if (!backend->jack_)
         return nullptr;
+    // Cycles that stand still are found out even while nothing is sent or changes in the graph.
+    auto* watch = new QTimer(backend->notifier_.get());
+    QObject::connect(watch, &QTimer::timeout, [jack = backend->jack_.get()] { jack->watchCycles(); });
+    watch->start(kWatchMs);
     return backend;
 }
 
@@ -213,14 +217,6 @@ int MidiJackBackend::createClient(const QString&, MidiNotifyProc notify, void* c
         return kMidiNoServer;
     notify_ = notify;
     notifyContext_ = context;
-    std::lock_guard<std::mutex> lock(notifierMutex_);
-    if (!notifier_) {
-        notifier_ = std::make_unique<QObject>();
-        // Cycles that stand still are found out even while nothing is sent or changes in the graph.
-        auto* watch = new QTimer(notifier_.get());
-        QObject::connect(watch, &QTimer::timeout, [this] { jack_->watchCycles(); });
-        watch->start(kWatchMs);
-    }
     *client = kClientRef;
     return kMidiOk;
 }
