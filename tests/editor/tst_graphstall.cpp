@@ -61,6 +61,15 @@ private:
     {
         return m_panel->labelShown(m_editor, window, kDeviceField, kDeviceTexts);
     }
+    // The started editor's window once the device has been asked and is named in the DEVICE field.
+    void waitForTheDeviceNamed(WId* window)
+    {
+        *window = m_editor.mainWindow();
+        QVERIFY(*window);
+        QVERIFY2(m_editor.waitForLine(kConnected) >= 0, qPrintable(log()));
+        QVERIFY(!m_sim.nextLineOf(QStringLiteral("firmware-query"), 30000).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(deviceField(*window), QStringLiteral("Tarsin"), 10000);
+    }
 
     JackServer m_server;
     SimProcess m_sim;
@@ -106,11 +115,10 @@ void TestGraphStall::peerStopsTheGraph()
     QString error;
     QVERIFY2(m_sim.start({}, &error), qPrintable(error));
     QVERIFY2(m_editor.start(), qPrintable(m_editor.error()));
-    const WId window = m_editor.mainWindow();
-    QVERIFY(window);
-    QVERIFY2(m_editor.waitForLine(kConnected) >= 0, qPrintable(log()));
-    QVERIFY(!m_sim.nextLineOf(QStringLiteral("firmware-query"), 30000).isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Tarsin"), 10000);
+    WId window = 0;
+    waitForTheDeviceNamed(&window);
+    if (QTest::currentTestFailed())
+        return;
 
     const int from = m_editor.lineCount();
     const auto sim = pid_t(m_sim.processId());
@@ -148,11 +156,10 @@ void TestGraphStall::ourClientStops()
         environment
             << QStringLiteral("ASAN_OPTIONS=%1:verify_asan_link_order=0").arg(QString::fromUtf8(asan));
     QVERIFY2(m_editor.start(environment), qPrintable(m_editor.error()));
-    const WId window = m_editor.mainWindow();
-    QVERIFY(window);
-    QVERIFY2(m_editor.waitForLine(kConnected) >= 0, qPrintable(log()));
-    QVERIFY(!m_sim.nextLineOf(QStringLiteral("firmware-query"), 30000).isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(deviceField(window), QStringLiteral("Tarsin"), 10000);
+    WId window = 0;
+    waitForTheDeviceNamed(&window);
+    if (QTest::currentTestFailed())
+        return;
 
     const int from = m_editor.lineCount();
     const auto editor = pid_t(m_editor.processId());
