@@ -251,6 +251,36 @@ QByteArray note(int number)
     return QByteArray::fromHex("90") + char(number) + char(0x40);
 }
 
+// The editor's backend, under the client name `name`, wired to the simulated device (see Wired) on a server
+// of the test's own. Members end in the reverse order: the backend before the device and the server.
+struct BesideTheDevice
+{
+    JackServer jack;
+    SimProcess sim;
+    std::unique_ptr<MidiJackBackend> editor;
+    Watched watched;
+    Wired wired;
+
+    // Fails the test, which then returns, when any step fails.
+    void start(bool synchronous, const char* name)
+    {
+        QVERIFY2(jack.start(120000, 256, synchronous ? JackServer::Synchronous : JackServer::Asynchronous),
+                 qPrintable(jack.error()));
+        QString error;
+        QVERIFY2(sim.start({QStringLiteral("--raw")}, &error), qPrintable(error));
+        editor = JackServer::retrying([name] { return MidiJackBackend::open(QString::fromLatin1(name)); });
+        QVERIFY(editor);
+        watched.backend = editor.get();
+        QCOMPARE(editor->createClient(name, &Watched::notify, &watched, &wired.client), int(kMidiOk));
+        QVERIFY(wired.connect(watched));
+    }
+    int send(const QByteArray& message)
+    {
+        return editor->send(wired.out, wired.deviceIn, reinterpret_cast<const quint8*>(message.constData()),
+                            quint32(message.size()));
+    }
+};
+
 void addServerRows(const char* what)
 {
     QTest::newRow(qPrintable(QStringLiteral("%1, synchronous server").arg(what))) << true;
@@ -284,35 +314,24 @@ private slots:
     void aStoppedPeerHoldsTheGraph()
     {
         QFETCH(bool, synchronous);
-        JackServer jack;
-        QVERIFY2(jack.start(120000, 256, synchronous ? JackServer::Synchronous : JackServer::Asynchronous),
-                 qPrintable(jack.error()));
-        SimProcess sim;
-        QString error;
-        QVERIFY2(sim.start({QStringLiteral("--raw")}, &error), qPrintable(error));
-        std::unique_ptr<MidiJackBackend> editor =
-            JackServer::retrying([] { return MidiJackBackend::open(QStringLiteral("held")); });
-        QVERIFY(editor);
-        Watched watched{editor.get(), {}};
-        Wired wired;
-        QCOMPARE(editor->createClient("held", &Watched::notify, &watched, &wired.client), int(kMidiOk));
-        QVERIFY(wired.connect(watched));
+        BesideTheDevice beside;
+        beside.start(synchronous, "held");
+        if (QTest::currentTestFailed())
+            return;
+        MidiJackBackend* editor = beside.editor.get();
+        SimProcess& sim = beside.sim;
         const QByteArray first = note(1);
-        QCOMPARE(
-            editor->send(wired.out, wired.deviceIn, reinterpret_cast<const quint8*>(first.constData()), 3),
-            int(kMidiOk));
+        QCOMPARE(beside.send(first), int(kMidiOk));
         QCOMPARE(sim.nextLineOf(QStringLiteral("received")), QStringLiteral("received ") + first.toHex());
 
-        watched.states.clear();
+        beside.watched.states.clear();
         QCOMPARE(::kill(pid_t(sim.processId()), SIGSTOP), 0);
         const Continue atEnd{sim.processId()};
         QTRY_COMPARE_WITH_TIMEOUT(editor->linkState(), MidiBackend::LinkState::GraphStalled, 30000);
         QList<QByteArray> sent;
         for (int n = 2; n <= 80; ++n) {
             sent.append(note(n));
-            QCOMPARE(editor->send(wired.out, wired.deviceIn,
-                                  reinterpret_cast<const quint8*>(sent.last().constData()), 3),
-                     int(kMidiOk));
+            QCOMPARE(beside.send(sent.last()), int(kMidiOk));
         }
         QCOMPARE(editor->linkState(), MidiBackend::LinkState::GraphStalled);
 
@@ -321,8 +340,8 @@ private slots:
         for (const QByteArray& message : std::as_const(sent))
             QCOMPARE(sim.nextLineOf(QStringLiteral("received")),
                      QStringLiteral("received ") + message.toHex());
-        QCOMPARE(watched.states, QList<MidiBackend::LinkState>({MidiBackend::LinkState::GraphStalled,
-                                                                MidiBackend::LinkState::Running}));
+        QCOMPARE(beside.watched.states, QList<MidiBackend::LinkState>({MidiBackend::LinkState::GraphStalled,
+                                                                       MidiBackend::LinkState::Running}));
     }
 
     // The server stops running our client while the graph runs on: the backend says so, opens a new client,
@@ -336,19 +355,12 @@ private slots:
     void ourClientThatStopsIsReplaced()
     {
         QFETCH(bool, synchronous);
-        JackServer jack;
-        QVERIFY2(jack.start(120000, 256, synchronous ? JackServer::Synchronous : JackServer::Asynchronous),
-                 qPrintable(jack.error()));
-        SimProcess sim;
-        QString error;
-        QVERIFY2(sim.start({QStringLiteral("--raw")}, &error), qPrintable(error));
-        std::unique_ptr<MidiJackBackend> editor =
-            JackServer::retrying([] { return MidiJackBackend::open(QStringLiteral("replaced")); });
-        QVERIFY(editor);
-        Watched watched{editor.get(), {}};
-        Wired wired;
-        QCOMPARE(editor->createClient("replaced", &Watched::notify, &watched, &wired.client), int(kMidiOk));
-        QVERIFY(wired.connect(watched));
+        BesideTheDevice beside;
+        beside.start(synchronous, "replaced");
+        if (QTest::currentTestFailed())
+            return;
+        MidiJackBackend* editor = beside.editor.get();
+        Watched& watched = beside.watched;
 
         const SkipCycles skip;
         SkipCycles::armed.store(true);
@@ -358,15 +370,13 @@ private slots:
         QVERIFY(editor->ownPortNames().contains(QStringLiteral("in")));
         // The device found again on the new client.
         QTRY_VERIFY_WITH_TIMEOUT(watched.find(false, QStringLiteral("Tarsin Port 1 In")) != 0, 20000);
-        wired.deviceIn = watched.find(false, QStringLiteral("Tarsin Port 1 In"));
+        beside.wired.deviceIn = watched.find(false, QStringLiteral("Tarsin Port 1 In"));
         const QByteArray message = note(7);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            editor->send(wired.out, wired.deviceIn, reinterpret_cast<const quint8*>(message.constData()), 3),
-            int(kMidiOk), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(beside.send(message), int(kMidiOk), 10000);
         // An asynchronous server on a busy machine may start a cycle over the device's unfinished one, which
         // loses what it carried (see JackServer): only the synchronous one proves the delivery.
         if (synchronous)
-            QCOMPARE(sim.nextLineOf(QStringLiteral("received")),
+            QCOMPARE(beside.sim.nextLineOf(QStringLiteral("received")),
                      QStringLiteral("received ") + message.toHex());
     }
 
