@@ -4,10 +4,7 @@
 // device's client runs again. When the server stops running the editor's own client, the field says so and
 // a new client is opened, on which the device is asked again. Each row starts on a server of its own.
 // Screenshots: "graph-stalled.png" and "client-stopped.png" in the build's screenshot folder.
-#include "drawnpanel.h"
-#include "editorprocess.h"
-#include "jackserver.h"
-#include "simprocess.h"
+#include "jackeditorroad.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -22,7 +19,6 @@ const QRegularExpression kGraphStalled(QStringLiteral("the MIDI graph has stood 
 const QRegularExpression kGraphRuns(QStringLiteral("the MIDI graph runs again"));
 const QRegularExpression kNewClient(QStringLiteral("the editor opens a new client"));
 const QRegularExpression kClientAgain(QStringLiteral("the editor's client is .* again"));
-const QString kDeviceField = QStringLiteral("fpDeviceMenuSelection");
 const QStringList kDeviceTexts{QStringLiteral("Tarsin"), QStringLiteral("None"),
                                QStringLiteral("Server stopped"), QStringLiteral("Graph stalled"),
                                QStringLiteral("Client stopped")};
@@ -49,18 +45,9 @@ private slots:
     void ourClientStops();
 
 private:
-    QString log() { return m_editor.lines().join(QLatin1Char('\n')); }
-    // The port lists' and the device link's lines since `from`: what a failure needs.
-    QString logSince(int from)
-    {
-        static const QRegularExpression link(QStringLiteral(
-            "JACK|list count|openPort\\[|connected|SendSysex|slotSysexTxIO|MIDI server|MIDI graph"));
-        return m_editor.lines().mid(from).filter(link).join(QLatin1Char('\n'));
-    }
-    QString deviceField(WId window)
-    {
-        return m_panel->labelShown(m_editor, window, kDeviceField, kDeviceTexts);
-    }
+    QString log() { return m_road.log(); }
+    QString logSince(int from) { return m_road.logSince(from); }
+    QString deviceField(WId window) { return m_road.deviceField(window); }
     // The started editor's window once the device has been asked and is named in the DEVICE field.
     void waitForTheDeviceNamed(WId* window)
     {
@@ -71,21 +58,15 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(deviceField(*window), QStringLiteral("Tarsin"), 10000);
     }
 
-    JackServer m_server;
-    SimProcess m_sim;
-    EditorProcess m_editor;
-    std::unique_ptr<FrontPanelMap> m_map;
-    std::unique_ptr<DrawnPanel> m_panel;
+    JackEditorRoad m_road{kDeviceTexts};
+    JackServer& m_server = m_road.server;
+    SimProcess& m_sim = m_road.sim;
+    EditorProcess& m_editor = m_road.editor;
 };
 
 void TestGraphStall::initTestCase()
 {
-    if (!JackServer::installed())
-        QSKIP("jackd is not installed (Debian package jackd2): the graph's roads cannot run here");
-    // The map adds the widget plug-in's folder, which the drawn panel's form loader needs.
-    m_map = std::make_unique<FrontPanelMap>();
-    m_panel = std::make_unique<DrawnPanel>();
-    QVERIFY(m_panel->isValid());
+    m_road.initTestCase("jackd is not installed (Debian package jackd2): the graph's roads cannot run here");
 }
 
 // A client stopped on a synchronous server once left the next device's client without an answer for 15 s:
@@ -95,15 +76,10 @@ void TestGraphStall::init()
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
 }
 
-// The editor leaves the server as a client before the server goes.
+// The server of the row goes with it.
 void TestGraphStall::cleanup()
 {
-    if (m_editor.isRunning()) {
-        if (const WId window = m_editor.mainWindow(5000))
-            m_editor.close(window);
-        m_editor.waitForFinished();
-    }
-    m_sim.stop();
+    m_road.endEditor();
     m_server.stop();
 }
 
@@ -129,7 +105,7 @@ void TestGraphStall::peerStopsTheGraph()
     QVERIFY(!m_editor.screenshot(window, QStringLiteral("graph-stalled")).isEmpty());
 
     QVERIFY(m_editor.click(window, m_editor.frontPanelOrigin(window) +
-                                       m_map->center(QStringLiteral("updateButtonPng1"))));
+                                       m_road.map->center(QStringLiteral("updateButtonPng1"))));
     QVERIFY2(m_editor.waitForLine(QRegularExpression(QStringLiteral("slotSysexTxIO")), 10000, from) >= 0,
              qPrintable(logSince(from)));
     QCOMPARE(::kill(sim, SIGCONT), 0);

@@ -6,10 +6,7 @@
 // An editor started while the server hangs opens its window all the same and says that the server stopped.
 // Screenshots: "server-stopped.png", "server-back.png", "server-back-no-device.png" and "server-hangs.png" in
 // the build's screenshot folder.
-#include "drawnpanel.h"
-#include "editorprocess.h"
-#include "jackserver.h"
-#include "simprocess.h"
+#include "jackeditorroad.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -23,7 +20,6 @@ const QRegularExpression kConnected(QStringLiteral("^device manager is connected
 const QRegularExpression kStopped(QStringLiteral("the MIDI server has stopped"));
 const QRegularExpression kAnswers(QStringLiteral("a MIDI server answers again"));
 const QRegularExpression kHangs(QStringLiteral("a MIDI server is there but has not answered"));
-const QString kDeviceField = QStringLiteral("fpDeviceMenuSelection");
 const QStringList kDeviceTexts{QStringLiteral("Tarsin"), QStringLiteral("None"),
                                QStringLiteral("Server stopped")};
 
@@ -44,47 +40,28 @@ private slots:
     void serverStopsAndComesBackWithNoDevice();
 
 private:
-    QString log() { return m_editor.lines().join(QLatin1Char('\n')); }
-    // The port lists' and the device link's lines since `from`: what a failure after the server's return
-    // needs.
-    QString logSince(int from)
-    {
-        static const QRegularExpression link(
-            QStringLiteral("JACK|list count|openPort\\[|connected|SendSysex|slotSysexTxIO|MIDI server"));
-        return m_editor.lines().mid(from).filter(link).join(QLatin1Char('\n'));
-    }
-    QString deviceField(WId window)
-    {
-        return m_panel->labelShown(m_editor, window, kDeviceField, kDeviceTexts);
-    }
+    QString log() { return m_road.log(); }
+    QString logSince(int from) { return m_road.logSince(from); }
+    QString deviceField(WId window) { return m_road.deviceField(window); }
 
-    JackServer m_server;
-    SimProcess m_sim;
-    EditorProcess m_editor;
-    std::unique_ptr<FrontPanelMap> m_map;
-    std::unique_ptr<DrawnPanel> m_panel;
+    JackEditorRoad m_road{kDeviceTexts};
+    JackServer& m_server = m_road.server;
+    SimProcess& m_sim = m_road.sim;
+    EditorProcess& m_editor = m_road.editor;
 };
 
+// One server for all the rows: each brings it back.
 void TestServerReturn::initTestCase()
 {
-    if (!JackServer::installed())
-        QSKIP("jackd is not installed (Debian package jackd2): the server road cannot run here");
+    m_road.initTestCase("jackd is not installed (Debian package jackd2): the server road cannot run here");
+    if (QTest::currentTestFailed() || !m_road.panel)
+        return;
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
-    // The map adds the widget plug-in's folder, which the drawn panel's form loader needs.
-    m_map = std::make_unique<FrontPanelMap>();
-    m_panel = std::make_unique<DrawnPanel>();
-    QVERIFY(m_panel->isValid());
 }
 
-// The editor leaves the server as a client before the server goes.
 void TestServerReturn::cleanup()
 {
-    if (m_editor.isRunning()) {
-        if (const WId window = m_editor.mainWindow(5000))
-            m_editor.close(window);
-        m_editor.waitForFinished();
-    }
-    m_sim.stop();
+    m_road.endEditor();
 }
 
 void TestServerReturn::serverStopsAndComesBack()
