@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,6 +62,22 @@ double median(std::vector<double> values)
 double maximum(const std::vector<double>& values)
 {
     return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
+}
+
+// "ms_to_<to>_median" and "ms_to_<to>_max" of the times after which `to` was reached.
+void reportTimes(benchmark::State& state, const std::string& to, const std::vector<double>& times)
+{
+    state.counters["ms_to_" + to + "_median"] = median(times);
+    state.counters["ms_to_" + to + "_max"] = maximum(times);
+}
+
+// "<what>_per_death" of what was measured after each death: from the third death on, past the first
+// allocations of every kind.
+void reportGrowth(benchmark::State& state, const std::string& what, const std::vector<qint64>& afterDeath)
+{
+    if (afterDeath.size() > 3)
+        state.counters[what + "_per_death"] =
+            double(afterDeath.back() - afterDeath[2]) / double(afterDeath.size() - 3);
 }
 
 // The server the deaths happen to: it stops as when it dies, and starts again until it answers.
@@ -145,21 +162,12 @@ void measureServerReturn(benchmark::State& state, const DyingServer& server)
         sim.stop();
         state.counters["deaths"] = deaths;
         state.counters["found_again"] = found;
-        state.counters["ms_to_client_median"] = median(toClient);
-        state.counters["ms_to_client_max"] = maximum(toClient);
-        state.counters["ms_to_connected_median"] = median(toConnected);
-        state.counters["ms_to_connected_max"] = maximum(toConnected);
-        state.counters["ms_to_query_median"] = median(toQuery);
-        state.counters["ms_to_query_max"] = maximum(toQuery);
-        // From the third death on, past the first allocations of every kind.
-        if (afterDeath.size() > 3) {
-            state.counters["rss_KiB_per_death"] =
-                double(afterDeath.back() - afterDeath[2]) / double(afterDeath.size() - 3);
-            state.counters["heap_KiB_per_death"] =
-                double(heapAfterDeath.back() - heapAfterDeath[2]) / double(heapAfterDeath.size() - 3);
-            state.counters["threads_per_death"] = double(threadsAfterDeath.back() - threadsAfterDeath[2]) /
-                                                  double(threadsAfterDeath.size() - 3);
-        }
+        reportTimes(state, "client", toClient);
+        reportTimes(state, "connected", toConnected);
+        reportTimes(state, "query", toQuery);
+        reportGrowth(state, "rss_KiB", afterDeath);
+        reportGrowth(state, "heap_KiB", heapAfterDeath);
+        reportGrowth(state, "threads", threadsAfterDeath);
         state.counters["kept_ring_KiB_per_death"] = double(MidiJackBackend::kReceiveRingBytes) / 1024;
     }
 }
