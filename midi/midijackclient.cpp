@@ -360,6 +360,10 @@ void MidiJackClient::reconnectIfGone()
 {
     if (!dead_.load() || reconnect_)
         return;
+    if (probe_) {
+        probe_->giveUp.store(true); // its server has gone too
+        probe_.reset();
+    }
     qCWarning(lcMidi, "JACK: the MIDI server has stopped; the editor connects again once a server answers");
     startReconnecting();
 }
@@ -569,8 +573,9 @@ void MidiJackClient::judgeStall()
                   qint64(sinceCycle_.elapsed()));
         owner_->setupChanged();
     }
-    // Asked again once the cycles have stood still for another while. A probe still inside libjack is not
-    // doubled: what it finds later still counts while our cycles stand where they stood.
+    // A probe that waits goes on: what it finds later still counts while our cycles stand where they stood
+    // (our client that a synchronous server waits for is found out late, but found out). One that could
+    // not be opened or connected is asked again once the cycles have stood still for another while.
     if (probe_->done.load()) {
         probe_.reset();
         sinceCycle_.start();
@@ -619,14 +624,19 @@ void MidiJackClient::probeGraph(std::shared_ptr<Probe> probe, QString name, QStr
     jack_port_t* port = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(client, probeCycle, probe.get());
     if (port != nullptr && jack_activate(client) == 0) {
+        // A port that went meanwhile leaves the probe without a verdict: it is asked again with the ports
+        // that feed ours then.
+        bool refused = false;
         for (const QString& source : std::as_const(upstream))
-            jack_connect(client, source.toUtf8().constData(), jack_port_name(port));
+            refused |= jack_connect(client, source.toUtf8().constData(), jack_port_name(port)) != 0;
         // Asked for is not yet made: a server whose graph has not ended its cycle makes no change to it.
         // Only cycles counted once every connection is there say that the graph runs where ours stands.
+        // There is no bound but our cycles: a synchronous server that waits for our client runs the graph
+        // only when it gives up waiting, after its client timeout and again after ten times as long, however
+        // long the server was set to wait.
         quint64 since = 0;
         bool connected = false;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeMs);
-        while (!probe->giveUp.load() && std::chrono::steady_clock::now() < giveUp) {
+        while (!refused && !probe->giveUp.load()) {
             if (!connected && jack_port_connected(port) >= int(upstream.size())) {
                 connected = true;
                 since = probe->cycles.load();

@@ -47,11 +47,15 @@ class QObject;
 // ports that feed ours. A probe that is in the graph with those connections and cycles while ours still
 // does not proves that the graph runs where ours should: ours is replaced as if its server had gone, except
 // that the reconnecting thread closes it first (bounded: the server is there to take it out of the graph
-// and free its name). A probe that does not cycle, or whose connections the server has not made part of the
-// graph, or that gets no answer within kProbeMs, means the graph stands still for someone else: that is
-// said (graphStalled()), everything stays as it is, what is sent waits in the rings, and the probe is tried
-// again while the cycles stand still. No thread waits for the probe's libjack calls: a hung graph may hold
-// them for as long as it hangs, and the probe's thread then ends whenever libjack lets it go.
+// and free its name). A probe that has not cycled so within kProbeMs means, for now, that the graph stands
+// still for someone else: that is said (graphStalled()), everything stays as it is, and what is sent waits
+// in the rings. The probe stays as long as our cycles stand still: a synchronous server waits for any
+// client that does not end its cycle, ours too, and runs the graph again only each time it gives up
+// waiting, after its client timeout (a setting of the server's that no client can read) and ten times as
+// long again; the probe beside ours then cycles while ours does not, however late. A probe that could not
+// be opened or connected is tried again while the cycles stand still. No thread waits for the probe's
+// libjack calls: a hung graph may hold them for as long as it hangs, and the probe's thread then ends
+// whenever libjack lets it go.
 class MidiJackClient
 {
 public:
@@ -116,7 +120,8 @@ public:
 
     static constexpr int kReconnectMs = 250;
     static constexpr int kStalledMs = 2000;
-    // How long the probe is given to show that the graph runs without our client.
+    // How long the probe is given to show that the graph runs without our client before the graph is said to
+    // stand still.
     static constexpr int kProbeMs = 3000;
     // How long, and at what pace, a new client waits for the threads of one whose server has gone to end.
     static constexpr int kDeadThreadsMs = 10000;

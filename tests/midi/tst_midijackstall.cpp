@@ -173,23 +173,36 @@ struct Continue
     ~Continue() { ::kill(pid_t(process), SIGCONT); }
 };
 
-// The process callback of the slot table in use when the test armed it returns at once from then on, as
-// in a client that the server stopped running; the tables of later clients run as usual.
-struct SkipCycles
+// The process callback of the slot table in use when the test armed it stops from then on, as in a client
+// that the server stopped running: it returns at once (the server goes on with the graph), or, held, it
+// never returns until the test lets it go (a synchronous server then waits for it, and with it the whole
+// graph). It is held in a cancellation point, so that libjack's close can stop the thread there. The tables
+// of later clients run as usual.
+struct StopCycles
 {
     static inline std::atomic<bool> armed{false};
-    static inline std::atomic<const MidiJackSlots*> skipped{nullptr};
+    static inline std::atomic<bool> hold{false};
+    static inline std::atomic<bool> released{false};
+    static inline std::atomic<const MidiJackSlots*> stopped{nullptr};
     static bool point(const MidiJackSlots* table)
     {
         const MidiJackSlots* none = nullptr;
         if (armed.load())
-            skipped.compare_exchange_strong(none, table);
-        return table != skipped.load();
+            stopped.compare_exchange_strong(none, table);
+        while (hold.load() && table == stopped.load() && !released.load())
+            ::usleep(200);
+        return table != stopped.load();
     }
-    ~SkipCycles()
+    explicit StopCycles(bool holding)
+    {
+        released.store(false);
+        hold.store(holding);
+    }
+    ~StopCycles()
     {
         armed.store(false);
-        skipped.store(nullptr);
+        released.store(true);
+        stopped.store(nullptr);
     }
 };
 
@@ -262,9 +275,10 @@ struct BesideTheDevice
     Wired wired;
 
     // Fails the test, which then returns, when any step fails.
-    void start(bool synchronous, const char* name)
+    void start(bool synchronous, const char* name, int clientTimeoutMs = 10000)
     {
-        QVERIFY2(jack.start(120000, 256, synchronous ? JackServer::Synchronous : JackServer::Asynchronous),
+        QVERIFY2(jack.start(120000, 256, synchronous ? JackServer::Synchronous : JackServer::Asynchronous,
+                            clientTimeoutMs),
                  qPrintable(jack.error()));
         QString error;
         QVERIFY2(sim.start({QStringLiteral("--raw")}, &error), qPrintable(error));
@@ -299,7 +313,7 @@ private slots:
         if (!JackServer::installed())
             QSKIP("jackd is not installed (Debian package jackd2): the JACK stall test cannot run here");
         MidiJackSlots::stallPoint = &Stall::point;
-        MidiJackSlots::cyclePoint = &SkipCycles::point;
+        MidiJackSlots::cyclePoint = &StopCycles::point;
     }
 
     // The device's client stops (SIGSTOP) upstream of ours: the graph stands still for it, which the backend
@@ -349,24 +363,35 @@ private slots:
     void ourClientThatStopsIsReplaced_data()
     {
         QTest::addColumn<bool>("synchronous");
-        addServerRows("ours stopped");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("clientTimeoutMs");
+        QTest::newRow("ours stopped, synchronous server") << true << false << 10000;
+        QTest::newRow("ours stopped, asynchronous server") << false << false << 10000;
+        // The whole graph then waits for ours, and runs one cycle each time the server gives up waiting:
+        // after its client timeout, and once more as long again for each cycle's end, tenfold. A probe
+        // that runs beside ours needs four such cycles (its activation, its connections, two cycles).
+        QTest::newRow("ours held, synchronous server") << true << true << 250;
     }
 
     void ourClientThatStopsIsReplaced()
     {
         QFETCH(bool, synchronous);
+        QFETCH(bool, held);
+        QFETCH(int, clientTimeoutMs);
         BesideTheDevice beside;
-        beside.start(synchronous, "replaced");
+        beside.start(synchronous, "replaced", clientTimeoutMs);
         if (QTest::currentTestFailed())
             return;
         MidiJackBackend* editor = beside.editor.get();
         Watched& watched = beside.watched;
 
-        const SkipCycles skip;
-        SkipCycles::armed.store(true);
-        QTRY_VERIFY_WITH_TIMEOUT(watched.states.contains(MidiBackend::LinkState::ClientStopped), 30000);
+        const StopCycles stop(held);
+        StopCycles::armed.store(true);
+        QTRY_VERIFY_WITH_TIMEOUT(watched.states.contains(MidiBackend::LinkState::ClientStopped), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(editor->linkState(), MidiBackend::LinkState::Running, 30000);
-        QVERIFY(!watched.states.contains(MidiBackend::LinkState::GraphStalled));
+        // Held, ours stops the whole graph, which is said to stand still until the probe beside ours cycled.
+        const qsizetype stopped = watched.states.indexOf(MidiBackend::LinkState::ClientStopped);
+        QVERIFY(!watched.states.mid(held ? stopped : 0).contains(MidiBackend::LinkState::GraphStalled));
         QVERIFY(editor->ownPortNames().contains(QStringLiteral("in")));
         // The device found again on the new client.
         QTRY_VERIFY_WITH_TIMEOUT(watched.find(false, QStringLiteral("Tarsin Port 1 In")) != 0, 20000);
