@@ -54,7 +54,8 @@ private:
         *window = m_editor.mainWindow();
         QVERIFY(*window);
         QVERIFY2(m_editor.waitForLine(kConnected) >= 0, qPrintable(log()));
-        QVERIFY(!m_sim.nextLineOf(QStringLiteral("firmware-query"), 30000).isEmpty());
+        QVERIFY2(!m_sim.nextLineOf(QStringLiteral("firmware-query"), 30000).isEmpty(),
+                 qPrintable(logSince(0)));
         QTRY_COMPARE_WITH_TIMEOUT(deviceField(*window), QStringLiteral("Tarsin"), 10000);
     }
 
