@@ -134,6 +134,26 @@ void MidiJackClient::retire(Link* link, bool dead)
     c.changed.notify_all();
 }
 
+void MidiJackClient::retireDeadInUse()
+{
+    // This thread, which uses those clients, is in no libjack call on any of them now. A client that
+    // answered and waits for this thread to take it over has no owner yet and is not touched here.
+    std::vector<Link*> dead;
+    {
+        Clients& c = clients();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        for (Link* link : c.opened) {
+            if (!link->probe && link->serverGone.load())
+                dead.push_back(link);
+        }
+    }
+    for (Link* link : dead) {
+        std::lock_guard<std::mutex> lock(link->ownerMutex);
+        if (link->owner != nullptr)
+            retire(link, true);
+    }
+}
+
 bool MidiJackClient::doneWithLibjack(const Link* link)
 {
     // PipeWire's libjack ends the client's threads only in the close; jackd's end on their own once they
@@ -200,6 +220,9 @@ std::unique_ptr<MidiJackClient> MidiJackClient::open(const QString& clientName, 
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    // The gate holds the open back while a client whose server has gone is open, and one in use by another
+    // client object would be let go of only once this thread handles the server's end, after the wait below.
+    retireDeadInUse();
     auto state = std::make_shared<Reconnect>();
     state->firstOpen = true;
     std::thread thread(reconnectLoop, state, clientName, receiveRingBytes);
@@ -724,6 +747,7 @@ void MidiJackClient::probeGraph(std::shared_ptr<Probe> probe, QString name, QStr
     // Its callbacks reach no owner: they only tell when the server has gone and which of libjack's threads
     // the keeper waits for then.
     auto* link = new Link;
+    link->probe = true;
     jack_status_t status;
     jack_client_t* client = openClient(name, link, &status);
     if (client == nullptr) {

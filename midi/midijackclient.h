@@ -175,6 +175,7 @@ private:
         // The shutdown callback has begun: the server has gone (see the gate above).
         std::atomic<bool> serverGone{false};
         std::atomic<bool> claimed{false}; // its close is someone's: closeClient's or the keeper's
+        bool probe = false;
     };
     // The reconnecting thread's and the client object's common state: the thread never touches the object.
     struct Reconnect
@@ -225,6 +226,9 @@ private:
     // libjack is done with it, given up after kDeadThreadsMs, when libjack's next open closes it); the
     // caller makes no more libjack calls on it and keeps the link for the rest of the process. Any thread.
     static void retire(Link* link, bool dead);
+    // Main thread: hands the keeper the clients in use by client objects whose server has gone before they
+    // handle its end (see open()).
+    static void retireDeadInUse();
     static void keeperLoop();
     static bool doneWithLibjack(const Link* link);
     // Keeps a link of a client whose server has gone, for the rest of the process.
