@@ -385,6 +385,7 @@ MidiJackClient::~MidiJackClient()
         // The server has gone. libjack's close would not reliably stop the process thread now (and can
         // crash inside libjack), so the thread may still come back to our slots, and libjack's other
         // thread to the link: everything they may touch stays as it is, and nothing is completed or freed.
+        // The keeper closes the client once libjack is done with it.
         qCDebug(lcMidi, "JACK: the server has gone; the client's ports and sysex messages are left as they "
                         "are");
         stopReceiving();

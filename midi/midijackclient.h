@@ -24,7 +24,7 @@ class QObject;
 // is in use, on which the owner registers its ports again.
 //
 // At the end the client is closed, which stops the process thread, before any slot is emptied. After the
-// server has gone the client is never closed (see the destructor).
+// server has gone the keeper closes it (see below), and its slot table and link are kept for good.
 //
 // When the server goes, a thread of its own tries every kReconnectMs to open a new client, never starting a
 // server: libjack may block on a server that hangs, which the main thread must never do. Once one answers,
@@ -58,7 +58,8 @@ class QObject;
 // graph, or that gets no answer within kProbeMs, means the graph stands still for someone else: that is
 // said (graphStalled()), everything stays as it is, what is sent waits in the rings, and the probe is tried
 // again while the cycles stand still. No thread waits for the probe's libjack calls: a hung graph may hold
-// them for as long as it hangs, and the probe's thread then ends whenever libjack lets it go.
+// them for as long as it hangs, and the probe's thread then ends whenever libjack lets it go. A probe whose
+// server has gone is the keeper's to close, as our client is.
 class MidiJackClient
 {
 public:
@@ -90,7 +91,7 @@ public:
     // client over once the server answers. The owner's receiver() must exist already.
     static std::unique_ptr<MidiJackClient> open(const QString& clientName, size_t receiveRingBytes,
                                                 Owner* owner);
-    // Waits for the last cycles and closes the client; after the server has gone it keeps it instead.
+    // Waits for the last cycles and closes the client; after the server has gone the keeper closes it.
     ~MidiJackClient();
 
     // Main thread, before the end: stops reconnecting, and no callback reaches the owner from now on.
