@@ -3,9 +3,10 @@
 // other clients' ports listed. libjack's shutdown callback, held where it has marked its client dead, never
 // reaches a backend destroyed meanwhile (a use after free under AddressSanitizer), and a server that ends
 // while the stall watch's probe has its client open frees neither the probe's client nor the backend's
-// under them. A server that stops running the backend's client without ending is said once in the log, and
-// the backend opens a new client instead of queueing what is sent for good. On a server of the test's own,
-// stopped and started (or held and let go) by its process id.
+// under them; nor does a probe started while our dead client is still open. A server that stops running the
+// backend's client without ending is said once in the log, and the backend opens a new client instead of
+// queueing what is sent for good. On a server of the test's own, stopped and started (or held and let go) by
+// its process id.
 
 #include "jackserver.h"
 #include "logrecorder.h"
@@ -369,6 +370,46 @@ private slots:
             QVERIFY(JackServer::retrying([&] { return peer.open(); }));
             QTRY_VERIFY(lists(*s.backend, QStringLiteral("out")));
         }
+    }
+
+    // The server ends and, while libjack's thread is still inside our client's shutdown callback (so the
+    // backend has not yet taken the end in), our cycles stand still long enough for the stall watch to start
+    // its probe. The probe opens no client then: libjack's open would free our dead client under the thread
+    // that is about to close it. The graph counts as stalled meanwhile, and once the callback has returned
+    // and the server runs again the backend works through a new client.
+    void noProbeOpensWhileOurDeadClientIsOpen()
+    {
+        ServedBackend s;
+        s.open("early");
+        if (QTest::currentTestFailed())
+            return;
+
+        ShutdownHold& hold = ShutdownHold::instance();
+        hold.reset();
+        hold.armed.store(true);
+        struct Disarm
+        {
+            ~Disarm() { ShutdownHold::instance().armed.store(false); }
+        } disarmAtTheEnd;
+        LogRecorder log;
+        s.jack.stopProcess();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.holding.load(), 20000);
+        const QString probing = QStringLiteral("a probe looks at the graph");
+        QTRY_VERIFY_WITH_TIMEOUT(log.matching(probing) > 0, MidiJackClient::kStalledMs * 15);
+        QTRY_COMPARE_WITH_TIMEOUT(s.backend->linkState(), MidiBackend::LinkState::GraphStalled,
+                                  MidiJackClient::kStalledMs * 15);
+        hold.released.store(true);
+
+        s.notified = 0;
+        QVERIFY2(s.jack.startAgain(), qPrintable(s.jack.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(s.backend->serverRunning() && s.notified > 0 &&
+                                     s.backend->linkState() == MidiBackend::LinkState::Running,
+                                 30000);
+        QVERIFY(hold.returned.load());
+        QCOMPARE(s.backend->ownPortNames(), QStringList{"own out"});
+        quint8 note[] = {0x90, 60, 100};
+        QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiOk));
+        QTRY_VERIFY_WITH_TIMEOUT(!MidiJackClient::deadClientOpen(), 20000);
     }
 };
 
