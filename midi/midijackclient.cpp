@@ -157,8 +157,9 @@ void MidiJackClient::retireDeadInUse()
 bool MidiJackClient::doneWithLibjack(const Link* link)
 {
     // PipeWire's libjack ends the client's threads only in the close; jackd's end on their own once they
-    // have seen the server's end, and are waited for.
-    return link->shutdownReturned.load() &&
+    // have seen the server's end, and are waited for. The close would cancel a process callback still
+    // inside our slots (one held there goes on once it is let go).
+    return link->shutdownReturned.load() && (link->table == nullptr || !link->table->callbackRunning()) &&
            (pipeWireLibrary() ||
             (!threadRuns(link->notificationThread.load()) && !threadRuns(link->shutdownThread.load())));
 }
