@@ -52,7 +52,160 @@ bool threadRuns(pid_t thread)
     return thread != 0 && ::access(("/proc/self/task/" + std::to_string(thread)).c_str(), F_OK) == 0;
 }
 
+bool pipeWireLibrary()
+{
+    static const bool pipeWire = std::strstr(jack_get_version_string(), "PipeWire") != nullptr;
+    return pipeWire;
+}
+
 } // namespace
+
+struct MidiJackClient::Clients
+{
+    std::mutex gate;  // held across libjack's open, never on the main thread
+    std::mutex mutex; // the lists below; never held across a libjack call
+    std::condition_variable changed;
+    std::vector<Link*> opened; // passed the gate, not yet closed (nor given up)
+    struct Retired
+    {
+        Link* link;
+        bool dead;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::vector<Retired> retired; // the keeper's, in the order handed over
+    bool keeperRuns = false;
+};
+
+MidiJackClient::Clients& MidiJackClient::clients()
+{
+    // Never destroyed: the keeper, and libjack's threads through the links, may run until the process ends.
+    static auto* clients = new Clients;
+    return *clients;
+}
+
+bool MidiJackClient::deadClientOpen()
+{
+    Clients& c = clients();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return std::any_of(c.opened.begin(), c.opened.end(),
+                       [](const Link* link) { return link->serverGone.load(); });
+}
+
+jack_client_t* MidiJackClient::openClient(const QString& clientName, Link* link, jack_status_t* status)
+{
+    Clients& c = clients();
+    std::lock_guard<std::mutex> gate(c.gate);
+    if (deadClientOpen()) {
+        *status = JackFailure;
+        return nullptr;
+    }
+    jack_client_t* client = openQuietly(clientName, status);
+    if (client != nullptr) {
+        link->client = client;
+        std::lock_guard<std::mutex> lock(c.mutex);
+        c.opened.push_back(link);
+    }
+    return client;
+}
+
+void MidiJackClient::closeClient(Link* link)
+{
+    if (link->claimed.exchange(true))
+        return;
+    deactivateFully(link->client);
+    jack_client_close(link->client);
+    Clients& c = clients();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.opened.erase(std::remove(c.opened.begin(), c.opened.end(), link), c.opened.end());
+    c.changed.notify_all();
+}
+
+void MidiJackClient::retire(Link* link, bool dead)
+{
+    if (link->claimed.exchange(true))
+        return;
+    Clients& c = clients();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.retired.push_back({link, dead, std::chrono::steady_clock::now()});
+    if (!c.keeperRuns) {
+        c.keeperRuns = true;
+        std::thread(keeperLoop).detach(); // for the rest of the process
+    }
+    c.changed.notify_all();
+}
+
+void MidiJackClient::retireDeadInUse()
+{
+    // This thread, which uses those clients, is in no libjack call on any of them now. A client that
+    // answered and waits for this thread to take it over has no owner yet and is not touched here.
+    std::vector<Link*> dead;
+    {
+        Clients& c = clients();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        for (Link* link : c.opened) {
+            if (!link->probe && link->serverGone.load())
+                dead.push_back(link);
+        }
+    }
+    for (Link* link : dead) {
+        std::lock_guard<std::mutex> lock(link->ownerMutex);
+        if (link->owner != nullptr)
+            retire(link, true);
+    }
+}
+
+bool MidiJackClient::doneWithLibjack(const Link* link)
+{
+    // PipeWire's libjack ends the client's threads only in the close; jackd's end on their own once they
+    // have seen the server's end, and are waited for. The close would cancel a process callback still
+    // inside our slots (one held there goes on once it is let go).
+    return link->shutdownReturned.load() && (link->table == nullptr || !link->table->callbackRunning()) &&
+           (pipeWireLibrary() ||
+            (!threadRuns(link->notificationThread.load()) && !threadRuns(link->shutdownThread.load())));
+}
+
+void MidiJackClient::keeperLoop()
+{
+    // libjack's close of a client whose server has gone may run beside anything but an open, which the
+    // gate holds back while the client is listed as open.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    Clients& c = clients();
+    std::unique_lock<std::mutex> lock(c.mutex);
+    for (;;) {
+        c.changed.wait(lock, [&] { return !c.retired.empty(); });
+        const auto now = std::chrono::steady_clock::now();
+        auto next = std::find_if(c.retired.begin(), c.retired.end(), [&](const Clients::Retired& r) {
+            return !(r.dead || r.link->serverGone.load()) || doneWithLibjack(r.link) ||
+                   now - r.since >= std::chrono::milliseconds(kDeadThreadsMs);
+        });
+        if (next == c.retired.end()) {
+            c.changed.wait_for(lock, std::chrono::milliseconds(kDeadThreadsPollMs));
+            continue;
+        }
+        const Clients::Retired retired = *next;
+        c.retired.erase(next);
+        const bool dead = retired.dead || retired.link->serverGone.load();
+        if (dead && !doneWithLibjack(retired.link)) {
+            // Left open, for libjack's own clean-up at the next open; nothing of ours touches it again.
+            qCWarning(lcMidi,
+                      "JACK: a thread of the client whose server has gone still runs after %d ms; the "
+                      "editor tries to connect anyway",
+                      kDeadThreadsMs);
+        } else {
+            lock.unlock();
+            // A client whose server has gone is not deactivated: libjack's server calls fail on it at once.
+            if (!dead)
+                deactivateFully(retired.link->client);
+            jack_client_close(retired.link->client);
+            lock.lock();
+        }
+        c.opened.erase(std::remove(c.opened.begin(), c.opened.end(), retired.link), c.opened.end());
+        c.changed.notify_all();
+    }
+}
 
 std::unique_ptr<MidiJackClient> MidiJackClient::open(const QString& clientName, size_t receiveRingBytes,
                                                      Owner* owner)
@@ -68,6 +221,9 @@ std::unique_ptr<MidiJackClient> MidiJackClient::open(const QString& clientName, 
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    // The gate holds the open back while a client whose server has gone is open, and one in use by another
+    // client object would be let go of only once this thread handles the server's end, after the wait below.
+    retireDeadInUse();
     auto state = std::make_shared<Reconnect>();
     state->firstOpen = true;
     std::thread thread(reconnectLoop, state, clientName, receiveRingBytes);
@@ -103,11 +259,12 @@ std::unique_ptr<MidiJackClient> MidiJackClient::open(const QString& clientName, 
 MidiJackClient::Link* MidiJackClient::connect(const QString& clientName, size_t receiveRingBytes,
                                               std::unique_ptr<MidiJackSlots>* table, jack_status_t* status)
 {
-    jack_client_t* client = openQuietly(clientName, status);
-    if (client == nullptr)
-        return nullptr;
     auto* link = new Link;
-    link->client = client;
+    jack_client_t* client = openClient(clientName, link, status);
+    if (client == nullptr) {
+        delete link;
+        return nullptr;
+    }
     *table = std::make_unique<MidiJackSlots>(client, link->dead, receiveRingBytes);
     link->table = table->get();
     jack_set_process_callback(client, MidiJackSlots::processCallback, link->table);
@@ -122,10 +279,11 @@ MidiJackClient::Link* MidiJackClient::connect(const QString& clientName, size_t 
             // still come to the client, the link and the table.
             MidiJackSlots::abandon(std::move(*table));
             keep(link);
+            if (link->serverGone.load())
+                retire(link, true);
             return nullptr;
         }
-        deactivateFully(client);
-        jack_client_close(client);
+        closeClient(link);
         table->reset();
         delete link;
         return nullptr;
@@ -137,8 +295,7 @@ bool MidiJackClient::settleRefused(jack_client_t* client, MidiJackSlots* table, 
 {
     // jackd2's library keeps a refused client active, and its close deactivates it and stops its own
     // threads before it tears anything down.
-    static const bool pipeWire = std::strstr(jack_get_version_string(), "PipeWire") != nullptr;
-    if (!pipeWire)
+    if (!pipeWireLibrary())
         return !dead.load();
     // A refused activate has already asked the server to start the client. PipeWire's library leaves it
     // inactive, and its close tears the client down before it stops its own thread, where the server's
@@ -206,6 +363,7 @@ void MidiJackClient::detach()
 {
     stopReconnecting();
     if (probe_) {
+        probe_->serverGone.store(link_->serverGone.load());
         probe_->giveUp.store(true);
         probe_.reset();
     }
@@ -228,17 +386,20 @@ MidiJackClient::~MidiJackClient()
         // The server has gone. libjack's close would not reliably stop the process thread now (and can
         // crash inside libjack), so the thread may still come back to our slots, and libjack's other
         // thread to the link: everything they may touch stays as it is, and nothing is completed or freed.
+        // The keeper closes the client once libjack is done with it.
         qCDebug(lcMidi, "JACK: the server has gone; the client's ports and sysex messages are left as they "
                         "are");
         stopReceiving();
         MidiJackSlots::abandon(std::move(slots_));
         keep(link_);
+        if (link_->serverGone.load())
+            retire(link_, true);
         return;
     }
     if (!left)
         qCDebug(lcMidi, "JACK: the process callback did not leave before the end");
     // Closing stops the process thread, cancelling it wherever it stands when it did not leave.
-    if (!closeBounded(client_)) {
+    if (!closeBounded(link_)) {
         // A server that hangs holds the close: it is left to the process's end, with all it may touch.
         qCWarning(lcMidi,
                   "JACK: the server did not let the editor's client close within %d ms; the editor ends "
@@ -254,7 +415,7 @@ MidiJackClient::~MidiJackClient()
     delete link_; // no callback runs after the close
 }
 
-bool MidiJackClient::closeBounded(jack_client_t* client)
+bool MidiJackClient::closeBounded(Link* link)
 {
     struct Closing
     {
@@ -263,9 +424,8 @@ bool MidiJackClient::closeBounded(jack_client_t* client)
         bool done = false;
     };
     auto closing = std::make_shared<Closing>();
-    std::thread([client, closing] {
-        deactivateFully(client);
-        jack_client_close(client);
+    std::thread([link, closing] {
+        closeClient(link);
         std::lock_guard<std::mutex> lock(closing->mutex);
         closing->done = true;
         closing->closed.notify_all();
@@ -321,12 +481,14 @@ void MidiJackClient::shutdownCallback(void* arg)
     // table (which the process thread may still be in), and it is reached only through the link's owner.
     auto* link = static_cast<Link*>(arg);
     link->shutdownThread.store(::gettid());
+    link->serverGone.store(true);
     link->dead.store(true);
 #ifdef TARSIN_JACK_STALL_POINT
     if (shutdownStallPoint)
         shutdownStallPoint(false);
 #endif
-    link->table->wake();
+    if (link->table != nullptr) // a probe's has none
+        link->table->wake();
     {
         std::lock_guard<std::mutex> lock(link->ownerMutex);
         if (link->owner) {
@@ -360,22 +522,26 @@ void MidiJackClient::reconnectIfGone()
 {
     if (!dead_.load() || reconnect_)
         return;
-    if (probe_) {
-        probe_->giveUp.store(true); // its server has gone too
-        probe_.reset();
-    }
     qCWarning(lcMidi, "JACK: the MIDI server has stopped; the editor connects again once a server answers");
     startReconnecting();
 }
 
-void MidiJackClient::startReconnecting(jack_client_t* stalled)
+void MidiJackClient::startReconnecting(bool stalled)
 {
     reconnect_ = std::make_shared<Reconnect>();
     reconnect_->target = this;
-    reconnect_->stalled = stalled;
-    if (stalled == nullptr) {
-        reconnect_->dead = link_;
-        reconnect_->deadThreads = {link_->notificationThread.load(), link_->shutdownThread.load()};
+    if (stalled) {
+        reconnect_->stalled = link_;
+    } else {
+        // The server has gone: the keeper closes our client once libjack is done with it, and a probe
+        // still open has nothing more to say (its server has gone too).
+        if (link_->client != nullptr)
+            retire(link_, true);
+        if (probe_) {
+            probe_->serverGone.store(true);
+            probe_->giveUp.store(true);
+            probe_.reset();
+        }
     }
     reconnect_->receiver = owner_->receiver();
     reconnectThread_ = std::thread(reconnectLoop, reconnect_, requestedName_, receiveRingBytes_);
@@ -385,7 +551,7 @@ void MidiJackClient::reconnectLoop(std::shared_ptr<Reconnect> state, QString cli
                                    size_t receiveRingBytes)
 {
     std::unique_lock<std::mutex> lock(state->mutex);
-    if (jack_client_t* stalled = std::exchange(state->stalled, nullptr)) {
+    if (Link* stalled = std::exchange(state->stalled, nullptr)) {
         // Its link and slot table are kept by the client object as a dead client's; only libjack's close,
         // which may wait for the server, is left to this thread.
         lock.unlock();
@@ -396,12 +562,17 @@ void MidiJackClient::reconnectLoop(std::shared_ptr<Reconnect> state, QString cli
                       kCloseWaitMs);
         lock.lock();
     }
-    closeDead(state.get(), lock);
     while (!state->stop) {
 #ifdef TARSIN_JACK_STALL_POINT
         if (reconnectPoint)
             reconnectPoint();
 #endif
+        // Our client whose server has gone, or a probe's, is still open: the keeper closes it soon.
+        if (deadClientOpen()) {
+            state->wake.wait_for(lock, std::chrono::milliseconds(kDeadThreadsPollMs),
+                                 [&] { return state->stop; });
+            continue;
+        }
         lock.unlock();
         std::unique_ptr<MidiJackSlots> table;
         jack_status_t status;
@@ -416,7 +587,7 @@ void MidiJackClient::reconnectLoop(std::shared_ptr<Reconnect> state, QString cli
         if (link != nullptr) {
             if (state->stop || state->receiver == nullptr) {
                 lock.unlock();
-                jack_client_close(link->client);
+                closeClient(link);
                 table.reset();
                 delete link;
                 lock.lock();
@@ -434,43 +605,6 @@ void MidiJackClient::reconnectLoop(std::shared_ptr<Reconnect> state, QString cli
     }
     state->finished = true;
     state->wake.notify_all();
-}
-
-void MidiJackClient::closeDead(Reconnect* state, std::unique_lock<std::mutex>& lock)
-{
-    Link* dead = std::exchange(state->dead, nullptr);
-    if (dead == nullptr)
-        return;
-    // PipeWire's libjack ends the client's threads only in the close; jackd's end on their own once they
-    // have seen the server's end, and are waited for.
-    static const bool threadsEndInClose = std::strstr(jack_get_version_string(), "PipeWire") != nullptr;
-    const auto done = [&] {
-        return dead->shutdownReturned.load() &&
-               (threadsEndInClose ||
-                std::none_of(state->deadThreads.begin(), state->deadThreads.end(), threadRuns));
-    };
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadThreadsMs);
-    while (!state->stop && !done()) {
-#ifdef TARSIN_JACK_STALL_POINT
-        if (reconnectPoint)
-            reconnectPoint();
-#endif
-        if (std::chrono::steady_clock::now() >= giveUp) {
-            qCWarning(lcMidi,
-                      "JACK: a thread of the client whose server has gone still runs after %d ms; the "
-                      "editor tries to connect anyway",
-                      kDeadThreadsMs);
-            return; // left open: libjack's own clean-up at the next open closes it
-        }
-        state->wake.wait_for(lock, std::chrono::milliseconds(kDeadThreadsPollMs),
-                             [&] { return state->stop; });
-    }
-    if (state->stop)
-        return;
-    // No callback of it runs any more, and none starts: its link and slot table stay kept all the same.
-    lock.unlock();
-    jack_client_close(dead->client);
-    lock.lock();
 }
 
 void MidiJackClient::stopReconnecting()
@@ -501,13 +635,11 @@ void MidiJackClient::stopReconnecting()
         std::lock_guard<std::mutex> lock(opened->ownerMutex); // the client's callbacks reach nothing
         opened->owner = nullptr;
     }
-    if (opened != nullptr && !opened->dead.load()) {
-        jack_client_close(opened->client);
-        openedTable.reset();
-        delete opened;
-    } else if (opened != nullptr) {
+    if (opened != nullptr) {
+        // Closed by the keeper: a close here could wait on a server that hangs.
         MidiJackSlots::abandon(std::move(openedTable));
         keep(opened);
+        retire(opened, opened->serverGone.load());
     }
 }
 
@@ -615,12 +747,19 @@ int MidiJackClient::probeCycle(jack_nframes_t, void* probe)
 
 void MidiJackClient::probeGraph(std::shared_ptr<Probe> probe, QString name, QStringList upstream)
 {
+    // Its callbacks reach no owner: they only tell when the server has gone and which of libjack's threads
+    // the keeper waits for then.
+    auto* link = new Link;
+    link->probe = true;
     jack_status_t status;
-    jack_client_t* client = openQuietly(name, &status);
+    jack_client_t* client = openClient(name, link, &status);
     if (client == nullptr) {
+        delete link;
         probe->done.store(true);
         return;
     }
+    jack_set_client_registration_callback(client, clientRegistrationCallback, link);
+    jack_on_shutdown(client, shutdownCallback, link);
     jack_port_t* port = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(client, probeCycle, probe.get());
     if (port != nullptr && jack_activate(client) == 0) {
@@ -629,6 +768,10 @@ void MidiJackClient::probeGraph(std::shared_ptr<Probe> probe, QString name, QStr
         bool refused = false;
         for (const QString& source : std::as_const(upstream))
             refused |= jack_connect(client, source.toUtf8().constData(), jack_port_name(port)) != 0;
+#ifdef TARSIN_JACK_STALL_POINT
+        if (probePoint)
+            probePoint(false);
+#endif
         // Asked for is not yet made: a server whose graph has not ended its cycle makes no change to it.
         // Only cycles counted once every connection is there say that the graph runs where ours stands.
         // There is no bound but our cycles: a synchronous server that waits for our client runs the graph
@@ -636,7 +779,7 @@ void MidiJackClient::probeGraph(std::shared_ptr<Probe> probe, QString name, QStr
         // long the server was set to wait.
         quint64 since = 0;
         bool connected = false;
-        while (!refused && !probe->giveUp.load()) {
+        while (!refused && !probe->giveUp.load() && !link->serverGone.load()) {
             if (!connected && jack_port_connected(port) >= int(upstream.size())) {
                 connected = true;
                 since = probe->cycles.load();
@@ -649,7 +792,19 @@ void MidiJackClient::probeGraph(std::shared_ptr<Probe> probe, QString name, QStr
         }
     }
     probe->done.store(true);
-    jack_client_close(client); // nobody waits for it
+    // Nobody waits for the close. One whose server has gone is the keeper's, and libjack's threads may
+    // still come to the link.
+    if (link->serverGone.load() || probe->serverGone.load()) {
+        keep(link);
+        retire(link, true);
+    } else {
+        closeClient(link);
+        delete link;
+    }
+#ifdef TARSIN_JACK_STALL_POINT
+    if (probePoint)
+        probePoint(true);
+#endif
 }
 
 void MidiJackClient::reopenStalled()
@@ -667,7 +822,7 @@ void MidiJackClient::reopenStalled()
     link_->dead.store(true);
     reopening_.store(true);
     dead_.store(true);
-    startReconnecting(client_);
+    startReconnecting(true);
     owner_->setupChanged(); // the port lists let the device go until the new client finds it again
 }
 

@@ -24,18 +24,25 @@ class QObject;
 // is in use, on which the owner registers its ports again.
 //
 // At the end the client is closed, which stops the process thread, before any slot is emptied. After the
-// server has gone the client is never closed (see the destructor).
+// server has gone the keeper closes it (see below), and its slot table and link are kept for good.
 //
-// When the server goes, a thread of its own closes the dead client and then tries every kReconnectMs to open
-// a new client, never starting a server: libjack may block on a server that hangs, which the main thread
-// must never do. The dead client is closed once libjack is done with it: its shutdown callback has returned
-// and, with jackd's libjack, whose threads end on their own after the server's end, once they have ended
-// (the close cancels them wherever they are, and one cancelled inside a lock of libjack's leaves every later
-// open waiting on that lock). PipeWire's libjack ends them only in the close. Left open, the dead client
-// keeps libjack's process-wide state of the old server: jackd's libjack then wakes a new client of ours
-// through the semaphores of that server's clients, and the new client never cycles (the whole graph
-// stalls with it); PipeWire's keeps its threads for good. Once one answers, the main thread takes the new
-// client over. The dead client's slot table and link stay as they were for the rest of the process.
+// When the server goes, a thread of its own tries every kReconnectMs to open a new client, never starting a
+// server: libjack may block on a server that hangs, which the main thread must never do. Once one answers,
+// the main thread takes the new client over. The dead client's slot table and link stay as they were for
+// the rest of the process.
+//
+// Every libjack client of the process that this class makes, ours and the probes (see below), is opened
+// through one gate and, once its server has gone, closed by one keeper thread. jackd's libjack, at the first
+// open in the process after any of its clients saw the server end, closes and frees every client still
+// open, whoever holds it: a later call on one of them (its close included) uses freed memory. So no open
+// passes the gate while a client whose server has gone is still open, and the keeper closes such a client
+// once libjack is done with it: its shutdown callback has returned and, with jackd's libjack, whose threads
+// end on their own after the server's end, once they have ended (the close cancels them wherever they are,
+// and one cancelled inside a lock of libjack's leaves every later open waiting on that lock). PipeWire's
+// libjack ends them only in the close. Left open, the dead client keeps libjack's process-wide state of the
+// old server: jackd's libjack then wakes a new client of ours through the semaphores of that server's
+// clients, and the new client never cycles (the whole graph stalls with it); PipeWire's keeps its threads
+// for good.
 //
 // Our process cycles may also stand still while the server runs on: because the server stopped running
 // our client (what is sent would then wait in the rings for good), or because the graph waits for another
@@ -55,7 +62,7 @@ class QObject;
 // long again; the probe beside ours then cycles while ours does not, however late. A probe that could not
 // be opened or connected is tried again while the cycles stand still. No thread waits for the probe's
 // libjack calls: a hung graph may hold them for as long as it hangs, and the probe's thread then ends
-// whenever libjack lets it go.
+// whenever libjack lets it go. A probe whose server has gone is the keeper's to close, as our client is.
 class MidiJackClient
 {
 public:
@@ -87,7 +94,7 @@ public:
     // client over once the server answers. The owner's receiver() must exist already.
     static std::unique_ptr<MidiJackClient> open(const QString& clientName, size_t receiveRingBytes,
                                                 Owner* owner);
-    // Waits for the last cycles and closes the client; after the server has gone it keeps it instead.
+    // Waits for the last cycles and closes the client; after the server has gone the keeper closes it.
     ~MidiJackClient();
 
     // Main thread, before the end: stops reconnecting, and no callback reaches the owner from now on.
@@ -142,7 +149,15 @@ public:
     // Test builds only: the reconnecting thread calls this at the start of each round, before it waits
     // or tries to open a client.
     static inline void (*reconnectPoint)() = nullptr;
+    // Test builds only: the probe's thread calls this once its client is open and active and its
+    // connections are asked for, before it watches the cycles (`done` false), where a test may hold it, and
+    // as the thread ends, once it touches the probe's client no more (`done` true).
+    static inline void (*probePoint)(bool done) = nullptr;
 #endif
+
+    // Any thread: whether a client of this class's whose server has gone is still open (no open passes the
+    // gate meanwhile).
+    static bool deadClientOpen();
 
 private:
     // What libjack's callbacks of one client reach (the process callback reaches only the slot table). It
@@ -162,6 +177,10 @@ private:
         std::atomic<pid_t> notificationThread{0};
         std::atomic<pid_t> shutdownThread{0};
         std::atomic<bool> shutdownReturned{false}; // the shutdown callback has run to its end
+        // The shutdown callback has begun: the server has gone (see the gate above).
+        std::atomic<bool> serverGone{false};
+        std::atomic<bool> claimed{false}; // its close is someone's: closeClient's or the keeper's
+        bool probe = false;
     };
     // The reconnecting thread's and the client object's common state: the thread never touches the object.
     struct Reconnect
@@ -172,9 +191,7 @@ private:
         bool finished = false;
         MidiJackClient* target = nullptr; // only handed back to the main thread, never used by the thread
         QObject* receiver = nullptr;      // the owner's, until it takes nothing more
-        jack_client_t* stalled = nullptr; // a client the server stopped running: closed before the first try
-        Link* dead = nullptr;             // a client whose server has gone: closed before the first try
-        std::vector<pid_t> deadThreads;   // its threads that must end before the close
+        Link* stalled = nullptr;          // a client the server stopped running: closed before the first try
         Link* opened = nullptr;           // a client that answered, for the main thread
         std::unique_ptr<MidiJackSlots> openedTable;
         // The start waits for the first round's answer, whatever it is (`status` when none answered), and
@@ -198,13 +215,30 @@ private:
     static constexpr int kSettleTries = 3;
     static bool settleRefused(jack_client_t* client, MidiJackSlots* table, const std::atomic<bool>& dead);
     // Closes the client on a thread of its own; false when that did not end within kCloseWaitMs (the thread
-    // is then left to the process's end).
-    static bool closeBounded(jack_client_t* client);
+    // is then left to the process's end, and the link must then be kept).
+    static bool closeBounded(Link* link);
+
+    // The clients of the process that passed the gate and are not yet closed, and the keeper's work.
+    struct Clients;
+    static Clients& clients();
+    // The gate: opens a client for `link` (its client set), unless a client whose server has gone is still
+    // open; null then (`status` JackFailure) or when no server answers. Any thread but the main one.
+    static jack_client_t* openClient(const QString& clientName, Link* link, jack_status_t* status);
+    // Closes the link's client now, unless its close is someone else's already; the caller makes no more
+    // libjack calls on it and keeps or frees the link afterwards. Any thread but the main one.
+    static void closeClient(Link* link);
+    // Hands the link's client to the keeper, which closes it (`dead`, or once its server has gone: when
+    // libjack is done with it, given up after kDeadThreadsMs, when libjack's next open closes it); the
+    // caller makes no more libjack calls on it and keeps the link for the rest of the process. Any thread.
+    static void retire(Link* link, bool dead);
+    // Main thread: hands the keeper the clients in use by client objects whose server has gone before they
+    // handle its end (see open()).
+    static void retireDeadInUse();
+    static void keeperLoop();
+    static bool doneWithLibjack(const Link* link);
     // Keeps a link of a client whose server has gone, for the rest of the process.
     static void keep(Link* link);
     static void reconnectLoop(std::shared_ptr<Reconnect> state, QString clientName, size_t receiveRingBytes);
-    // Reconnecting thread: closes the client whose server has gone once libjack is done with it.
-    static void closeDead(Reconnect* state, std::unique_lock<std::mutex>& lock);
 
     // The probe's result, shared with its thread, which may outlive the client object.
     struct Probe
@@ -213,6 +247,7 @@ private:
         std::atomic<bool> cycled{false}; // in the graph with all its connections, and it cycled there
         std::atomic<bool> done{false};   // it has no more to say (its client may still be closing)
         std::atomic<bool> giveUp{false};
+        std::atomic<bool> serverGone{false}; // our client's server has gone, and so has the probe's
     };
     static void probeGraph(std::shared_ptr<Probe> probe, QString name, QStringList upstream);
     static int probeCycle(jack_nframes_t frames, void* probe);
@@ -231,7 +266,7 @@ private:
     void stopReceiving();
     // Main thread: makes `link` the client in use, and lets go of the one before (its server has gone).
     void adopt(Link* link, std::unique_ptr<MidiJackSlots> table);
-    void startReconnecting(jack_client_t* stalled = nullptr);
+    void startReconnecting(bool stalled = false);
     void reopenStalled();
     void takeOpenedClient();
 

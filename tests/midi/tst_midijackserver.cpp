@@ -1,10 +1,12 @@
 // The JACK server ends while the backend uses it: the backend says so with a setup change, and once a server
 // answers again under the same name it works through a new client, with its ports registered again and the
 // other clients' ports listed. libjack's shutdown callback, held where it has marked its client dead, never
-// reaches a backend destroyed meanwhile (a use after free under AddressSanitizer). A server that stops
-// running the backend's client without ending is said once in the log, and the backend opens a new client
-// instead of queueing what is sent for good. On a server of the test's own, stopped and started (or held and
-// let go) by its process id.
+// reaches a backend destroyed meanwhile (a use after free under AddressSanitizer), and a server that ends
+// while the stall watch's probe has its client open frees neither the probe's client nor the backend's
+// under them; nor does a probe started while our dead client is still open. A server that stops running the
+// backend's client without ending is said once in the log, and the backend opens a new client instead of
+// queueing what is sent for good. On a server of the test's own, stopped and started (or held and let go) by
+// its process id.
 
 #include "jackserver.h"
 #include "logrecorder.h"
@@ -52,6 +54,52 @@ struct ShutdownHold
     std::atomic<bool> holding{false};
     std::atomic<bool> released{false};
     std::atomic<bool> returned{false};
+};
+
+// Holds the stall watch's probe once its client is open, until the test lets it go, and tells when the
+// probe's thread has ended.
+struct ProbeHold
+{
+    static void point(bool done)
+    {
+        if (done) {
+            ended.store(true);
+            return;
+        }
+        holding.store(true);
+        while (armed.load() && !released.load())
+            ::usleep(200);
+    }
+    static void reset()
+    {
+        for (std::atomic<bool>* flag : {&armed, &holding, &released, &ended})
+            flag->store(false);
+    }
+    static inline std::atomic<bool> armed{false};
+    static inline std::atomic<bool> holding{false};
+    static inline std::atomic<bool> released{false};
+    static inline std::atomic<bool> ended{false};
+};
+
+// The process callback of the slot table in use when the test armed it returns at once from then on, as in
+// a client that the server stopped running, so that the stall watch starts its probe; the tables of later
+// clients run as usual.
+struct SkipCycles
+{
+    static inline std::atomic<bool> armed{false};
+    static inline std::atomic<const MidiJackSlots*> skipped{nullptr};
+    static bool point(const MidiJackSlots* table)
+    {
+        const MidiJackSlots* none = nullptr;
+        if (armed.load())
+            skipped.compare_exchange_strong(none, table);
+        return table != skipped.load();
+    }
+    ~SkipCycles()
+    {
+        armed.store(false);
+        skipped.store(nullptr);
+    }
 };
 
 // Counts the reconnecting thread's rounds.
@@ -127,6 +175,8 @@ private slots:
             QSKIP("jackd is not installed (Debian package jackd2): the JACK server tests cannot run here");
         MidiJackClient::shutdownStallPoint = &ShutdownHold::point;
         MidiJackClient::reconnectPoint = &ReconnectRounds::point;
+        MidiJackClient::probePoint = &ProbeHold::point;
+        MidiJackSlots::cyclePoint = &SkipCycles::point;
     }
 
     // Stopped, the server takes the backend's endpoints with it; started again, it gets the backend's ports
@@ -263,6 +313,103 @@ private slots:
         QCOMPARE(s.backend->ownPortNames(), QStringList{"own out"});
         quint8 note[] = {0x90, 60, 100};
         QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiOk));
+    }
+
+    // The server ends (killed, or stopped as its user would) while the stall watch's probe has its client
+    // open, and comes back while the reconnecting thread tries to connect. libjack's first open after a
+    // server's end closes and frees every client of the process still open: the probe's client is closed
+    // first, with the care a dead client needs, and neither the probe nor the backend touches a freed client
+    // (a crash inside libjack, or a use after free under AddressSanitizer). The backend works through a new
+    // client once the server runs again.
+    void aProbeOpenWhenTheServerEndsIsClosedBeforeTheNextOpen_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("then"); // 0: none
+        QTest::newRow("killed") << int(SIGKILL) << 0;
+        QTest::newRow("terminated") << int(SIGTERM) << 0;
+        QTest::newRow("stopped, then killed") << int(SIGSTOP) << int(SIGKILL);
+    }
+
+    void aProbeOpenWhenTheServerEndsIsClosedBeforeTheNextOpen()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, then);
+        ServedBackend s;
+        s.open("probed");
+        if (QTest::currentTestFailed())
+            return;
+
+        ProbeHold::reset();
+        ProbeHold::armed.store(true);
+        struct Release
+        {
+            ~Release() { ProbeHold::released.store(true); }
+        } releaseAtTheEnd;
+        const SkipCycles skip;
+        SkipCycles::armed.store(true);
+        QTRY_VERIFY_WITH_TIMEOUT(ProbeHold::holding.load(), MidiJackClient::kStalledMs * 15);
+
+        ReconnectRounds::count.store(0);
+        QCOMPARE(::kill(pid_t(s.jack.processId()), signal), 0);
+        if (then != 0)
+            QCOMPARE(::kill(pid_t(s.jack.processId()), then), 0);
+        s.jack.stopProcess();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.backend->serverRunning() && ReconnectRounds::count.load() >= 3, 20000);
+        s.notified = 0;
+        QVERIFY2(s.jack.startAgain(), qPrintable(s.jack.error()));
+        ProbeHold::released.store(true);
+        QTRY_VERIFY_WITH_TIMEOUT(ProbeHold::ended.load(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!MidiJackClient::deadClientOpen(), 20000);
+
+        QTRY_VERIFY_WITH_TIMEOUT(s.backend->serverRunning() && s.notified > 0, 30000);
+        QCOMPARE(s.backend->ownPortNames(), QStringList{"own out"});
+        quint8 note[] = {0x90, 60, 100};
+        QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiOk));
+        {
+            Peer peer;
+            QVERIFY(JackServer::retrying([&] { return peer.open(); }));
+            QTRY_VERIFY(lists(*s.backend, QStringLiteral("out")));
+        }
+    }
+
+    // The server ends and, while libjack's thread is still inside our client's shutdown callback (so the
+    // backend has not yet taken the end in), our cycles stand still long enough for the stall watch to start
+    // its probe. The probe opens no client then: libjack's open would free our dead client under the thread
+    // that is about to close it. The graph counts as stalled meanwhile, and once the callback has returned
+    // and the server runs again the backend works through a new client.
+    void noProbeOpensWhileOurDeadClientIsOpen()
+    {
+        ServedBackend s;
+        s.open("early");
+        if (QTest::currentTestFailed())
+            return;
+
+        ShutdownHold& hold = ShutdownHold::instance();
+        hold.reset();
+        hold.armed.store(true);
+        struct Disarm
+        {
+            ~Disarm() { ShutdownHold::instance().armed.store(false); }
+        } disarmAtTheEnd;
+        LogRecorder log;
+        s.jack.stopProcess();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.holding.load(), 20000);
+        const QString probing = QStringLiteral("a probe looks at the graph");
+        QTRY_VERIFY_WITH_TIMEOUT(log.matching(probing) > 0, MidiJackClient::kStalledMs * 15);
+        QTRY_COMPARE_WITH_TIMEOUT(s.backend->linkState(), MidiBackend::LinkState::GraphStalled,
+                                  MidiJackClient::kStalledMs * 15);
+        hold.released.store(true);
+
+        s.notified = 0;
+        QVERIFY2(s.jack.startAgain(), qPrintable(s.jack.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(s.backend->serverRunning() && s.notified > 0 &&
+                                     s.backend->linkState() == MidiBackend::LinkState::Running,
+                                 30000);
+        QVERIFY(hold.returned.load());
+        QCOMPARE(s.backend->ownPortNames(), QStringList{"own out"});
+        quint8 note[] = {0x90, 60, 100};
+        QCOMPARE(s.backend->sourceSend(s.own, note, 3), int(kMidiOk));
+        QTRY_VERIFY_WITH_TIMEOUT(!MidiJackClient::deadClientOpen(), 20000);
     }
 };
 
