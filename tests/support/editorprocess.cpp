@@ -250,8 +250,10 @@ bool EditorProcess::start(const QStringList& environment)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.path() + QStringLiteral("/home/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_root.path() + QStringLiteral("/data"));
     env.insert(QStringLiteral("TARSIN_MIDI"), QStringLiteral("jack"));
-    // The tests follow the editor by its debug lines, which are off unless asked for.
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarsin.*.debug=true"));
+    // The tests follow the editor by its debug lines, which are off unless asked for; the listing of the
+    // system's fonts no test reads, and it is made only when asked for.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"),
+               QStringLiteral("tarsin.*.debug=true;tarsin.editor.fonts.debug=false"));
     for (const QString& entry : environment) {
         const int equals = entry.indexOf(QLatin1Char('='));
         env.insert(entry.left(equals), entry.mid(equals + 1));
