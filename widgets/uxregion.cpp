@@ -52,17 +52,13 @@ void UxRegion::setBorderWidth(int width)
     setRegion();
 }
 
+// The picture is drawn when the widget is next painted, not here: a form sets the properties one by one,
+// and a region of a window not yet shown (the setlist window's rows) would be drawn for nobody.
 void UxRegion::setRegion()
 {
-    if (!shapeEnabled || regionSize.isEmpty()) {
-        regionPixmap = QPixmap();
-        if (shapeEnabled)
-            resize(regionSize);
-        update();
-        return;
-    }
-    renderRegion();
-    resize(regionSize);
+    regionPixmap = QPixmap();
+    if (shapeEnabled)
+        resize(regionSize);
     update();
 }
 
@@ -106,10 +102,10 @@ void UxRegion::slotSetTransparentIndex(bool flag, int index)
 
 void UxRegion::paintEvent(QPaintEvent*)
 {
-    if (transparent || regionPixmap.isNull())
+    if (transparent || !shapeEnabled || regionSize.isEmpty())
         return;
     // The widget may have reached a screen of another density since the picture was drawn.
-    if (regionPixmap.devicePixelRatio() != devicePixelRatioF())
+    if (regionPixmap.isNull() || regionPixmap.devicePixelRatio() != devicePixelRatioF())
         renderRegion();
     QPainter painter(this);
     painter.drawPixmap(rect(), regionPixmap);

@@ -6,8 +6,8 @@
 #include <QPixmap>
 #include <QSize>
 
-// A filled rounded rectangle with an optional border, rendered once into a cached picture per property
-// change. Panel backgrounds, key faces and the save light are made of these.
+// A filled rounded rectangle with an optional border, rendered into a cached picture when first painted after
+// a property change. Panel backgrounds, key faces and the save light are made of these.
 class TARSIN_WIDGETS_EXPORT UxRegion : public UxToolsCommon
 {
     Q_OBJECT

@@ -399,8 +399,10 @@ void TestFileRoads::unreadableFileIsSaidInTheQuestion()
         QVERIFY2(editor.waitForExit(), qPrintable(editor.error()));
     } else {
         QVERIFY(editor.key({QStringLiteral("w")}));
+        // Every title ends in the application's name: the answered question is told from the refusal by
+        // leaving it out, as it may still be shown while the refusal comes up.
         const WId refused =
-            editor.waitForWindow(QStringLiteral("Tarsin Editor"), 120000, {window, setlistWindow});
+            editor.waitForWindow(QStringLiteral("Tarsin Editor"), 120000, {window, setlistWindow, box});
         QVERIFY2(refused, qPrintable(log(editor)));
         const QString refusal = editor.boxText(refused);
         QVERIFY2(refusal.contains(QRegularExpression(
