@@ -49,6 +49,21 @@ struct ShutdownHold
         for (std::atomic<bool>* flag : {&armed, &atReturn, &holding, &released, &returned})
             flag->store(false);
     }
+    // Holds from its making to its end, also when the row fails on the way: a thread still held then
+    // would hold the next row's server end too.
+    struct Armed
+    {
+        explicit Armed(bool holdAtReturn)
+        {
+            ShutdownHold& hold = instance();
+            hold.reset();
+            hold.atReturn.store(holdAtReturn);
+            hold.armed.store(true);
+        }
+        ~Armed() { instance().armed.store(false); }
+        Armed(const Armed&) = delete;
+        Armed& operator=(const Armed&) = delete;
+    };
     std::atomic<bool> armed{false};
     std::atomic<bool> atReturn{false};
     std::atomic<bool> holding{false};
@@ -291,14 +306,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
+        const ShutdownHold::Armed armed(true);
         ShutdownHold& hold = ShutdownHold::instance();
-        hold.reset();
-        hold.atReturn.store(true);
-        hold.armed.store(true);
-        struct Disarm
-        {
-            ~Disarm() { ShutdownHold::instance().armed.store(false); }
-        } disarmAtTheEnd;
         ReconnectRounds::count.store(0);
         s.jack.stopProcess();
         QTRY_VERIFY_WITH_TIMEOUT(hold.holding.load(), 20000);
@@ -384,13 +393,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
+        const ShutdownHold::Armed armed(false);
         ShutdownHold& hold = ShutdownHold::instance();
-        hold.reset();
-        hold.armed.store(true);
-        struct Disarm
-        {
-            ~Disarm() { ShutdownHold::instance().armed.store(false); }
-        } disarmAtTheEnd;
         LogRecorder log;
         s.jack.stopProcess();
         QTRY_VERIFY_WITH_TIMEOUT(hold.holding.load(), 20000);

@@ -91,16 +91,7 @@ public:
     // The children of the root, from the bottom of the stack to the top.
     QList<xcb_window_t> stack()
     {
-        QList<xcb_window_t> windows;
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        xcb_query_tree_reply_t* reply =
-            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, root), nullptr);
-        if (reply) {
-            const xcb_window_t* ids = xcb_query_tree_children(reply);
-            windows = QList<xcb_window_t>(ids, ids + xcb_query_tree_children_length(reply));
-        }
-        free(reply);
-        return windows;
+        return childrenOf(xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root);
     }
 
     // The window's place in root-window coordinates and its size; null when the window is gone.
