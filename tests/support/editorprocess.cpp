@@ -44,14 +44,12 @@ public:
     // The values of a property made of 32-bit items (windows, atoms); empty when it is not set.
     QList<quint32> property(WId window, const char* name, xcb_atom_t type)
     {
-        return property(window, internAtom(m_connection, name), type);
-    }
-    QList<quint32> property(WId window, xcb_atom_t name, xcb_atom_t type)
-    {
         QList<quint32> values;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, xcb_window_t(window), name, type, 0, 64),
-            nullptr);
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection, 0, xcb_window_t(window),
+                                                    internAtom(m_connection, name), type, 0, 64),
+                                   nullptr);
         if (reply && reply->format == 32) {
             const auto* items = static_cast<const quint32*>(xcb_get_property_value(reply));
             for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
@@ -91,93 +89,19 @@ public:
     // The children of the root, from the bottom of the stack to the top.
     QList<xcb_window_t> stack()
     {
-        return childrenOf(xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root);
-    }
-
-    // The window's place in root-window coordinates and its size; null when the window is gone.
-    QRect geometry(xcb_window_t window)
-    {
-        xcb_get_geometry_reply_t* size =
-            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
-        if (!size)
-            return {};
-        xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
-            m_connection, xcb_translate_coordinates(m_connection, window, size->root, 0, 0), nullptr);
-        QRect rect;
-        if (place)
-            rect = QRect(place->dst_x, place->dst_y, size->width, size->height);
-        free(place);
-        free(size);
-        return rect;
-    }
-
-    // The title as a desktop shows it: _NET_WM_NAME (UTF-8), else WM_NAME.
-    QString title(xcb_window_t window)
-    {
-        for (const char* name : {"_NET_WM_NAME", "WM_NAME"}) {
-            xcb_get_property_reply_t* reply = xcb_get_property_reply(
-                m_connection,
-                xcb_get_property(m_connection, 0, window, internAtom(m_connection, name),
-                                 XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
-                nullptr);
-            QString text;
-            if (reply && reply->format == 8)
-                text = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
-                                         xcb_get_property_value_length(reply));
-            free(reply);
-            if (!text.isEmpty())
-                return text;
+        QList<xcb_window_t> windows;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        xcb_query_tree_reply_t* reply =
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, root), nullptr);
+        if (reply) {
+            const xcb_window_t* ids = xcb_query_tree_children(reply);
+            windows = QList<xcb_window_t>(ids, ids + xcb_query_tree_children_length(reply));
         }
-        return {};
-    }
-
-    // The viewable windows anywhere in the tree that name `pid` as their program's (_NET_WM_PID): each level
-    // of the tree from the bottom of its stack to the top, then the levels below it. Asked of the server
-    // directly: a poll of the windows while a sanitized editor starts ran to hundreds of helper programs.
-    QList<xcb_window_t> shownWindowsOf(quint32 pid)
-    {
-        QList<xcb_window_t> found;
-        const xcb_atom_t pidAtom = internAtom(m_connection, "_NET_WM_PID");
-        QList<xcb_window_t> level{xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root};
-        while (!level.isEmpty()) {
-            QList<xcb_window_t> next;
-            for (const xcb_window_t parent : std::as_const(level)) {
-                const QList<xcb_window_t> children = childrenOf(parent);
-                for (const xcb_window_t child : children) {
-                    if (isViewable(child) &&
-                        property(child, pidAtom, XCB_ATOM_CARDINAL) == QList<quint32>{pid})
-                        found << child;
-                }
-                next += children;
-            }
-            level = next;
-        }
-        return found;
+        free(reply);
+        return windows;
     }
 
 private:
-    QList<xcb_window_t> childrenOf(xcb_window_t window)
-    {
-        QList<xcb_window_t> children;
-        xcb_query_tree_reply_t* reply =
-            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
-        if (reply) {
-            const xcb_window_t* ids = xcb_query_tree_children(reply);
-            children = QList<xcb_window_t>(ids, ids + xcb_query_tree_children_length(reply));
-        }
-        free(reply);
-        return children;
-    }
-
-    bool isViewable(xcb_window_t window)
-    {
-        xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
-            m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
-        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(reply);
-        return viewable;
-    }
-
     xcb_connection_t* m_connection;
 };
 
@@ -322,21 +246,37 @@ bool EditorProcess::xdotool(const QStringList& arguments, QByteArray* output)
 
 QRect EditorProcess::geometry(WId window)
 {
-    XConnection x;
-    return x.isValid() ? x.geometry(xcb_window_t(window)) : QRect();
+    QByteArray text;
+    if (!xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window)},
+                 &text))
+        return {};
+    QHash<QString, int> values;
+    for (const QByteArray& line : text.split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            values.insert(QString::fromLatin1(line.left(equals)), line.mid(equals + 1).toInt());
+    }
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
 }
 
 QList<EditorProcess::Window> EditorProcess::windows()
 {
     QList<Window> found;
-    XConnection x;
-    if (!x.isValid())
-        return found;
-    for (const xcb_window_t id : x.shownWindowsOf(quint32(m_process.processId()))) {
+    QByteArray ids;
+    // xdotool exits 1 when nothing matches, which is an answer too.
+    xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+             QString::number(m_process.processId())},
+            &ids);
+    for (const QByteArray& id : ids.split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
         Window window;
-        window.id = WId(id);
-        window.geometry = x.geometry(id);
-        window.title = x.title(id);
+        window.id = WId(id.trimmed().toULongLong());
+        window.geometry = geometry(window.id);
+        QByteArray title;
+        xdotool({QStringLiteral("getwindowname"), QString::number(window.id)}, &title);
+        window.title = QString::fromUtf8(title.trimmed());
         found << window;
     }
     return found;
