@@ -205,8 +205,9 @@ void TestDialogRoads::firmwareUpdateReachesTheDevice()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(editor.waitForLine(QRegularExpression(QStringLiteral("^FWupdateManager buildNum\\[21\\]"))) >= 0);
+    // A dialog just mapped may not have painted yet: a grab then shows what lay under it.
+    QTRY_COMPARE(buttonsShown(editor.grab(dialog)), QStringLiteral("UC"));
     QVERIFY(!editor.screenshot(dialog, QStringLiteral("firmware-update-needed")).isEmpty());
-    QCOMPARE(buttonsShown(editor.grab(dialog)), QStringLiteral("UC"));
 
     QVERIFY(editor.click(dialog, kUpdateButton));
     QString line;
